@@ -1,0 +1,65 @@
+// TSearchFTP: the catalogue of known FTP servers (ftpservers.tbl), each with its log-on, which
+// configurations pick for searching by ID.
+#pragma once
+
+#include "catalogues/catalog_table.h"
+#include "catalogues/row_change.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ferrisk {
+
+/// The password given with an anonymous log-on: shaped like an e-mail address, as anonymous FTP
+/// servers ask for. The FTP server dialog fills it in when "anonymous" is ticked.
+inline constexpr char DefaultAnonymousPassword[] = "ferrisk@example.com";
+
+/// FTP servers, kept in ID order. Every change is written to ftpservers.tbl at once, with mode
+/// 0600 because the passwords are stored in plain text. One thread per object.
+class TSearchFTP {
+public:
+    /// One stored server.
+    struct Server {
+        std::int32_t id = -1;
+        std::string host; ///< host name or address, without "ftp://"
+        std::string user;
+        std::string password;
+    };
+
+    /// Sets up the table and loads ftpservers.tbl from the Database folder when it exists.
+    TSearchFTP();
+    TSearchFTP(const TSearchFTP&) = delete;
+    TSearchFTP& operator=(const TSearchFTP&) = delete;
+    /// Frees the table; does not write the file.
+    ~TSearchFTP() = default;
+
+    /// Empty when ftpservers.tbl was read or did not exist; otherwise what was wrong with it.
+    const std::string& LoadProblem() const { return loadProblem_; }
+
+    /// Number of stored servers.
+    int Count() const;
+    /// Appends a row, writes the file and gives the new row's ID.
+    RowChange Add(const std::string& host, const std::string& user, const std::string& password);
+    /// Rewrites the three values of the row with `id` and writes the file; an ID that is not
+    /// stored changes nothing (`found` false).
+    RowChange Update(std::int32_t id, const std::string& host, const std::string& user,
+                     const std::string& password);
+    /// Deletes the row with `id` and writes the file; an ID that is not stored changes nothing.
+    RowChange Delete(std::int32_t id);
+    /// The first row in ID order whose host equals `host` when the letters a to z are compared
+    /// without case.
+    std::optional<Server> FindByHost(const std::string& host);
+    /// The row with `id`; nothing when it is not stored.
+    std::optional<Server> GetById(std::int32_t id);
+    /// The row at record number `n` (1-based, ID order).
+    std::optional<Server> GetByRecNo(int n);
+
+private:
+    Server current() const;
+
+    CatalogTable table_;
+    std::string loadProblem_;
+};
+
+} // namespace ferrisk
