@@ -1,0 +1,170 @@
+// Parsing of ferrisk-cli's options with getopt_long.
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <getopt.h>
+
+namespace ferrisk::cli {
+namespace {
+
+enum LongOnly {
+    kExclusiveMasks = 1000,
+    kExclusiveText,
+    kMinSimilarity,
+    kLocal,
+    kFilter,
+    kLog,
+    kDataRoot,
+    kCount,
+    kVersion,
+};
+
+bool parseInt(const char* text, int low, int high, int& out) {
+    const std::string_view s(text);
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && out >= low && out <= high;
+}
+
+} // namespace
+
+std::string UsageText() {
+    return R"(Usage: ferrisk-cli [OPTIONS] [TARGET...]
+Searches files below each TARGET (a local folder) and prints every match.
+
+Matching:
+  -m, --mask TEXT          file masks separated by ";" or "," (default "*.*")
+      --exclusive-masks    take the files that match none of the masks
+  -t, --text TEXT          text searched inside the files (letter case ignored)
+      --exclusive-text     take the files that do not contain the text
+  -z, --fuzzy              rate files by word similarity instead of the exact text
+      --min-similarity N   lowest relevancy in percent for fuzzy matches (0-100)
+      --filter NAME        apply the stored search filter NAME
+
+Where and how:
+  -c, --config NAME        use the stored configuration NAME (its thread limit, similarity,
+                           filter and, without TARGET, its own targets)
+      --local              also search every local mount
+  -j, --threads N          number of worker threads
+      --data-root DIR      keep Ferrisk's data in DIR/Ferrisk instead of the usual folder
+      --log                write the activity log (ferrisk.log in the data folder)
+
+Output:
+  -o, --output FORMAT      path (default): one file name per line;
+                           tsv: name, size, date, time, attributes, relevancy;
+                           csv: the CSV table layout of saved result sets
+      --count              print only the number of files found
+  -h, --help               show this help
+      --version            show the version
+
+Exit status: 0 when files were found, 1 when none, 2 on an error.
+)";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    static const option longOptions[] = {
+        {"mask", required_argument, nullptr, 'm'},
+        {"exclusive-masks", no_argument, nullptr, kExclusiveMasks},
+        {"text", required_argument, nullptr, 't'},
+        {"exclusive-text", no_argument, nullptr, kExclusiveText},
+        {"fuzzy", no_argument, nullptr, 'z'},
+        {"min-similarity", required_argument, nullptr, kMinSimilarity},
+        {"threads", required_argument, nullptr, 'j'},
+        {"local", no_argument, nullptr, kLocal},
+        {"config", required_argument, nullptr, 'c'},
+        {"filter", required_argument, nullptr, kFilter},
+        {"log", no_argument, nullptr, kLog},
+        {"data-root", required_argument, nullptr, kDataRoot},
+        {"output", required_argument, nullptr, 'o'},
+        {"count", no_argument, nullptr, kCount},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options o;
+    optind = 0; // restart parsing (also for repeated calls in tests)
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "m:t:zj:c:o:h", longOptions, nullptr)) != -1) {
+        int n = 0;
+        switch (c) {
+        case 'm':
+            o.mask = optarg;
+            break;
+        case kExclusiveMasks:
+            o.exclusiveMasks = true;
+            break;
+        case 't':
+            o.text = optarg;
+            break;
+        case kExclusiveText:
+            o.exclusiveText = true;
+            break;
+        case 'z':
+            o.fuzzy = true;
+            break;
+        case kMinSimilarity:
+            if (!parseInt(optarg, 0, 100, n)) {
+                error = "--min-similarity needs a number from 0 to 100";
+                return std::nullopt;
+            }
+            o.minSimilarity = n;
+            break;
+        case 'j':
+            if (!parseInt(optarg, 1, 256, n)) {
+                error = "--threads needs a number from 1 to 256";
+                return std::nullopt;
+            }
+            o.threads = n;
+            break;
+        case kLocal:
+            o.local = true;
+            break;
+        case 'c':
+            o.config = optarg;
+            break;
+        case kFilter:
+            o.filter = optarg;
+            break;
+        case kLog:
+            o.log = true;
+            break;
+        case kDataRoot:
+            o.dataRoot = optarg;
+            break;
+        case 'o': {
+            const std::string_view f(optarg);
+            if (f == "path")
+                o.output = OutputFormat::Path;
+            else if (f == "tsv")
+                o.output = OutputFormat::Tsv;
+            else if (f == "csv")
+                o.output = OutputFormat::Csv;
+            else {
+                error = "unknown output format '" + std::string(f) + "' (use path, tsv or csv)";
+                return std::nullopt;
+            }
+            break;
+        }
+        case kCount:
+            o.count = true;
+            break;
+        case 'h':
+            o.help = true;
+            break;
+        case kVersion:
+            o.version = true;
+            break;
+        default:
+            if (optopt != 0 && optopt < 1000)
+                error = std::string("unknown option or missing value: -") + static_cast<char>(optopt);
+            else
+                error = std::string("unknown option or missing value: ") + argv[optind - 1];
+            return std::nullopt;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        o.targets.emplace_back(argv[i]);
+    return o;
+}
+
+} // namespace ferrisk::cli

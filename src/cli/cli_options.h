@@ -1,0 +1,38 @@
+// The command line of ferrisk-cli: parsing GNU-style options into a search request.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferrisk::cli {
+
+enum class OutputFormat { Path, Tsv, Csv };
+
+struct Options {
+    std::string mask = "*.*";
+    bool exclusiveMasks = false;
+    std::string text;
+    bool exclusiveText = false;
+    bool fuzzy = false;
+    std::optional<int> minSimilarity;
+    std::optional<int> threads;
+    bool local = false;
+    std::string config;
+    std::string filter;
+    bool log = false;
+    std::string dataRoot;
+    OutputFormat output = OutputFormat::Path;
+    bool count = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> targets;
+};
+
+/// Parses argv; on a bad option returns nothing and sets `error` to a one-line message.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+/// The text of --help.
+std::string UsageText();
+
+} // namespace ferrisk::cli

@@ -1,0 +1,44 @@
+// The content test: whether a file is taken for the run's search text (exact or fuzzy, inclusive
+// or exclusive), with the relevancy text that a fuzzy match shows.
+#pragma once
+
+#include "catalogues/status.h"
+#include "engine/byte_source.h"
+#include "engine/cancel_token.h"
+
+#include <string>
+
+namespace ferrisk {
+
+/// The search text and how the run uses it.
+struct ContentCriteria {
+    std::string searchText;
+    bool textInclusive = true; ///< true: the file must hold the text; false: must not
+    bool fuzzy = false;        ///< inclusive only: rate by fuzzy similarity
+    int minSimilarity = 0;     ///< MINSIMILARITY, in percent
+};
+
+/// The answer of the content test. When `status` is ok, `passes` tells whether the file is taken
+/// and `relevancy` is the text to show: empty, "--" for a large file that holds the text, or the
+/// relevancy followed by "%". A file that cannot be opened or read, or a test stopped by its
+/// cancellation token (`cancelled`), gives a failed `status` and never passes.
+struct ContentTestResult {
+    bool passes = false;
+    std::string relevancy;
+    bool cancelled = false;
+    Status status;
+};
+
+/// The content test of the local file `path`:
+/// - empty search text: passes without reading the file;
+/// - inclusive, exact: passes when the text occurs (FindTextInFile);
+/// - inclusive, fuzzy: passes when FuzzyFileRelevancy is not 0;
+/// - exclusive (fuzzy or not): passes when the text does not occur exactly.
+ContentTestResult ContentTest(const std::string& path, const ContentCriteria& criteria,
+                              const CancelToken* cancel = nullptr);
+
+/// The same test over bytes read from `source` (a share file, a download).
+ContentTestResult ContentTestSource(ByteSource& source, const ContentCriteria& criteria,
+                                    const CancelToken* cancel = nullptr);
+
+} // namespace ferrisk

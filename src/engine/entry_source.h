@@ -1,0 +1,44 @@
+// EntrySource: where a walker gets folder listings and file contents from. Local folders, SMB
+// shares and FTP servers each implement it, so the walk, the matching rules and the content
+// search are the same code for all of them.
+#pragma once
+
+#include "catalogues/date_time.h"
+#include "catalogues/status.h"
+#include "engine/byte_source.h"
+#include "engine/cancel_token.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+
+/// One entry of a folder listing.
+struct DirEntry {
+    std::string name;
+    bool isFolder = false;
+    std::int64_t size = 0;
+    TDateTime lastWrite = 0;     ///< local date and time
+    std::uint32_t attributes = 0; ///< attribute word: read-only 1, hidden 2, system 4, archive 32
+};
+
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+
+    /// The entries of `folder` (given with its trailing separator), hidden and system entries
+    /// included, "." and ".." left out. Folders that must not be walked (another mount, a link
+    /// to a folder) are left out too. A folder that cannot be read fails with a message.
+    virtual Status List(const std::string& folder, std::vector<DirEntry>& entries,
+                        const CancelToken* cancel) = 0;
+
+    /// Opens a file for the content tests.
+    virtual std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) = 0;
+
+    /// The path separator of this source: '/' for local folders, '\\' for shares.
+    virtual char Separator() const = 0;
+};
+
+} // namespace ferrisk

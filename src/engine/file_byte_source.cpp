@@ -1,0 +1,71 @@
+// FileByteSource: reading a local file with open/read/fstat.
+#include "engine/file_byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrisk {
+
+namespace {
+
+Status ErrnoError(const char* what, const std::string& path, int error) {
+    return Status::Error(std::string(what) + " " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+FileByteSource::~FileByteSource() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Status FileByteSource::Open(const std::string& path) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    path_ = path;
+    size_ = 0;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return ErrnoError("Cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return ErrnoError("Cannot read the size of", path, error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ErrnoError("Cannot open", path, EISDIR);
+    }
+    fd_ = fd;
+    size_ = static_cast<std::int64_t>(st.st_size);
+    return Status::Ok();
+}
+
+ReadResult FileByteSource::Read(std::span<char> buffer) {
+    if (fd_ < 0)
+        return {0, Status::Error("Cannot read " + path_ + ": the file is not open")};
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0)
+            return {static_cast<std::size_t>(n), Status::Ok()};
+        if (errno != EINTR)
+            return {0, ErrnoError("Cannot read", path_, errno)};
+    }
+}
+
+std::optional<std::int64_t> FileByteSource::Size() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    return size_;
+}
+
+} // namespace ferrisk

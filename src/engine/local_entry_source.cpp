@@ -1,0 +1,156 @@
+// LocalEntrySource: local folder listings with POSIX calls.
+#include "engine/local_entry_source.h"
+
+#include "engine/file_byte_source.h"
+#include "engine/local_drives.h"
+#include "engine/results_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace ferrisk {
+namespace {
+
+unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+TDateTime lastWriteOf(const struct stat& st) {
+    return FromTimeT(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1'000'000));
+}
+
+} // namespace
+
+bool NameLessIgnoringCase(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = lowerAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char y = lowerAscii(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+std::uint32_t ParseDosAttribHex(const char* data, std::size_t size) {
+    if (size < 3 || data[0] != '0' || (data[1] != 'x' && data[1] != 'X'))
+        return 0;
+    std::uint32_t word = 0;
+    for (std::size_t i = 2; i < size && i < 10; ++i) {
+        const char c = data[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        word = word * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return word & kAttrArchive;
+}
+
+LocalEntrySource::LocalEntrySource(const std::string& root) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0) {
+        rootDevice_ = st.st_dev;
+        haveRoot_ = true;
+    }
+    for (const auto& mount : ReadMountInfo())
+        mountPoints_.insert(mount.MountPoint);
+    std::string rootPath = root;
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+    mountPoints_.erase(rootPath); // the walk's own root may be a mount point
+}
+
+std::uint32_t LocalEntrySource::archiveBit(int dirFd, const char* name) {
+    if (!xattrsSupported_)
+        return 0;
+    // getxattr has no *at form; /proc/self/fd gives the path relative to the open folder.
+    char path[64 + 256];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
+    char value[64];
+    const ssize_t n = ::lgetxattr(path, "user.DOSATTRIB", value, sizeof value);
+    if (n < 0) {
+        if (errno == ENOTSUP)
+            xattrsSupported_ = false; // the file system keeps no such attributes: stop asking
+        return 0;
+    }
+    return ParseDosAttribHex(value, static_cast<std::size_t>(n));
+}
+
+Status LocalEntrySource::List(const std::string& folder, std::vector<DirEntry>& entries,
+                              const CancelToken* cancel) {
+    entries.clear();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Status::Error("Cannot open folder " + folder + ": " + std::strerror(errno));
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return Status::Error("Cannot read folder " + folder + ": " + std::strerror(err));
+    }
+    while (!IsCancelled(cancel)) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e)
+            break;
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // vanished meanwhile
+        if (S_ISLNK(st.st_mode)) {
+            // A link to a file is that file; links to folders and broken links are left out.
+            if (::fstatat(fd, name, &st, 0) != 0 || S_ISDIR(st.st_mode))
+                continue;
+        }
+        DirEntry entry;
+        entry.name = name;
+        if (S_ISDIR(st.st_mode)) {
+            if ((haveRoot_ && st.st_dev != rootDevice_) || mountPoints_.count(folder + name))
+                continue; // another mount
+            entry.isFolder = true;
+            entry.attributes = kAttrDirectory;
+        } else {
+            entry.size = static_cast<std::int64_t>(st.st_size);
+            if (!S_ISREG(st.st_mode))
+                entry.attributes |= kAttrSystem;
+            else
+                entry.attributes |= archiveBit(fd, name);
+        }
+        entry.lastWrite = lastWriteOf(st);
+        if (!(st.st_mode & S_IWUSR))
+            entry.attributes |= kAttrReadOnly;
+        if (name[0] == '.')
+            entry.attributes |= kAttrHidden;
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        return NameLessIgnoringCase(a.name, b.name);
+    });
+    return Status::Ok();
+}
+
+std::unique_ptr<ByteSource> LocalEntrySource::Open(const std::string& path, Status& status) {
+    auto source = std::make_unique<FileByteSource>();
+    status = source->Open(path);
+    if (!status)
+        return nullptr;
+    return source;
+}
+
+} // namespace ferrisk

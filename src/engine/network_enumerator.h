@@ -1,0 +1,29 @@
+// NetworkEnumerator: one level of the network at a time (providers, domains and workgroups,
+// computers), for discovery and for the network tree.
+#pragma once
+
+#include "catalogues/status.h"
+#include "engine/cancel_token.h"
+
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+
+/// An entry of a network level.
+struct NetResource {
+    enum DisplayType { Generic = 0, Domain = 1, Server = 2, Share = 3, Network = 6 };
+    int displayType = Generic;
+    std::string remoteName; ///< "\\NAME" for a computer; the name of a domain or workgroup
+};
+
+class NetworkEnumerator {
+public:
+    virtual ~NetworkEnumerator() = default;
+    /// The entries of one container; `container` is null for the top level. A container that
+    /// cannot be opened fails; so does a level whose enumeration breaks off.
+    virtual Status Enumerate(const NetResource* container, std::vector<NetResource>& entries,
+                             const CancelToken* cancel) = 0;
+};
+
+} // namespace ferrisk

@@ -1,0 +1,338 @@
+// TThreadManager: the run coordinator.
+#include "engine/thread_manager.h"
+
+#include "engine/activity_log.h"
+#include "engine/host_names.h"
+#include "engine/local_drives.h"
+#include "engine/net_list_thread.h"
+#include "engine/queue_thread.h"
+#include "engine/search_thread.h"
+#include "engine/split_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ferrisk {
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+/// An address range line "o1;o2;o3;first;last", expanded to dotted addresses.
+bool expandRange(const std::string& line, std::vector<std::string>& addresses) {
+    const auto parts = SplitList(line);
+    if (parts.size() != 5)
+        return false;
+    long v[5];
+    for (int i = 0; i < 5; ++i) {
+        const std::string& p = parts[static_cast<std::size_t>(i)];
+        if (p.empty() || p.size() > 9 || !std::all_of(p.begin(), p.end(), ::isdigit))
+            return false;
+        v[i] = std::stol(p);
+    }
+    const std::string prefix =
+        std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + ".";
+    for (long n = v[3]; n <= v[4]; ++n)
+        addresses.push_back(prefix + std::to_string(n));
+    return true;
+}
+
+} // namespace
+
+TThreadManager::TThreadManager(Dispatcher& dispatcher, RunServices services)
+    : dispatcher_(dispatcher), services_(std::move(services)) {
+    DefineResultsTable(results_);
+}
+
+TThreadManager::~TThreadManager() {
+    if (ThreadCount() > 0) {
+        Stop();
+        dispatcher_.WaitUntil([this] { return ThreadCount() == 0; });
+    }
+}
+
+std::int64_t TThreadManager::TotalSize() const {
+    std::lock_guard lock(lock_);
+    return totalSize_;
+}
+
+int TThreadManager::FoundCount() const {
+    std::lock_guard lock(lock_);
+    return foundCount_;
+}
+
+int TThreadManager::ThreadCount() const {
+    std::lock_guard lock(lock_);
+    return static_cast<int>(threads_.size());
+}
+
+void TThreadManager::log(const std::string& message) const {
+    if (TLogFile* logFile = ActivityLog())
+        logFile->Write(message);
+}
+
+void TThreadManager::setQueueLength() { queueLength_ = queue_.size(); }
+
+void TThreadManager::signalChange() {
+    {
+        std::lock_guard lock(changeMutex_);
+        ++changeCount_;
+    }
+    change_.notify_all();
+}
+
+void TThreadManager::WaitForChange(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(changeMutex_);
+    const std::uint64_t seen = changeCount_;
+    change_.wait_for(lock, timeout, [&] { return changeCount_ != seen; });
+}
+
+void TThreadManager::showActiveThreads() {
+    if (RunObserver* o = Observer())
+        o->SetStatusText(1, "Active threads: " + std::to_string(activeWorkers_));
+}
+
+void TThreadManager::registerAndResume(std::unique_ptr<TRunThread> thread) {
+    TRunThread* raw = thread.get();
+    threads_.push_back(std::move(thread)); // under lock_, held by the caller
+    raw->Resume();
+}
+
+void TThreadManager::startFeeder() {
+    registerAndResume(std::make_unique<TQueueThread>(*this));
+}
+
+void TThreadManager::Start() {
+    activeWorkers_ = 0;
+    {
+        std::lock_guard lock(lock_);
+        totalSize_ = 0;
+        foundCount_ = 0;
+    }
+    stopping_ = false;
+    queue_.clear();
+    setQueueLength();
+    running_ = true;
+    results_.emptyTable();
+    RunObserver* observer = Observer();
+    if (observer)
+        observer->SetStatusText(2, "");
+
+    std::lock_guard lock(lock_);
+    maxThreads_ = config_ ? config_->THREADSCOUNT : 1;
+    if (config_ && ActivityLog())
+        log(ConfigurationBlockMessage(RunLabel, config_->NAME, config_->THREADSCOUNT,
+                                      config_->SEARCHONLOCAL, config_->SEARCHONFTP));
+
+    auto targetsQueued = [&] {
+        targetsComplete_ = true;
+        setQueueLength();
+        if (observer) {
+            observer->SetStatusText(0, "Searching files...");
+            progressMaximum_ = static_cast<int>(queue_.size());
+            progressPosition_ = 0;
+            observer->SetProgressMaximum(progressMaximum_);
+            observer->SetProgressPosition(0);
+        }
+        startFeeder();
+    };
+
+    if (OnlySelected) {
+        queue_.assign(SelectedResources.begin(), SelectedResources.end());
+        targetsQueued();
+        return;
+    }
+    if (config_ && config_->SEARCHONFTP && services_.ftpWorker) {
+        auto worker = services_.ftpWorker(*this);
+        ++activeWorkers_;
+        if (observer)
+            worker->RowIndex = observer->AddThreadRow();
+        registerAndResume(std::move(worker));
+    }
+    if (config_ && config_->SEARCHONLOCAL)
+        for (const auto& root : LocalDrives())
+            queue_.push_back(root);
+    const int option = config_ ? config_->SEARCHOPTION : 1;
+    if (option == 1) {
+        if (config_) {
+            for (const auto& line : config_->ListComputers) {
+                std::vector<std::string> addresses;
+                if (line.find(';') != std::string::npos) {
+                    if (expandRange(line, addresses))
+                        for (const auto& address : addresses)
+                            queue_.push_back("\\\\" + address);
+                } else {
+                    queue_.push_back(line);
+                }
+            }
+        }
+        targetsQueued();
+        return;
+    }
+    targetsComplete_ = false;
+    setQueueLength();
+    registerAndResume(std::make_unique<TNetListThread>(*this));
+}
+
+void TThreadManager::Stop() {
+    stopping_ = true;
+    {
+        std::lock_guard lock(lock_);
+        for (auto& thread : threads_)
+            thread->Terminate();
+    }
+    signalChange();
+}
+
+bool TThreadManager::excluded(const std::string& entry) {
+    if (entry.empty() || !config_ || config_->SEARCHOPTION != 2 || config_->ListComputers.empty())
+        return false;
+    for (const auto& line : config_->ListComputers) {
+        if (line.find(';') != std::string::npos) {
+            std::vector<std::string> addresses;
+            if (!expandRange(line, addresses) || entry.rfind("\\\\", 0) != 0)
+                continue;
+            // Name look-up on the main thread, as the excluding list compares addresses.
+            const std::string address = SplitResource(entry).Address;
+            for (const auto& a : addresses) {
+                if (!address.empty() && equalsNoCase(a, address)) {
+                    log(ExcludedResourceMessage(RunLabel, address));
+                    return true;
+                }
+            }
+        } else if (upper(line) == upper(entry)) {
+            log(ExcludedResourceMessage(RunLabel, line));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TThreadManager::FeedQueue() {
+    if (stopping_)
+        return;
+    std::string entry;
+    bool taken = false;
+    {
+        std::lock_guard lock(lock_);
+        if ((activeWorkers_ == 0 || activeWorkers_ < maxThreads_) && !queue_.empty()) {
+            entry = queue_.front();
+            queue_.pop_front();
+            setQueueLength();
+            taken = true;
+        }
+    }
+    if (taken && !excluded(entry))
+        startWorker(entry);
+    showActiveThreads();
+}
+
+void TThreadManager::startWorker(const std::string& target) {
+    auto worker = std::make_unique<TSearchThread>(*this, target);
+    ++activeWorkers_;
+    if (RunObserver* o = Observer())
+        worker->RowIndex = o->AddThreadRow();
+    std::lock_guard lock(lock_);
+    registerAndResume(std::move(worker));
+}
+
+void TThreadManager::AppendToQueue(const std::string& target) {
+    queue_.push_back(target);
+    setQueueLength();
+    signalChange();
+}
+
+void TThreadManager::AddFound(std::int64_t size) {
+    std::lock_guard lock(lock_);
+    totalSize_ += size;
+    ++foundCount_;
+}
+
+void TThreadManager::AddResults(TRunThread& worker, const std::vector<ResultRow>& rows) {
+    CatalogTable* table = Interactive() && interactiveResults_ ? interactiveResults_ : &results_;
+    const int first = table->recordCount();
+    for (const auto& row : rows) {
+        AddFound(row.size);
+        ++worker.FoundCount;
+        try {
+            AppendResult(*table, row);
+        } catch (const std::exception&) {
+            table->cancel(); // the row is dropped; the totals stay counted
+        }
+    }
+    if (RunObserver* o = Observer()) {
+        o->ResultsAppended(first, table->recordCount() - first);
+        o->SetThreadRow(worker.RowIndex, ThreadColumn::Files, std::to_string(worker.FoundCount));
+    }
+}
+
+void TThreadManager::NotifyThreadEnded(TRunThread* thread) {
+    dispatcher_.Post([this, thread] { ThreadFinished(thread); });
+}
+
+void TThreadManager::ThreadFinished(TRunThread* thread) {
+    RunObserver* observer = Observer();
+    std::unique_ptr<TRunThread> owned;
+    bool last = false;
+    {
+        std::unique_lock lock(lock_);
+        const auto kind = thread->GetKind();
+        if (kind == TRunThread::Kind::Search || kind == TRunThread::Kind::Ftp) {
+            --activeWorkers_;
+            if (observer) {
+                if (kind == TRunThread::Kind::Search) {
+                    observer->SetProgressVisible(true);
+                    ++progressPosition_;
+                    observer->SetProgressPosition(progressPosition_);
+                    if (progressPosition_ == progressMaximum_)
+                        observer->SetProgressVisible(false);
+                }
+                observer->SetThreadRow(thread->RowIndex, ThreadColumn::SearchProgress,
+                                       thread->ErrorText.empty()
+                                           ? "Stopped (Complete)"
+                                           : "Stopped (" + thread->ErrorText + ")");
+            }
+        } else if (kind == TRunThread::Kind::NetList && !stopping_) {
+            targetsComplete_ = true;
+            if (observer) {
+                observer->SetStatusText(0, "Found " + std::to_string(queue_.size()) +
+                                               " computers, searching files...");
+                progressMaximum_ = static_cast<int>(queue_.size());
+                progressPosition_ = 0;
+                observer->SetProgressMaximum(progressMaximum_);
+                observer->SetProgressPosition(0);
+            }
+            startFeeder();
+        }
+        auto it = std::find_if(threads_.begin(), threads_.end(),
+                               [thread](const auto& t) { return t.get() == thread; });
+        if (it != threads_.end()) {
+            owned = std::move(*it);
+            threads_.erase(it);
+        }
+        showActiveThreads();
+        last = threads_.empty();
+    }
+    if (owned)
+        owned->Join(); // the thread's last step was to post this notification
+    owned.reset();
+    signalChange();
+    if (last) {
+        queue_.clear();
+        setQueueLength();
+        finish(SizeText(TotalSize()));
+    }
+}
+
+void TThreadManager::finish(const std::string& sizeText) {
+    running_ = false;
+    if (OnFinished)
+        OnFinished(*this, sizeText);
+}
+
+} // namespace ferrisk

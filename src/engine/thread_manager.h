@@ -1,0 +1,157 @@
+// TThreadManager: runs one search from its request to its end. It queues the targets, starts
+// share workers up to the configured limit, runs the FTP worker and network discovery when asked,
+// keeps the totals, shows progress for interactive runs and reports the end through OnFinished.
+#pragma once
+
+#include "catalogues/catalog_table.h"
+#include "catalogues/config.h"
+#include "engine/dispatcher.h"
+#include "engine/entry_source.h"
+#include "engine/results_table.h"
+#include "engine/run_observer.h"
+#include "engine/run_thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+
+class ShareClient;
+class NetworkEnumerator;
+
+/// Creates what the coordinator needs for parts of the run that live outside the engine core:
+/// SMB access for share targets, the network enumeration for discovery and the FTP worker. A
+/// missing factory means the run has no such source (no share is listed, discovery finds no
+/// computer, no FTP worker starts).
+struct RunServices {
+    std::function<std::unique_ptr<ShareClient>()> shareClient;
+    std::function<std::unique_ptr<NetworkEnumerator>()> networkEnumerator;
+    std::function<std::unique_ptr<TRunThread>(TThreadManager&)> ftpWorker;
+};
+
+class TThreadManager {
+public:
+    /// (coordinator, total size text) raised once at the end of each run.
+    using FinishedHandler = std::function<void(TThreadManager&, const std::string&)>;
+
+    explicit TThreadManager(Dispatcher& dispatcher, RunServices services = {});
+    /// Stops a run that is still going and waits for its threads.
+    ~TThreadManager();
+    TThreadManager(const TThreadManager&) = delete;
+    TThreadManager& operator=(const TThreadManager&) = delete;
+
+    // --- the request (set on the main thread before Start) -----------------------------------
+    std::vector<std::string> Masks;
+    bool MasksInclusive = true;
+    std::string SearchText;
+    bool TextInclusive = true;
+    bool Fuzzy = false;
+    bool OnlySelected = false;
+    std::vector<std::string> SelectedResources;
+    FinishedHandler OnFinished;
+    /// "GUI" for the main window's runs, "Sheduled" for the scheduler's; first word of log lines.
+    std::string RunLabel = "GUI";
+    /// Set by the scheduler to find the coordinators of a task; not read here.
+    int TaskId = -1;
+
+    void SetConfig(TConfig* config) { config_ = config; }
+    void SetSearchText(std::string text) { SearchText = std::move(text); }
+    void SetTextInclusive(bool flag) { TextInclusive = flag; }
+    void SetMasksInclusive(bool flag) { MasksInclusive = flag; }
+    /// Where an interactive run shows its progress (null: nowhere).
+    void SetObserver(RunObserver* observer) { observer_ = observer; }
+    /// The main window's results table, which interactive runs append to.
+    void SetInteractiveResults(CatalogTable* table) { interactiveResults_ = table; }
+
+    /// Starts a run with the current request (main thread).
+    void Start();
+    /// Asks every thread of the run to end; returns at once (main thread).
+    void Stop();
+
+    // --- state (main thread unless said otherwise) ------------------------------------------
+    bool Running() const { return running_; }
+    bool Stopping() const { return stopping_.load(); }
+    /// Any thread.
+    std::int64_t TotalSize() const;
+    /// Any thread.
+    int FoundCount() const;
+    int ActiveWorkers() const { return activeWorkers_; }
+    int MaxThreads() const { return maxThreads_; }
+    bool TargetsComplete() const { return targetsComplete_.load(); }
+    const std::deque<std::string>& Queue() const { return queue_; }
+    /// Number of threads of the run still registered.
+    int ThreadCount() const;
+    /// The coordinator's own results table, used by non-interactive runs.
+    CatalogTable& Results() { return results_; }
+    TConfig* Config() const { return config_; }
+    Dispatcher& GetDispatcher() { return dispatcher_; }
+    const RunServices& Services() const { return services_; }
+    /// True when the run touches the main window (the configuration's InteractiveRun).
+    bool Interactive() const { return config_ && config_->InteractiveRun; }
+    RunObserver* Observer() const { return Interactive() ? observer_ : nullptr; }
+
+    // --- called by the run's threads ----------------------------------------------------------
+    /// Starts at most one worker for the front of the queue (main thread).
+    void FeedQueue();
+    /// Appends a discovered computer to the queue (main thread).
+    void AppendToQueue(const std::string& target);
+    /// Records a worker's found files as result rows (main thread).
+    void AddResults(TRunThread& worker, const std::vector<ResultRow>& rows);
+    /// Adds one found file to the totals (any thread; under the lock).
+    void AddFound(std::int64_t size);
+    /// A thread's body has ended (called on that thread); its end is handled on the main thread.
+    void NotifyThreadEnded(TRunThread* thread);
+    /// End notification of one thread (main thread).
+    void ThreadFinished(TRunThread* thread);
+    /// Queue length, readable by the feeder.
+    std::size_t QueueLength() const { return queueLength_.load(); }
+    /// The feeder waits here until something may have changed (a worker ended, a target was
+    /// queued, the run stops) or the time-out passes.
+    void WaitForChange(std::chrono::milliseconds timeout);
+
+private:
+    void registerAndResume(std::unique_ptr<TRunThread> thread);
+    void startFeeder();
+    void startWorker(const std::string& target);
+    void finish(const std::string& sizeText);
+    bool excluded(const std::string& entry);
+    void setQueueLength();
+    void signalChange();
+    void log(const std::string& message) const;
+    void showActiveThreads();
+
+    Dispatcher& dispatcher_;
+    RunServices services_;
+    TConfig* config_ = nullptr;
+    RunObserver* observer_ = nullptr;
+    CatalogTable* interactiveResults_ = nullptr;
+    CatalogTable results_;
+
+    mutable std::mutex lock_; // guards threads_, totalSize_, foundCount_
+    std::vector<std::unique_ptr<TRunThread>> threads_;
+    std::int64_t totalSize_ = 0;
+    int foundCount_ = 0;
+
+    std::deque<std::string> queue_;
+    std::atomic<std::size_t> queueLength_{0};
+    std::atomic<bool> targetsComplete_{false};
+    std::atomic<bool> stopping_{false};
+    bool running_ = false;
+    int maxThreads_ = 0;
+    int activeWorkers_ = 0;
+    int progressMaximum_ = 0;
+    int progressPosition_ = 0;
+
+    std::mutex changeMutex_;
+    std::condition_variable change_;
+    std::uint64_t changeCount_ = 0;
+};
+
+} // namespace ferrisk

@@ -1,0 +1,176 @@
+// Tests of host name look-ups and of splitting a target into its display form and address. The
+// split is tested with a made-up name service; the real look-ups only ask about this computer.
+#include "engine/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+namespace {
+
+// A name service that knows a few hosts and records every question.
+struct FakeNameService {
+    std::map<std::string, std::string> addressOf = {
+        {"PC1", "10.0.0.7"},
+        {"pc.office.example.org", "10.0.0.9"},
+    };
+    std::map<std::string, std::string> nameOf = {
+        {"192.168.0.5", "FILESRV"},
+    };
+    std::vector<std::string> addressQuestions;
+    std::vector<std::string> nameQuestions;
+
+    HostResolver Resolver() {
+        HostResolver r;
+        r.ResolveAddress = [this](const std::string& name) -> std::optional<std::string> {
+            addressQuestions.push_back(name);
+            const auto it = addressOf.find(name);
+            if (it == addressOf.end())
+                return std::nullopt;
+            return it->second;
+        };
+        r.ResolveName = [this](const std::string& address) {
+            nameQuestions.push_back(address);
+            const auto it = nameOf.find(address);
+            return it == nameOf.end() ? std::string() : it->second;
+        };
+        return r;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dotted addresses
+
+struct DottedCase {
+    const char* host;
+    bool dotted;
+};
+
+class IsDottedAddressTest : public ::testing::TestWithParam<DottedCase> {};
+
+TEST_P(IsDottedAddressTest, TellsAddressesFromNames) {
+    EXPECT_EQ(IsDottedAddress(GetParam().host), GetParam().dotted) << GetParam().host;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, IsDottedAddressTest,
+    ::testing::Values(DottedCase{"192.168.0.5", true}, DottedCase{"0.0.0.0", true},
+                      DottedCase{"255.255.255.255", true}, DottedCase{"127.0.0.1", true},
+                      DottedCase{"256.1.1.1", false}, DottedCase{"1.2.3", false},
+                      DottedCase{"1.2.3.4.5", false}, DottedCase{"1..3.4", false},
+                      DottedCase{"1.2.3.", false}, DottedCase{".1.2.3", false},
+                      DottedCase{"1.2.3.4a", false}, DottedCase{"1234.1.1.1", false},
+                      DottedCase{"pc.office.example.org", false}, DottedCase{"PC1", false},
+                      DottedCase{"", false}, DottedCase{"-1.2.3.4", false}));
+
+// ---------------------------------------------------------------------------------------------
+// SplitResource
+
+struct SplitCase {
+    const char* label;
+    const char* target;
+    const char* displayForm;
+    const char* address;
+    std::vector<std::string> addressQuestions;
+    std::vector<std::string> nameQuestions;
+};
+
+class SplitResourceTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitResourceTest, GivesDisplayFormAndAddress) {
+    FakeNameService names;
+    const ResourceSplit split = SplitResource(GetParam().target, names.Resolver());
+    EXPECT_EQ(split.DisplayForm, GetParam().displayForm);
+    EXPECT_EQ(split.Address, GetParam().address);
+    EXPECT_EQ(names.addressQuestions, GetParam().addressQuestions);
+    EXPECT_EQ(names.nameQuestions, GetParam().nameQuestions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SplitResourceTest,
+    ::testing::Values(
+        SplitCase{"AddressWithName",
+                  "\\\\192.168.0.5\\C$",
+                  "\\\\FILESRV\\C$",
+                  "192.168.0.5",
+                  {},
+                  {"192.168.0.5"}},
+        SplitCase{"AddressWithoutName",
+                  "\\\\192.168.0.6\\C$",
+                  "\\\\192.168.0.6\\C$",
+                  "192.168.0.6",
+                  {},
+                  {"192.168.0.6"}},
+        SplitCase{
+            "AddressAlone", "\\\\192.168.0.5", "\\\\FILESRV", "192.168.0.5", {}, {"192.168.0.5"}},
+        SplitCase{"NameWithShare", "\\\\PC1\\Docs", "\\\\PC1\\Docs", "10.0.0.7", {"PC1"}, {}},
+        SplitCase{"NameWithFolders",
+                  "\\\\PC1\\Docs\\Reports\\2024",
+                  "\\\\PC1\\Docs\\Reports\\2024",
+                  "10.0.0.7",
+                  {"PC1"},
+                  {}},
+        SplitCase{"NameAlone", "\\\\PC1", "\\\\PC1", "10.0.0.7", {"PC1"}, {}},
+        SplitCase{"UnknownName", "\\\\PC2\\Docs", "\\\\PC2\\Docs", "", {"PC2"}, {}},
+        SplitCase{"TrailingBackslashKept", "\\\\PC1\\", "\\\\PC1\\", "10.0.0.7", {"PC1"}, {}},
+        SplitCase{
+            "WithoutLeadingBackslashes", "PC1\\Docs", "\\\\PC1\\Docs", "10.0.0.7", {"PC1"}, {}},
+        // A name with three dots is still a name: it is looked up, not taken as an address.
+        SplitCase{"ThreeDotNameIsNotAnAddress",
+                  "\\\\pc.office.example.org\\pub",
+                  "\\\\pc.office.example.org\\pub",
+                  "10.0.0.9",
+                  {"pc.office.example.org"},
+                  {}},
+        SplitCase{"OutOfRangeNumbersAreAName",
+                  "\\\\300.1.1.1\\x",
+                  "\\\\300.1.1.1\\x",
+                  "",
+                  {"300.1.1.1"},
+                  {}},
+        SplitCase{"EmptyHostAsksNothing", "\\\\", "\\\\", "", {}, {}},
+        SplitCase{"EmptyTarget", "", "\\\\", "", {}, {}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.label; });
+
+TEST(SplitResourceTest, ResolverWithoutFunctionsGivesNoAddressAndNoName) {
+    const HostResolver none{nullptr, nullptr};
+    const ResourceSplit byName = SplitResource("\\\\PC1\\Docs", none);
+    EXPECT_EQ(byName.DisplayForm, "\\\\PC1\\Docs");
+    EXPECT_EQ(byName.Address, "");
+    const ResourceSplit byAddress = SplitResource("\\\\10.1.2.3\\Docs", none);
+    EXPECT_EQ(byAddress.DisplayForm, "\\\\10.1.2.3\\Docs");
+    EXPECT_EQ(byAddress.Address, "10.1.2.3");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real name service, asked about this computer only
+
+TEST(HostLookupTest, LocalhostResolvesToALoopbackAddress) {
+    const std::optional<std::string> address = ResolveHostAddress("localhost");
+    ASSERT_TRUE(address.has_value());
+    EXPECT_TRUE(address->starts_with("127.")) << *address;
+    EXPECT_TRUE(IsDottedAddress(*address)) << *address;
+}
+
+TEST(HostLookupTest, LoopbackAddressHasAName) {
+    const std::string name = ResolveHostName("127.0.0.1");
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(IsDottedAddress(name)) << name;
+}
+
+TEST(HostLookupTest, DottedAddressResolvesToItself) {
+    EXPECT_EQ(ResolveHostAddress("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
+}
+
+TEST(HostLookupTest, NonAddressesAskNothingAndGiveNothing) {
+    EXPECT_EQ(ResolveHostAddress(""), std::nullopt);
+    EXPECT_EQ(ResolveHostName(""), "");
+    EXPECT_EQ(ResolveHostName("PC1"), "");
+    EXPECT_EQ(ResolveHostName("1.2.3"), "");
+}
+
+} // namespace
+} // namespace ferrisk

@@ -1,0 +1,348 @@
+// The run coordinator and the local walker: queueing, worker limits, post-order walks, mask
+// passes, the excluding list, discovery hand-over, progress texts and stopping.
+#include "catalogues/config.h"
+#include "catalogues/data_folder.h"
+#include "engine/event_loop_dispatcher.h"
+#include "engine/network_enumerator.h"
+#include "engine/split_list.h"
+#include "engine/thread_manager.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace ferrisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Records what an interactive run shows.
+class RecordingObserver : public RunObserver {
+public:
+    void SetStatusText(int panel, const std::string& text) override { status[panel] = text; }
+    void SetProgressMaximum(int maximum) override { progressMaximum = maximum; }
+    void SetProgressPosition(int position) override { progressPosition = position; }
+    void SetProgressVisible(bool visible) override { progressVisible = visible; }
+    int AddThreadRow() override {
+        rows.push_back({"", "", "0"});
+        return static_cast<int>(rows.size()) - 1;
+    }
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
+        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+    }
+    void ResultsAppended(int, int count) override { appended += count; }
+
+    std::map<int, std::string> status;
+    std::vector<std::vector<std::string>> rows;
+    int progressMaximum = -1, progressPosition = -1, appended = 0;
+    bool progressVisible = false;
+};
+
+/// A network of workgroups and computers, as discovery would find it.
+class FakeNetwork : public NetworkEnumerator {
+public:
+    std::map<std::string, std::vector<NetResource>> levels; // "" is the top level
+    Status Enumerate(const NetResource* container, std::vector<NetResource>& entries,
+                     const CancelToken*) override {
+        entries = levels[container ? container->remoteName : ""];
+        return Status::Ok();
+    }
+};
+
+class Coordinator : public ::testing::Test {
+protected:
+    /// Runs the coordinator to its end and returns the Filename column of its rows in order.
+    std::vector<std::string> run(TThreadManager& manager) {
+        int finished = 0;
+        manager.SetConfig(&config);
+        manager.OnFinished = [&](TThreadManager&, const std::string& size) {
+            ++finished;
+            sizeText = size;
+        };
+        manager.Start();
+        dispatcher.WaitUntil([&] { return finished > 0; });
+        dispatcher.RunPending();
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(manager.Running());
+        std::vector<std::string> names;
+        CatalogTable& results = config.InteractiveRun ? interactive : manager.Results();
+        for (results.first(); !results.eof(); results.next())
+            names.push_back(results.asString("Filename"));
+        return names;
+    }
+
+    std::vector<std::string> searchTree(const std::string& masks, bool inclusive = true) {
+        TThreadManager manager(dispatcher);
+        manager.Masks = SplitList(masks);
+        manager.MasksInclusive = inclusive;
+        manager.OnlySelected = true;
+        manager.SelectedResources = {root()};
+        return run(manager);
+    }
+
+    std::string root() const { return (dir.path() / "tree").string(); }
+    std::string at(const std::string& relative) const { return root() + "/" + relative; }
+    void file(const std::string& relative, const std::string& content = "x") const {
+        dir.write("tree/" + relative, content);
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
+    std::string dataRoot = DataFolder::Ensure(); // before the configuration loads its tables
+    EventLoopDispatcher dispatcher;
+    TConfig config{ConfigRole::ReadOnly};
+    CatalogTable interactive;
+    std::string sizeText;
+};
+
+TEST_F(Coordinator, WalksPostOrderInNameOrderIgnoringCase) {
+    for (const char* f : {"a.txt", "Z.txt", "B/b1.txt", "B/C/c.txt", "d/d.txt", "d/skip.doc"})
+        file(f);
+    EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("B/C/c.txt"), at("B/b1.txt"),
+                                                            at("d/d.txt"), at("a.txt"),
+                                                            at("Z.txt")}));
+}
+
+TEST_F(Coordinator, MaskPassesNeverReportAFileTwice) {
+    for (const char* f : {"report.txt", "a.txt", "a.txt.log", "b.log", "x.doc"})
+        file(f);
+    struct Case {
+        std::string masks;
+        bool inclusive;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"*.txt;a*", true, {"a.txt", "report.txt", "a.txt.log"}},
+        {"*.*", true, {"a.txt", "a.txt.log", "b.log", "report.txt", "x.doc"}},
+        {"*.txt;*.log", false, {"x.doc"}},
+        {"*.TXT, *.doc", false, {"a.txt.log", "b.log"}},
+        {"[ab*", false, {}}, // a malformed mask ends the pass over the folder
+        {"", true, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (const auto& name : c.expected)
+            expected.push_back(at(name));
+        EXPECT_EQ(searchTree(c.masks, c.inclusive), expected) << c.masks;
+    }
+}
+
+TEST_F(Coordinator, TestsContentAfterTheFilterAndKeepsTheTotals) {
+    file("hit.txt", "some NEEDLE here");
+    file("miss.txt", "nothing");
+    file("sub/deep.txt", std::string(40000, 'x') + "needle");
+    TThreadManager manager(dispatcher);
+    manager.Masks = {"*.txt"};
+    manager.SearchText = "needle";
+    manager.OnlySelected = true;
+    manager.SelectedResources = {root()};
+    EXPECT_EQ(run(manager), (std::vector<std::string>{at("sub/deep.txt"), at("hit.txt")}));
+    EXPECT_EQ(manager.FoundCount(), 2);
+    EXPECT_EQ(manager.TotalSize(), 40006 + 16);
+    EXPECT_EQ(sizeText, "39 KB");
+
+    manager.TextInclusive = false;
+    EXPECT_EQ(run(manager), (std::vector<std::string>{at("miss.txt")}));
+}
+
+TEST_F(Coordinator, RecordsDateAttributesAndSkipsFolderLinks) {
+    file("odd.txt");
+    file(".hidden.txt");
+    file("ro.txt");
+    file("target/inside.txt");
+    fs::create_directory_symlink(at("target"), at("link-to-folder"));
+    fs::create_symlink(at("odd.txt"), at("link-to-file.txt"));
+    fs::permissions(at("ro.txt"), fs::perms::owner_write, fs::perm_options::remove);
+    // 2026-03-05 14:07:09 local time: file dates keep even seconds.
+    const std::time_t when = ToTimeT(EncodeDate(2026, 3, 5) + EncodeTime(14, 7, 9));
+    utimbuf times{when, when};
+    ASSERT_EQ(::utime(at("odd.txt").c_str(), &times), 0);
+
+    TThreadManager manager(dispatcher);
+    manager.Masks = {"*.*"};
+    manager.OnlySelected = true;
+    manager.SelectedResources = {root()};
+    const auto names = run(manager);
+    EXPECT_EQ(names, (std::vector<std::string>{at("target/inside.txt"), at(".hidden.txt"),
+                                               at("link-to-file.txt"), at("odd.txt"),
+                                               at("ro.txt")}));
+    CatalogTable& rows = manager.Results();
+    std::map<std::string, std::string> attr;
+    for (rows.first(); !rows.eof(); rows.next())
+        attr[rows.asString("Filename")] = rows.asString("Attr");
+    EXPECT_EQ(attr[at(".hidden.txt")], "H");
+    EXPECT_EQ(attr[at("ro.txt")], "R");
+    EXPECT_EQ(attr[at("odd.txt")], "");
+    ASSERT_TRUE(rows.locate("Filename", at("odd.txt")));
+    EXPECT_EQ(rows.asDateTime("ADate"), EncodeDate(2026, 3, 5));
+    EXPECT_EQ(FormatTimeHMS(rows.asDateTime("ATime")), "14:07:08");
+}
+
+TEST_F(Coordinator, ExcludingListSkipsTheFilesOfMatchingFolders) {
+    file("keep.txt");
+    file("Secret/s.txt");
+    file("secret/deeper/t.txt");
+    file("other/u.txt");
+    config.SEARCHOPTION = 2;
+    config.ListComputers = {"/SECRET/"};
+    EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("other/u.txt"), at("keep.txt")}));
+}
+
+TEST_F(Coordinator, AnActiveFilterRejectsFilesBeforeTheirContentIsRead) {
+    file("small.txt", std::string(1023, 'a'));
+    file("exact.txt", std::string(1024, 'a'));
+    config.Filters.Reset();
+    config.Filters.FILTER_FILESIZESEL = true;
+    config.Filters.FILTER_FILEML = false; // smaller than
+    config.Filters.FILTER_FILESIZE = 1;
+    config.Filters.FILTER_FEILESIZENAME = 1; // KB
+    const auto id = config.Filters.AppendCurrent();
+    ASSERT_TRUE(id.ok());
+    config.ACTIVEFILTERID = id.id;
+    ASSERT_TRUE(config.LoadActiveFilter());
+    EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("small.txt")}));
+
+    // A filter deleted meanwhile: the run has no active filter, so every file passes.
+    config.Filters.DeleteRow(id.id);
+    config.LoadActiveFilter();
+    EXPECT_EQ(searchTree("*.txt").size(), 2u);
+}
+
+TEST_F(Coordinator, QueuesAddressRangesInOrderAndRunsWithAZeroThreadLimit) {
+    config.SEARCHOPTION = 1;
+    config.THREADSCOUNT = 0;
+    config.ListComputers = {"192;168;0;1;3", "192;168;0;5;4", "\\\\PC9"};
+    config.InteractiveRun = true;
+    RecordingObserver observer;
+    TThreadManager manager(dispatcher);
+    manager.SetObserver(&observer);
+    manager.SetInteractiveResults(&interactive);
+    DefineResultsTable(interactive);
+    run(manager);
+    ASSERT_EQ(observer.rows.size(), 4u);
+    const char* targets[] = {"\\\\192.168.0.1", "\\\\192.168.0.2", "\\\\192.168.0.3", "\\\\PC9"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(observer.rows[i][0], targets[i]);
+        // No SMB access in this run: every computer ends without shares.
+        EXPECT_EQ(observer.rows[i][1], "Stopped (Shared resources not found)");
+    }
+    EXPECT_EQ(observer.status[0], "Searching files...");
+    EXPECT_EQ(observer.status[1], "Active threads: 0");
+    EXPECT_EQ(observer.progressMaximum, 4);
+    EXPECT_EQ(observer.progressPosition, 4);
+    EXPECT_FALSE(observer.progressVisible);
+}
+
+TEST_F(Coordinator, EmptyRangeEndsTheRunAtOnce) {
+    config.SEARCHOPTION = 1;
+    config.ListComputers = {"192;168;0;5;4"};
+    TThreadManager manager(dispatcher);
+    manager.Masks = {"*.*"};
+    EXPECT_TRUE(run(manager).empty());
+    EXPECT_EQ(sizeText, "0");
+}
+
+TEST_F(Coordinator, DiscoveryQueuesComputersDepthFirstAndHonoursTheExcludingList) {
+    FakeNetwork* network = nullptr;
+    RunServices services;
+    services.networkEnumerator = [&network] {
+        auto n = std::make_unique<FakeNetwork>();
+        network = n.get();
+        n->levels[""] = {{NetResource::Network, "Microsoft Windows Network"}};
+        n->levels["Microsoft Windows Network"] = {{NetResource::Domain, "ALPHA"},
+                                                  {NetResource::Domain, "BETA"}};
+        n->levels["ALPHA"] = {{NetResource::Server, "\\\\PC1"},
+                              {NetResource::Server, "\\\\PC2"},
+                              {NetResource::Share, "\\\\PC2\\ignored"}};
+        n->levels["BETA"] = {{NetResource::Server, "\\\\pc3"}, {NetResource::Server, "\\\\PC4"}};
+        return n;
+    };
+    config.SEARCHOPTION = 2;
+    config.ListComputers = {"\\\\PC3"};
+    config.InteractiveRun = true;
+    RecordingObserver observer;
+    TThreadManager manager(dispatcher, services);
+    manager.SetObserver(&observer);
+    DefineResultsTable(interactive);
+    manager.SetInteractiveResults(&interactive);
+    run(manager);
+    std::vector<std::string> started;
+    for (const auto& row : observer.rows)
+        started.push_back(row[0]);
+    EXPECT_EQ(started, (std::vector<std::string>{"\\\\PC1", "\\\\PC2", "\\\\PC4"}));
+    EXPECT_EQ(observer.status[0], "Found 4 computers, searching files...");
+}
+
+/// An FTP worker stand-in that ends when told, to check the worker slot it takes.
+class WaitingWorker : public TRunThread {
+public:
+    explicit WaitingWorker(TThreadManager& m) : TRunThread(m, Kind::Ftp) {}
+
+protected:
+    void Execute() override {
+        while (!Terminated())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ErrorText = "Can't connect to ftp server";
+    }
+};
+
+TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
+    RunServices services;
+    services.ftpWorker = [](TThreadManager& m) { return std::make_unique<WaitingWorker>(m); };
+    config.SEARCHONFTP = true;
+    config.SEARCHOPTION = 1;
+    config.InteractiveRun = true;
+    RecordingObserver observer;
+    TThreadManager manager(dispatcher, services);
+    manager.SetObserver(&observer);
+    DefineResultsTable(interactive);
+    manager.SetInteractiveResults(&interactive);
+    manager.SetConfig(&config);
+    int finished = 0;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
+    manager.Start();
+    EXPECT_EQ(manager.ActiveWorkers(), 1);
+    dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the feeder has ended
+    EXPECT_EQ(finished, 0);
+    manager.Stop();
+    dispatcher.WaitUntil([&] { return finished > 0; });
+    dispatcher.RunPending();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(observer.rows.at(0)[1], "Stopped (Can't connect to ftp server)");
+}
+
+TEST_F(Coordinator, StopEndsALongWalkPromptly) {
+    for (int d = 0; d < 30; ++d)
+        for (int f = 0; f < 30; ++f)
+            file("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt", "abc");
+    TThreadManager manager(dispatcher);
+    manager.Masks = {"*.*"};
+    manager.SearchText = "zzz";
+    manager.OnlySelected = true;
+    manager.SelectedResources = {root(), root(), root()};
+    manager.SetConfig(&config);
+    int finished = 0;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
+    manager.Start();
+    manager.Stop();
+    dispatcher.WaitUntil([&] { return finished > 0; });
+    dispatcher.RunPending();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(manager.ThreadCount(), 0);
+}
+
+TEST_F(Coordinator, UnreadableFoldersAreSkipped) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    file("open/a.txt");
+    file("closed/b.txt");
+    fs::permissions(at("closed"), fs::perms::none);
+    EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("open/a.txt")}));
+    fs::permissions(at("closed"), fs::perms::owner_all);
+}
+
+} // namespace
+} // namespace ferrisk
