@@ -7,6 +7,7 @@
 #include "engine/local_drives.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "network/run_services.h"
 
 #include <atomic>
 #include <csignal>
@@ -171,7 +172,7 @@ int run(int argc, char** argv) {
         config.MINSIMILARITY = *options.minSimilarity;
 
     EventLoopDispatcher dispatcher;
-    TThreadManager manager(dispatcher);
+    TThreadManager manager(dispatcher, MakeRunServices());
     manager.RunLabel = "CLI";
     manager.Masks = SplitList(options.mask);
     manager.MasksInclusive = !options.exclusiveMasks;

@@ -1,0 +1,14 @@
+// The network parts of a search run (SMB shares, network discovery, the FTP worker), gathered
+// for the coordinator. The desktop application, the command-line tool and the scheduler all
+// start their runs with these.
+#pragma once
+
+#include "engine/thread_manager.h"
+
+namespace ferrisk {
+
+/// The services of a run on this system: SMB access through ferrisk-smb helper processes,
+/// discovery by SMB browsing, and the FTP worker over libcurl.
+RunServices MakeRunServices();
+
+} // namespace ferrisk
