@@ -1,254 +1,39 @@
-// ferrisk-cli: searches from the command line with the same engine as the desktop application.
-#include "catalogues/config.h"
-#include "catalogues/data_folder.h"
-#include "cli/cli_options.h"
-#include "engine/activity_log.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/local_drives.h"
-#include "engine/split_list.h"
-#include "engine/thread_manager.h"
-#include "network/run_services.h"
+// ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
+// desktop application.
+#include "cli/commands.h"
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <iostream>
-#include <unistd.h>
 
 namespace ferrisk::cli {
-namespace {
 
-constexpr int kExitFound = 0;
-constexpr int kExitNothing = 1;
-constexpr int kExitError = 2;
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int) { interrupted = true; }
-
-int fail(const std::string& message) {
+int Fail(const std::string& message) {
     std::cerr << "ferrisk-cli: " << message << "\n";
     return kExitError;
 }
 
-std::string tsvLine(const CatalogTable& t, int row) {
-    auto text = [&](const char* column) { return t.textAt(row, t.fieldIndex(column)); };
-    const TDateTime date = t.valueAt(row, t.fieldIndex("ADate")) == FieldValue{}
-                               ? 0
-                               : std::get<double>(t.valueAt(row, t.fieldIndex("ADate")));
-    const DateParts d = DecodeDate(date);
-    char day[16];
-    std::snprintf(day, sizeof day, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text("Filename") + "\t" + text("Size") + "\t" + day + "\t" + text("ATime") + "\t" +
-           text("Attr") + "\t" + text("Relevancy");
+bool IsShareTarget(std::string_view target) {
+    return target.starts_with("\\\\") || target.starts_with("//") || target.starts_with("smb://");
 }
 
-/// Prints rows as the run appends them and shows progress on a terminal.
-class CliObserver : public RunObserver {
-public:
-    CliObserver(const CatalogTable& table, const Options& options)
-        : table_(table), options_(options), progress_(::isatty(STDERR_FILENO) == 1) {}
+bool IsFtpTarget(std::string_view target) { return target.starts_with("ftp://"); }
 
-    void SetStatusText(int panel, const std::string& text) override {
-        if (panel == 0)
-            status_ = text;
-        showProgress();
-    }
-    void SetProgressMaximum(int maximum) override { maximum_ = maximum; }
-    void SetProgressPosition(int position) override {
-        position_ = position;
-        showProgress();
-    }
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override { return rows_++; }
-    void SetThreadRow(int, ThreadColumn, const std::string&) override {}
-    void ResultsAppended(int firstRow, int count) override {
-        found_ += count;
-        if (options_.count || options_.output == OutputFormat::Csv)
-            return;
-        clearProgress();
-        for (int r = firstRow; r < firstRow + count; ++r) {
-            if (options_.output == OutputFormat::Path)
-                std::cout << table_.textAt(r, table_.fieldIndex("Filename")) << '\n';
-            else
-                std::cout << tsvLine(table_, r) << '\n';
-        }
-        std::cout.flush();
-        showProgress();
-    }
-    void Done() { clearProgress(); }
+namespace {
 
-private:
-    void showProgress() {
-        if (!progress_)
-            return;
-        std::fprintf(stderr, "\r\033[K%s %d/%d targets, %d files", status_.c_str(), position_,
-                     maximum_, found_);
-        shown_ = true;
-    }
-    void clearProgress() {
-        if (progress_ && shown_)
-            std::fputs("\r\033[K", stderr);
-        shown_ = false;
-    }
-
-    const CatalogTable& table_;
-    const Options& options_;
-    bool progress_;
-    bool shown_ = false;
-    std::string status_;
-    int maximum_ = 0, position_ = 0, found_ = 0, rows_ = 0;
+// Named commands; anything else is a search.
+const Command kCommands[] = {
+    {nullptr, nullptr, nullptr},
 };
-
-int run(int argc, char** argv) {
-    std::string error;
-    const auto parsed = ParseOptions(argc, argv, error);
-    if (!parsed)
-        return fail(error + " (see --help)");
-    const Options& options = *parsed;
-    if (options.help) {
-        std::cout << UsageText();
-        return kExitFound;
-    }
-    if (options.version) {
-        std::cout << "ferrisk-cli 0.1.0\n";
-        return kExitFound;
-    }
-
-    if (!options.dataRoot.empty()) {
-        std::error_code ec;
-        const auto absolute = std::filesystem::absolute(options.dataRoot, ec);
-        ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
-    }
-    DataFolder::Ensure();
-    if (options.log) {
-        LoggingEnabled = true;
-        if (Status s = StartActivityLog(DataFolderPath() + "/ferrisk.log"); !s)
-            return fail(s.message());
-        std::string commandLine;
-        for (int i = 0; i < argc; ++i)
-            commandLine += (i ? " " : "") + std::string(argv[i]);
-        ActivityLog()->Write(ProgramStartMessage());
-        ActivityLog()->Write(StartedWithParametersMessage(commandLine));
-    }
-    struct LogStop {
-        ~LogStop() {
-            if (TLogFile* log = ActivityLog()) {
-                log->Write(ProgramStopMessage());
-                StopActivityLog();
-            }
-        }
-    } logStop;
-
-    TConfig config(ConfigRole::ReadOnly);
-    for (const std::string* problem : {&config.LoadProblem(), &config.Filters.LoadProblem(),
-                                       &config.Passwords.LoadProblem()})
-        if (!problem->empty())
-            std::cerr << "ferrisk-cli: " << *problem << "\n";
-    if (!options.config.empty()) {
-        const auto id = config.FindIdByName(options.config);
-        if (id == -1 || !config.LoadById(id))
-            return fail("no stored configuration is named '" + options.config + "'");
-        if (TLogFile* log = ActivityLog())
-            log->Write(ConfigurationLoadedMessage(options.config));
-    }
-    if (!options.filter.empty()) {
-        int found = -1;
-        for (int n = 1; n <= config.Filters.Count(); ++n)
-            if (const auto d = config.Filters.Describe(n); d && d->name == options.filter) {
-                found = d->id;
-                break;
-            }
-        if (found == -1)
-            return fail("no stored filter is named '" + options.filter + "'");
-        config.ACTIVEFILTERID = found;
-        if (!config.LoadActiveFilter())
-            return fail("the filter '" + options.filter + "' could not be loaded");
-    }
-    if (options.threads)
-        config.THREADSCOUNT = *options.threads;
-    if (options.minSimilarity)
-        config.MINSIMILARITY = *options.minSimilarity;
-
-    EventLoopDispatcher dispatcher;
-    TThreadManager manager(dispatcher, MakeRunServices());
-    manager.RunLabel = "CLI";
-    manager.Masks = SplitList(options.mask);
-    manager.MasksInclusive = !options.exclusiveMasks;
-    manager.SearchText = options.text;
-    manager.TextInclusive = !options.exclusiveText;
-    manager.Fuzzy = options.fuzzy;
-
-    if (!options.targets.empty()) {
-        manager.OnlySelected = true;
-        for (const auto& target : options.targets) {
-            std::error_code ec;
-            const auto path = std::filesystem::absolute(target, ec).lexically_normal();
-            if (ec || !std::filesystem::is_directory(path, ec))
-                return fail("'" + target + "' is not a folder");
-            std::string text = path.string();
-            if (text.size() > 1 && text.back() == '/')
-                text.pop_back();
-            manager.SelectedResources.push_back(text);
-        }
-        if (options.local)
-            for (const auto& root : LocalDrives())
-                manager.SelectedResources.push_back(root);
-    } else if (options.local) {
-        if (options.config.empty()) {
-            config.SEARCHOPTION = 1;
-            config.ListComputers.clear();
-        }
-        config.SEARCHONLOCAL = true;
-    } else if (options.config.empty()) {
-        return fail("no target given: name a folder, --local or --config (see --help)");
-    }
-
-    CatalogTable results;
-    DefineResultsTable(results);
-    CliObserver observer(results, options);
-    config.InteractiveRun = true; // this tool is the run's window: rows arrive as they are found
-    manager.SetConfig(&config);
-    manager.SetObserver(&observer);
-    manager.SetInteractiveResults(&results);
-
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchStartMessage(manager.RunLabel, options.mask,
-                                                 manager.MasksInclusive, manager.SearchText,
-                                                 manager.TextInclusive, manager.Fuzzy));
-    bool finished = false;
-    std::string sizeText;
-    manager.OnFinished = [&](TThreadManager&, const std::string& size) {
-        finished = true;
-        sizeText = size;
-    };
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    manager.Start();
-    bool stopped = false;
-    dispatcher.WaitUntil([&] {
-        if (interrupted && !stopped) {
-            stopped = true;
-            if (TLogFile* log = ActivityLog())
-                log->Write(ManualStopMessage(manager.RunLabel));
-            manager.Stop();
-        }
-        return finished;
-    });
-    observer.Done();
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(manager.RunLabel, results.recordCount(), sizeText));
-
-    if (options.count)
-        std::cout << results.recordCount() << '\n';
-    else if (options.output == OutputFormat::Csv)
-        std::cout << results.toBytes(StreamFormat::Csv);
-    std::cout.flush();
-    return results.recordCount() > 0 ? kExitFound : kExitNothing;
-}
 
 } // namespace
 } // namespace ferrisk::cli
 
-int main(int argc, char** argv) { return ferrisk::cli::run(argc, argv); }
+int main(int argc, char** argv) {
+    using namespace ferrisk::cli;
+    if (argc > 1) {
+        for (const Command& command : kCommands)
+            if (command.name && std::strcmp(argv[1], command.name) == 0)
+                return command.run(argc - 1, argv + 1);
+    }
+    return RunSearch(argc, argv);
+}
