@@ -17,6 +17,12 @@ enum LongOnly {
     kDataRoot,
     kCount,
     kVersion,
+    kUser,
+    kPasswordFile,
+    kSmbPort,
+    kFtp,
+    kDiscover,
+    kListShares,
 };
 
 bool parseInt(const char* text, int low, int high, int& out) {
@@ -48,6 +54,14 @@ Where and how:
       --data-root DIR      keep Ferrisk's data in DIR/Ferrisk instead of the usual folder
       --log                write the activity log (ferrisk.log in the data folder)
 
+Network:
+      --user NAME          user for share and FTP targets (stored credentials otherwise)
+      --password-file FILE read that user's password from FILE ("-": standard input)
+      --smb-port N         SMB port of the servers (default 445)
+      --ftp ID             also search the stored FTP server ID (repeatable)
+      --discover           print the computers found on the network, one per line
+      --list-shares HOST   print the shares of HOST with their types
+
 Output:
   -o, --output FORMAT      path (default): one file name per line;
                            tsv: name, size, date, time, attributes, relevancy;
@@ -78,6 +92,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"count", no_argument, nullptr, kCount},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
+        {"user", required_argument, nullptr, kUser},
+        {"password-file", required_argument, nullptr, kPasswordFile},
+        {"smb-port", required_argument, nullptr, kSmbPort},
+        {"ftp", required_argument, nullptr, kFtp},
+        {"discover", no_argument, nullptr, kDiscover},
+        {"list-shares", required_argument, nullptr, kListShares},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -153,6 +173,32 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kVersion:
             o.version = true;
+            break;
+        case kUser:
+            o.user = optarg;
+            break;
+        case kPasswordFile:
+            o.passwordFile = optarg;
+            break;
+        case kSmbPort:
+            if (!parseInt(optarg, 1, 65535, n)) {
+                error = "--smb-port needs a port number from 1 to 65535";
+                return std::nullopt;
+            }
+            o.smbPort = n;
+            break;
+        case kFtp:
+            if (!parseInt(optarg, 0, 2147483647, n)) {
+                error = "--ftp needs the ID of a stored FTP server";
+                return std::nullopt;
+            }
+            o.ftpIds.push_back(n);
+            break;
+        case kDiscover:
+            o.discover = true;
+            break;
+        case kListShares:
+            o.listShares = optarg;
             break;
         default:
             if (optopt != 0 && optopt < 1000)

@@ -24,6 +24,12 @@ struct Options {
     std::string dataRoot;
     OutputFormat output = OutputFormat::Path;
     bool count = false;
+    std::string user;            ///< ad hoc log-on for share and FTP targets
+    std::string passwordFile;    ///< file holding the password ("-" for standard input)
+    std::optional<int> smbPort;  ///< SMB servers listening elsewhere than 445
+    std::vector<int> ftpIds;     ///< --ftp ID: servers of the FTP catalogue
+    bool discover = false;       ///< print the computers discovery finds
+    std::string listShares;      ///< print the shares of this host
     bool help = false;
     bool version = false;
     std::vector<std::string> targets;
