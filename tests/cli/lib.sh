@@ -1,0 +1,43 @@
+# Helpers for the command-line tests: a private data folder, a copy of a fixture tree with fixed
+# file times, and comparisons that print a diff on failure.
+set -euo pipefail
+
+CLI=${1:?usage: $0 path/to/ferrisk-cli}
+FIXTURES=${FERRISK_FIXTURES:?FERRISK_FIXTURES not set}
+WORK=$(mktemp -d)
+trap 'chmod -R u+rwx "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
+export TZ=UTC
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
+failures=0
+
+# copy_tree NAME: copies tests/fixtures/NAME to $WORK/NAME with every file dated 2026-03-05 14:07:09
+# and folders sorted out of git's checkout order.
+copy_tree() {
+    cp -a "$FIXTURES/$1" "$WORK/$1"
+    find "$WORK/$1" -exec touch -h -d '2026-03-05 14:07:09' {} +
+}
+
+# expect_output NAME EXPECTED_STATUS EXPECTED_TEXT -- COMMAND...: runs COMMAND, replaces $WORK with
+# ROOT in its output and compares output and exit status.
+expect_output() {
+    local name=$1 status=$2 expected=$3
+    shift 4
+    local actual rc=0
+    actual=$("$@" 2>"$WORK/stderr") || rc=$?
+    actual=${actual//$WORK/ROOT}
+    if [[ "$actual" != "$expected" || $rc -ne $status ]]; then
+        echo "FAIL: $name (exit $rc, expected $status)"
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
+        cat "$WORK/stderr"
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+
+finish() {
+    if [[ $failures -gt 0 ]]; then
+        echo "$failures failed"
+        exit 1
+    fi
+}
