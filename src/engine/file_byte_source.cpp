@@ -31,7 +31,8 @@ Status FileByteSource::Open(const std::string& path) {
     size_ = 0;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return ErrnoError("Cannot open", path, errno);
@@ -45,6 +46,12 @@ Status FileByteSource::Open(const std::string& path) {
         ::close(fd);
         return ErrnoError("Cannot open", path, EISDIR);
     }
+    if (!S_ISREG(st.st_mode)) {
+        // Devices, sockets and FIFOs have no contents to search (and reading one may never end).
+        ::close(fd);
+        return Status::Error("Cannot open " + path + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = static_cast<std::int64_t>(st.st_size);
     return Status::Ok();

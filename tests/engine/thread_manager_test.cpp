@@ -334,6 +334,18 @@ TEST_F(Coordinator, StopEndsALongWalkPromptly) {
     EXPECT_EQ(manager.ThreadCount(), 0);
 }
 
+TEST_F(Coordinator, SpecialFilesAreNeverOpenedForTheirContent) {
+    file("a.txt", "needle");
+    ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
+    TThreadManager manager(dispatcher);
+    manager.Masks = {"*.txt"};
+    manager.SearchText = "needle";
+    manager.OnlySelected = true;
+    manager.SelectedResources = {root()};
+    // Opening the FIFO for reading would wait for a writer for ever.
+    EXPECT_EQ(run(manager), (std::vector<std::string>{at("a.txt")}));
+}
+
 TEST_F(Coordinator, UnreadableFoldersAreSkipped) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
