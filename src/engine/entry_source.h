@@ -22,6 +22,9 @@ struct DirEntry {
     std::int64_t size = 0;
     TDateTime lastWrite = 0;     ///< local date and time
     std::uint32_t attributes = 0; ///< attribute word: read-only 1, hidden 2, system 4, archive 32
+    /// Size, time and attributes of a file are not read yet: the walker asks FillDetails for
+    /// the files it tests, so a listing costs no look-up for files the masks do not take.
+    bool detailsPending = false;
 };
 
 class EntrySource {
@@ -33,6 +36,14 @@ public:
     /// to a folder) are left out too. A folder that cannot be read fails with a message.
     virtual Status List(const std::string& folder, std::vector<DirEntry>& entries,
                         const CancelToken* cancel) = 0;
+
+    /// Reads size, time and attributes of a file whose `detailsPending` is set; false when the
+    /// file cannot be found any more.
+    virtual bool FillDetails(const std::string& folder, DirEntry& entry) {
+        (void)folder;
+        entry.detailsPending = false;
+        return true;
+    }
 
     /// Opens a file for the content tests.
     virtual std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) = 0;

@@ -73,20 +73,29 @@ LocalEntrySource::LocalEntrySource(const std::string& root) {
     mountPoints_.erase(rootPath); // the walk's own root may be a mount point
 }
 
-std::uint32_t LocalEntrySource::archiveBit(int dirFd, const char* name) {
+std::uint32_t LocalEntrySource::archiveBit(const std::string& path) {
     if (!xattrsSupported_)
         return 0;
-    // getxattr has no *at form; /proc/self/fd gives the path relative to the open folder.
-    char path[64 + 256];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
     char value[64];
-    const ssize_t n = ::lgetxattr(path, "user.DOSATTRIB", value, sizeof value);
+    const ssize_t n = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
     if (n < 0) {
         if (errno == ENOTSUP)
             xattrsSupported_ = false; // the file system keeps no such attributes: stop asking
         return 0;
     }
     return ParseDosAttribHex(value, static_cast<std::size_t>(n));
+}
+
+void LocalEntrySource::describe(const struct stat& st, DirEntry& entry) const {
+    entry.lastWrite = lastWriteOf(st);
+    entry.size = entry.isFolder ? 0 : static_cast<std::int64_t>(st.st_size);
+    entry.attributes = entry.isFolder ? std::uint32_t{kAttrDirectory} : 0u;
+    if (!entry.isFolder && !S_ISREG(st.st_mode))
+        entry.attributes |= kAttrSystem;
+    if (!(st.st_mode & S_IWUSR))
+        entry.attributes |= kAttrReadOnly;
+    if (entry.name[0] == '.')
+        entry.attributes |= kAttrHidden;
 }
 
 Status LocalEntrySource::List(const std::string& folder, std::vector<DirEntry>& entries,
@@ -102,13 +111,20 @@ Status LocalEntrySource::List(const std::string& folder, std::vector<DirEntry>& 
         return Status::Error("Cannot read folder " + folder + ": " + std::strerror(err));
     }
     while (!IsCancelled(cancel)) {
-        errno = 0;
         const dirent* e = ::readdir(dir);
         if (!e)
             break;
         const char* name = e->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        DirEntry entry;
+        entry.name = name;
+        if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
+            // A file: its size, time and attributes are read only if the masks take it.
+            entry.detailsPending = true;
+            entries.push_back(std::move(entry));
+            continue;
+        }
         struct stat st {};
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished meanwhile
@@ -116,33 +132,57 @@ Status LocalEntrySource::List(const std::string& folder, std::vector<DirEntry>& 
             // A link to a file is that file; links to folders and broken links are left out.
             if (::fstatat(fd, name, &st, 0) != 0 || S_ISDIR(st.st_mode))
                 continue;
+            entry.detailsPending = true; // the archive bit is read with the details
+            entries.push_back(std::move(entry));
+            continue;
         }
-        DirEntry entry;
-        entry.name = name;
         if (S_ISDIR(st.st_mode)) {
             if ((haveRoot_ && st.st_dev != rootDevice_) || mountPoints_.count(folder + name))
                 continue; // another mount
             entry.isFolder = true;
-            entry.attributes = kAttrDirectory;
+            describe(st, entry);
         } else {
-            entry.size = static_cast<std::int64_t>(st.st_size);
-            if (!S_ISREG(st.st_mode))
-                entry.attributes |= kAttrSystem;
-            else
-                entry.attributes |= archiveBit(fd, name);
+            entry.detailsPending = true;
         }
-        entry.lastWrite = lastWriteOf(st);
-        if (!(st.st_mode & S_IWUSR))
-            entry.attributes |= kAttrReadOnly;
-        if (name[0] == '.')
-            entry.attributes |= kAttrHidden;
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        return NameLessIgnoringCase(a.name, b.name);
-    });
+    SortByNameIgnoringCase(entries);
     return Status::Ok();
+}
+
+bool LocalEntrySource::FillDetails(const std::string& folder, DirEntry& entry) {
+    const std::string path = folder + entry.name;
+    struct stat st {};
+    // stat follows a link to a file, so the link shows the file's size and time.
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    describe(st, entry);
+    if (S_ISREG(st.st_mode))
+        entry.attributes |= archiveBit(path);
+    entry.detailsPending = false;
+    return true;
+}
+
+void SortByNameIgnoringCase(std::vector<DirEntry>& entries) {
+    // Compare precomputed lower-case keys: cheaper than folding inside every comparison.
+    std::vector<std::pair<std::string, std::size_t>> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys[i].first = entries[i].name;
+        for (char& c : keys[i].first)
+            c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+        keys[i].second = i;
+    }
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return entries[a.second].name < entries[b.second].name;
+    });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
 }
 
 std::unique_ptr<ByteSource> LocalEntrySource::Open(const std::string& path, Status& status) {

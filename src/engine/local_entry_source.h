@@ -3,6 +3,7 @@
 
 #include "engine/entry_source.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_set>
 
@@ -24,17 +25,22 @@ public:
 
     Status List(const std::string& folder, std::vector<DirEntry>& entries,
                 const CancelToken* cancel) override;
+    bool FillDetails(const std::string& folder, DirEntry& entry) override;
     std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) override;
     char Separator() const override { return '/'; }
 
 private:
-    std::uint32_t archiveBit(int dirFd, const char* name);
+    std::uint32_t archiveBit(const std::string& path);
+    void describe(const struct stat& st, DirEntry& entry) const;
 
     std::unordered_set<std::string> mountPoints_;
     dev_t rootDevice_ = 0;
     bool haveRoot_ = false;
     bool xattrsSupported_ = true;
 };
+
+/// Sorts a listing in the order the walk visits it (NameLessIgnoringCase).
+void SortByNameIgnoringCase(std::vector<DirEntry>& entries);
 
 /// Orders names as the walk visits them: ASCII letters compared without case, then bytewise.
 bool NameLessIgnoringCase(const std::string& a, const std::string& b);

@@ -46,12 +46,18 @@ struct Token {
     std::vector<Range> ranges; // Set: folded single characters and ranges
 };
 
-// The characters of a text, folded for comparison.
-std::vector<char32_t> FoldedChars(std::string_view text) {
-    std::vector<char32_t> out;
+// The characters of a text, folded for comparison, into `out`.
+void FoldInto(std::string_view text, std::vector<char32_t>& out) {
+    out.clear();
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) { // ASCII: fold without decoding
+            out.push_back(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+            ++pos;
+            continue;
+        }
         const Utf8Char c = DecodeUtf8(text, pos);
         if (c.status == Utf8Status::Valid) {
             out.push_back(FoldKeepingLength(c.code));
@@ -61,7 +67,44 @@ std::vector<char32_t> FoldedChars(std::string_view text) {
             ++pos;
         }
     }
+}
+
+std::vector<char32_t> FoldedChars(std::string_view text) {
+    std::vector<char32_t> out;
+    FoldInto(text, out);
     return out;
+}
+
+// A mask of literals, "*" and "?" only: the linear wildcard match with one back-tracking point,
+// without a table.
+bool SimpleTokens(const std::vector<Token>& tokens) {
+    for (const Token& t : tokens)
+        if (t.kind != TokenKind::Literal && t.kind != TokenKind::AnyChar &&
+            t.kind != TokenKind::Star)
+            return false;
+    return true;
+}
+
+bool MatchSimple(const std::vector<Token>& tokens, const std::vector<char32_t>& name) {
+    std::size_t t = 0, k = 0, starT = SIZE_MAX, starK = 0;
+    while (k < name.size()) {
+        if (t < tokens.size() && tokens[t].kind == TokenKind::Star) {
+            starT = t++;
+            starK = k;
+        } else if (t < tokens.size() &&
+                   (tokens[t].kind == TokenKind::AnyChar || tokens[t].ch == name[k])) {
+            ++t;
+            ++k;
+        } else if (starT != SIZE_MAX) {
+            t = starT + 1;
+            k = ++starK;
+        } else {
+            return false;
+        }
+    }
+    while (t < tokens.size() && tokens[t].kind == TokenKind::Star)
+        ++t;
+    return t == tokens.size();
 }
 
 std::vector<Token> ParseEnumerationMask(const std::vector<char32_t>& mask) {
@@ -82,6 +125,21 @@ std::vector<Token> ParseEnumerationMask(const std::vector<char32_t>& mask) {
             t.ch = c;
         }
         tokens.push_back(std::move(t));
+    }
+    // A dot-aware "*" followed only by plain characters with a single ".", the first of them
+    // ("*.txt"), can only stop at the name's last dot anyway: it is a plain "*", which the fast
+    // matcher handles.
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind != TokenKind::DosStar)
+            continue;
+        bool plainRest = true;
+        int dots = 0;
+        for (std::size_t r = k + 1; r < tokens.size() && plainRest; ++r) {
+            plainRest = tokens[r].kind == TokenKind::Literal;
+            dots += plainRest && tokens[r].ch == U'.';
+        }
+        if (plainRest && dots == 1)
+            tokens[k].kind = TokenKind::Star;
     }
     return tokens;
 }
@@ -160,7 +218,8 @@ bool MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& 
             lastDot = k;
     }
 
-    std::vector<char> table((tokens.size() + 1) * width, 0);
+    thread_local std::vector<char> table;
+    table.assign((tokens.size() + 1) * width, 0);
     auto at = [&](std::size_t t, std::size_t k) -> char& { return table[t * width + k]; };
     at(tokens.size(), n) = 1;
 
@@ -218,20 +277,43 @@ Status ValidateMask(std::string_view mask, MaskFlavour flavour) {
     return Status::Ok();
 }
 
-MaskResult MatchesMask(std::string_view name, std::string_view mask, MaskFlavour flavour) {
+struct CompiledMask::Tokens {
+    std::vector<Token> list;
+    bool simple = false;
+};
+
+CompiledMask::CompiledMask(std::string_view mask, MaskFlavour flavour)
+    : tokens_(std::make_shared<Tokens>()) {
     if (mask.empty())
-        return {};
+        return; // an empty mask matches no name
     const std::vector<char32_t> maskChars = FoldedChars(mask);
-    std::vector<Token> tokens;
     if (flavour == MaskFlavour::Enumeration) {
-        tokens = ParseEnumerationMask(maskChars);
+        tokens_->list = ParseEnumerationMask(maskChars);
     } else {
         auto parsed = ParsePlainMask(maskChars);
-        if (!parsed)
-            return {false, MalformedMask(mask)};
-        tokens = std::move(*parsed);
+        if (!parsed) {
+            status_ = MalformedMask(mask);
+            return;
+        }
+        tokens_->list = std::move(*parsed);
     }
-    return {MatchTokens(tokens, FoldedChars(name)), Status::Ok()};
+    tokens_->simple = SimpleTokens(tokens_->list);
+    usable_ = true;
+}
+
+bool CompiledMask::Matches(std::string_view name) const {
+    if (!usable_)
+        return false;
+    thread_local std::vector<char32_t> folded;
+    FoldInto(name, folded);
+    return tokens_->simple ? MatchSimple(tokens_->list, folded) : MatchTokens(tokens_->list, folded);
+}
+
+MaskResult MatchesMask(std::string_view name, std::string_view mask, MaskFlavour flavour) {
+    const CompiledMask compiled(mask, flavour);
+    if (!compiled.status())
+        return {false, compiled.status()};
+    return {compiled.Matches(name), Status::Ok()};
 }
 
 MaskResult MaskTest(std::string_view name, const std::vector<std::string>& masks, bool inclusive,

@@ -5,6 +5,7 @@
 
 #include "catalogues/status.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,24 @@ enum class MaskFlavour {
 struct MaskResult {
     bool taken = false;
     Status status;
+};
+
+/// A mask parsed once, for matching many names: the walkers compile each mask of a run once
+/// instead of parsing it for every file.
+class CompiledMask {
+public:
+    CompiledMask(std::string_view mask, MaskFlavour flavour);
+    /// Failure for a malformed mask (only Plain masks can be malformed).
+    const Status& status() const { return status_; }
+    /// True when the name matches, ignoring letter case; always false for an empty or malformed
+    /// mask.
+    bool Matches(std::string_view name) const;
+
+private:
+    struct Tokens;
+    std::shared_ptr<Tokens> tokens_;
+    Status status_;
+    bool usable_ = false;
 };
 
 /// Checks that a mask can be used in the given flavour (only Plain masks can be malformed).

@@ -9,6 +9,7 @@
 #include "engine/share_client.h"
 #include "engine/thread_manager.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ferrisk {
@@ -42,6 +43,9 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
     : TRunThread(manager, Kind::Search), masks_(manager.Masks),
       masksInclusive_(manager.MasksInclusive), target_(std::move(target)),
       runLabel_(manager.RunLabel), interactive_(manager.Interactive()) {
+    for (const auto& mask : masks_)
+        compiledMasks_.emplace_back(mask, masksInclusive_ ? MaskFlavour::Enumeration
+                                                          : MaskFlavour::Plain);
     content_.searchText = manager.SearchText;
     content_.textInclusive = manager.TextInclusive;
     content_.fuzzy = manager.Fuzzy;
@@ -158,11 +162,11 @@ void TSearchThread::searchFiles(const std::string& folder, const std::vector<Dir
     if (masksInclusive_) {
         // One pass per mask, in mask order; a file an earlier pass took is not tested again.
         std::vector<bool> tested(files.size(), false);
-        for (const auto& mask : masks_) {
+        for (const auto& mask : compiledMasks_) {
             if (Terminated())
                 return;
             for (std::size_t i = 0; i < files.size() && !Terminated(); ++i) {
-                if (tested[i] || !MatchesMask(files[i].name, mask, MaskFlavour::Enumeration).taken)
+                if (tested[i] || !mask.Matches(files[i].name))
                     continue;
                 tested[i] = true;
                 testFile(folder, files[i]);
@@ -171,18 +175,22 @@ void TSearchThread::searchFiles(const std::string& folder, const std::vector<Dir
         return;
     }
     // Exclusive masks: one pass; a malformed mask ends the pass over this folder.
-    for (const auto& mask : masks_)
-        if (!ValidateMask(mask, MaskFlavour::Plain))
+    for (const auto& mask : compiledMasks_)
+        if (!mask.status())
             return;
     for (const auto& file : files) {
         if (Terminated())
             return;
-        if (MaskTest(file.name, masks_, false, MaskFlavour::Plain).taken)
+        const bool matchesAny = std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
+                                            [&](const CompiledMask& m) { return m.Matches(file.name); });
+        if (!matchesAny)
             testFile(folder, file);
     }
 }
 
-void TSearchThread::testFile(const std::string& folder, const DirEntry& entry) {
+void TSearchThread::testFile(const std::string& folder, DirEntry entry) {
+    if (entry.detailsPending && !source_->FillDetails(folder, entry))
+        return; // vanished since the folder was listed
     current_.path = folder + entry.name;
     current_.size = entry.size;
     current_.date = twoSecondResolution(entry.lastWrite);

@@ -6,6 +6,7 @@
 #include "catalogues/search_filter_values.h"
 #include "engine/content_test.h"
 #include "engine/entry_source.h"
+#include "engine/mask_match.h"
 #include "engine/results_table.h"
 #include "engine/run_thread.h"
 
@@ -47,7 +48,7 @@ protected:
 private:
     void searchFiles(const std::string& folder, const std::vector<DirEntry>& files);
     bool folderExcluded(const std::string& folder) const;
-    void testFile(const std::string& folder, const DirEntry& entry);
+    void testFile(const std::string& folder, DirEntry entry);
     void addResult();
     void flushResults();
     void maybeFlush();
@@ -55,6 +56,7 @@ private:
     void setRow(int column, const std::string& text);
 
     std::vector<std::string> masks_;
+    std::vector<CompiledMask> compiledMasks_; // Enumeration flavour when inclusive, else Plain
     bool masksInclusive_;
     ContentCriteria content_;
     std::string target_;

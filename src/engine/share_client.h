@@ -23,6 +23,9 @@ public:
     virtual Status EnumShares(const std::string& target, std::vector<std::string>& shares,
                               const CancelToken* cancel) = 0;
     char Separator() const override { return '\\'; }
+    /// Why the target could not be walked to its end (a host that stopped answering, a helper
+    /// that failed); empty when nothing went wrong beyond single unreadable folders or files.
+    virtual std::string FailureText() const { return {}; }
 };
 
 } // namespace ferrisk
