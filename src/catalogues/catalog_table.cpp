@@ -370,17 +370,22 @@ void CatalogTable::edit() {
 
 void CatalogTable::post() {
     if (state_ == State::Insert) {
-        rows_.push_back(std::move(buffer_));
-        current_ = recordCount() - 1;
+        // A new row normally has the highest ID and goes last; an ID written by hand that is
+        // lower finds its place by binary search, so an append never re-sorts the table.
+        auto at = rows_.end();
         if (sortedById()) {
-            // A new row normally has the highest ID and stays last; keep the order in any case.
-            sortRows();
-            const int id = fieldIndex("ID");
-            const auto newId = rows_[static_cast<std::size_t>(current_)][static_cast<std::size_t>(id)];
-            for (int r = 0; r < recordCount(); ++r)
-                if (rows_[static_cast<std::size_t>(r)][static_cast<std::size_t>(id)] == newId)
-                    current_ = r;
+            const auto id = static_cast<std::size_t>(fieldIndex("ID"));
+            const auto* newId = std::get_if<std::int64_t>(&buffer_[id]);
+            at = std::upper_bound(rows_.begin(), rows_.end(), newId,
+                                  [id](const std::int64_t* key, const Row& row) {
+                                      const auto* v = std::get_if<std::int64_t>(&row[id]);
+                                      if (!key || !v)
+                                          return !key && v; // rows without an ID come first
+                                      return *key < *v;
+                                  });
         }
+        current_ = static_cast<int>(at - rows_.begin());
+        rows_.insert(at, std::move(buffer_));
         eof_ = false;
     } else if (state_ == State::Edit) {
         rows_[static_cast<std::size_t>(current_)] = std::move(buffer_);
