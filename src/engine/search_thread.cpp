@@ -108,6 +108,10 @@ void TSearchThread::Execute() {
             folder += source_->Separator();
         WalkFolder(folder);
     }
+    // A host that stopped answering, or a helper that failed, cut the walk short: say so
+    // instead of reporting a complete walk.
+    if (shareClient_ && ErrorText.empty())
+        ErrorText = shareClient_->FailureText();
     flushResults();
 }
 

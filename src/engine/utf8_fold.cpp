@@ -1,6 +1,12 @@
 // UTF-8 decoding and length-keeping case folding.
 #include "engine/utf8_fold.h"
 
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/char_tables.h"
 
 namespace ferrisk {
@@ -92,24 +98,59 @@ char32_t FoldKeepingLength(char32_t c) {
     return Utf8Length(folded) == Utf8Length(c) ? folded : c;
 }
 
+namespace {
+
+// Folds the leading run of ASCII bytes of `src` into `dest` and returns its length. The content
+// search spends its time here, so whole blocks of 16 bytes are folded with vector instructions
+// where the processor has them.
+std::size_t foldAsciiRun(const unsigned char* src, std::size_t n, char* dest) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i upperA = _mm_set1_epi8('A' - 1);
+    const __m128i upperZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(v) != 0)
+            break; // a byte with its high bit set: not ASCII
+        // Signed compares are fine: every byte here is below 0x80.
+        const __m128i isUpper = _mm_and_si128(_mm_cmpgt_epi8(v, upperA), _mm_cmplt_epi8(v, upperZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_or_si128(v, _mm_and_si128(isUpper, caseBit)));
+    }
+#endif
+    for (; i < n && src[i] < 0x80; ++i) {
+        const unsigned char b = src[i];
+        dest[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    }
+    return i;
+}
+
+} // namespace
+
 std::size_t FoldUtf8Prefix(std::string_view bytes, std::string& out, bool final) {
-    out.reserve(out.size() + bytes.size());
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const std::size_t start = out.size();
+    out.resize(start + n); // folding keeps the length of every character
+    char* dest = out.data() + start;
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[pos]);
-        if (b < 0x80) {
-            out += static_cast<char>((b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b);
-            ++pos;
-            continue;
-        }
+    while (pos < n) {
+        pos += foldAsciiRun(src + pos, n - pos, dest + pos);
+        if (pos == n)
+            break;
         const Utf8Char ch = DecodeUtf8(bytes, pos);
-        if (ch.status == Utf8Status::Truncated && !final)
+        if (ch.status == Utf8Status::Truncated && !final) {
+            out.resize(start + pos);
             return pos;
+        }
         if (ch.status == Utf8Status::Valid) {
-            AppendUtf8(out, FoldKeepingLength(ch.code));
+            std::string folded;
+            AppendUtf8(folded, FoldKeepingLength(ch.code));
+            std::memcpy(dest + pos, folded.data(), folded.size());
             pos += ch.length;
         } else {
-            out += bytes[pos];
+            dest[pos] = bytes[pos];
             ++pos;
         }
     }
