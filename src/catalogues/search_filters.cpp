@@ -1,6 +1,7 @@
 // The filter catalogue: filters.tbl, the current filter values and their description text.
 #include "catalogues/search_filters.h"
 
+
 #include "catalogues/catalogue_table_setup.h"
 
 #include <limits>
@@ -161,17 +162,7 @@ RowChange TSearchFilters::UpdateRow(std::int32_t id) {
     return change;
 }
 
-RowChange TSearchFilters::DeleteRow(std::int32_t id) {
-    RowChange change;
-    change.id = id;
-    if (!table_.locate("ID", std::int64_t{id})) {
-        change.found = false;
-        return change;
-    }
-    table_.deleteCurrent();
-    change.write = table_.save();
-    return change;
-}
+RowChange TSearchFilters::DeleteRow(std::int32_t id) { return DeleteRowById(table_, id); }
 
 SearchFilterValues TSearchFilters::readRow(bool rawUnits) const {
     SearchFilterValues v;

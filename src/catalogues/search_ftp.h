@@ -2,8 +2,7 @@
 // configurations pick for searching by ID.
 #pragma once
 
-#include "catalogues/catalog_table.h"
-#include "catalogues/row_change.h"
+#include "catalogues/logon_table.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,10 +34,10 @@ public:
     ~TSearchFTP() = default;
 
     /// Empty when ftpservers.tbl was read or did not exist; otherwise what was wrong with it.
-    const std::string& LoadProblem() const { return loadProblem_; }
+    const std::string& LoadProblem() const { return table_.LoadProblem(); }
 
     /// Number of stored servers.
-    int Count() const;
+    int Count() const { return table_.Count(); }
     /// Appends a row, writes the file and gives the new row's ID.
     RowChange Add(const std::string& host, const std::string& user, const std::string& password);
     /// Rewrites the three values of the row with `id` and writes the file; an ID that is not
@@ -56,10 +55,7 @@ public:
     std::optional<Server> GetByRecNo(int n);
 
 private:
-    Server current() const;
-
-    CatalogTable table_;
-    std::string loadProblem_;
+    LogonTable table_;
 };
 
 } // namespace ferrisk
