@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-sanitize test-fuzz clean
 
 all: build
 
@@ -23,5 +23,23 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The library tests again under AddressSanitizer with UndefinedBehaviorSanitizer, and the
+# threaded engine tests under ThreadSanitizer, each in a build folder of its own.
+SANITIZE_TESTS ?= catalogues_tests engine_tests scheduling_tests
+test-sanitize: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRISK_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TESTS)
+	@for t in $(SANITIZE_TESTS); do echo "== $$t (address, undefined)"; \
+	    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/$$t --gtest_brief=1 || exit 1; done
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRISK_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target engine_tests
+	@echo "== engine_tests (thread)"
+	@TSAN_OPTIONS=halt_on_error=1 build-tsan/engine_tests --gtest_brief=1
+
+# Every fuzz target for FUZZ_SECONDS from its seed corpus in fuzz/corpus.
+FUZZ_SECONDS ?= 30
+test-fuzz: deps
+	@fuzz/run.sh $(FUZZ_SECONDS) $(CURDIR)/build-fuzz
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -176,6 +176,17 @@ std::vector<CsvField> splitDefinition(std::string_view text) {
     return records.empty() ? std::vector<CsvField>{} : records.front().fields;
 }
 
+// A column name the layout can carry: not empty, no "=" (it ends the name in a definition line),
+// no quotes and no control characters.
+bool usableColumnName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (c == '=' || c == '"' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
 Status parseValue(const FieldDef& def, const CsvField& raw, FieldValue& out) {
     out = std::monostate{};
     if (!raw.quoted && raw.text.empty())
@@ -281,8 +292,12 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
             const auto eq = text.find('=');
             const auto parts = splitDefinition(eq == std::string::npos ? "" : text.substr(eq + 1));
             const auto type = parts.empty() ? std::nullopt : typeByName(parts[0].text);
-            if (eq == 0 || eq == std::string::npos || !type)
+            if (eq == 0 || eq == std::string::npos || !type ||
+                !usableColumnName(std::string_view(text).substr(0, eq)))
                 return lineError(records[r].line, "bad column definition");
+            if (fieldIndex(text.substr(0, eq)) >= 0)
+                return lineError(records[r].line, "column \"" + text.substr(0, eq) +
+                                                      "\" is defined twice");
             int size = 0;
             if (parts.size() > 1)
                 std::from_chars(parts[1].text.data(), parts[1].text.data() + parts[1].text.size(),
@@ -332,8 +347,13 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
         header.pop_back();
     const bool defined = !fields_.empty();
     std::vector<int> columnOf;
+    std::vector<bool> seen(fields_.size() + header.size(), false);
     for (const auto& h : header) {
+        if (!usableColumnName(h.text))
+            return lineError(records[r].line, "bad column name \"" + h.text + "\"");
         int col = fieldIndex(h.text);
+        if (col >= 0 && seen[static_cast<std::size_t>(col)])
+            return lineError(records[r].line, "column \"" + h.text + "\" appears twice");
         if (col < 0 && defined)
             return lineError(records[r].line, "column \"" + h.text + "\" is not defined");
         if (col < 0) {
@@ -347,6 +367,7 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
             fields_.push_back(def);
             col = static_cast<int>(fields_.size()) - 1;
         }
+        seen[static_cast<std::size_t>(col)] = true;
         columnOf.push_back(col);
     }
     ++r;

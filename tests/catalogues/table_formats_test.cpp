@@ -156,6 +156,24 @@ TEST(CsvLayout, ReportsMalformedFilesWithTheLine) {
     }
 }
 
+// Found by fuzzing: a header whose names the definition lines cannot carry was accepted, and the
+// table then wrote a file that read back differently.
+TEST(CsvLayout, RejectsColumnNamesThatCannotBeWrittenBack) {
+    const char* cases[] = {
+        "\"a\",\"a\",\r\n",          // the same column twice
+        "\"A\",\"a\",\r\n",          // names compare without case
+        "\"x=y\",\r\n",              // "=" ends a name in a definition line
+        "\"\",\"b\",\r\n",           // empty name
+        "\"bad\x01\",\r\n",          // control character
+        "\"@@FILE VERSION@@\",\"251\"\r\n\"@@TABLEDEF START@@\"\r\n"
+        "\"ID=Integer,0\"\r\n\"id=Integer,0\"\r\n", // defined twice
+    };
+    for (const char* bytes : cases) {
+        CatalogTable t;
+        EXPECT_FALSE(t.fromBytes(bytes, StreamFormat::Csv)) << bytes;
+    }
+}
+
 TEST(CsvLayout, MapsAFileOntoTheTablesOwnColumns) {
     // The table knows its columns; the file has one more and lacks one, in another order.
     const std::string file = "\"Runs\",\"Extra\",\"ID\",\r\n\"4\",\"x\",\"9\",\r\n";
