@@ -73,9 +73,8 @@ std::string FtpHostWithoutScheme(std::string_view host) {
     return text;
 }
 
-std::optional<InputProblem> FtpServerProblem(std::string_view host,
-                                             const std::vector<std::string>& listedHosts,
-                                             bool adding) {
+std::optional<InputProblem>
+FtpServerProblem(std::string_view host, const std::vector<std::string>& listedHosts, bool adding) {
     // "ftp://" alone names no host either.
     if (blank(FtpHostWithoutScheme(host)))
         return warning("Input ftp host name! Try again.");

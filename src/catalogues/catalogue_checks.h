@@ -55,11 +55,9 @@ std::optional<InputProblem> AccountProblem(const AccountInput& input,
 std::string FtpHostWithoutScheme(std::string_view host);
 
 /// The FTP server dialog's checks: "Input ftp host name! Try again." for a host that is empty
-/// (or blank, or "ftp://" alone); when
-/// adding, "The ftp host already is in the list. Try again." when the host as stored equals a
-/// listed host without the case of a to z. Caption "Warning".
-std::optional<InputProblem> FtpServerProblem(std::string_view host,
-                                             const std::vector<std::string>& listedHosts,
-                                             bool adding);
+/// (or blank, or "ftp://" alone); when adding, "The ftp host already is in the list. Try again."
+/// when the host as stored equals a listed host without the case of a to z. Caption "Warning".
+std::optional<InputProblem>
+FtpServerProblem(std::string_view host, const std::vector<std::string>& listedHosts, bool adding);
 
 } // namespace ferrisk

@@ -1,6 +1,8 @@
 // ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
 // desktop application.
+#include "cli/catalogue_commands.h"
 #include "cli/commands.h"
+#include "cli/task_commands.h"
 
 #include <cstring>
 #include <iostream>
@@ -22,6 +24,16 @@ namespace {
 
 // Named commands; anything else is a search.
 const Command kCommands[] = {
+    // Tasks and the scheduler.
+    {"tasks", RunTasksCommand, "list the tasks with their next run and periodicity"},
+    {"run-task", RunRunTaskCommand, "run one task now and write its results file"},
+    {"scheduler", RunSchedulerCommand, "start due tasks once a second, without a desktop"},
+    {"task", RunTaskCommand, "add, edit, delete, activate or pause a task"},
+    // Catalogues.
+    {"config", RunConfigCommand, "list, show, save or set the default search configuration"},
+    {"filter", RunFilterCommand, "list, add or delete search filters"},
+    {"credential", RunCredentialCommand, "list, add or delete network credentials"},
+    {"ftp-server", RunFtpServerCommand, "list, add or delete FTP servers"},
     {nullptr, nullptr, nullptr},
 };
 

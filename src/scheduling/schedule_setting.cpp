@@ -3,6 +3,7 @@
 
 #include "engine/split_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -339,17 +340,18 @@ void TScheduleSetting::ComputeNextRun() {
     }
     case ScheduleKind::Minutely:
         // An interval below one minute would give a next run that is not later than the last one,
-        // and the task would run over and over again.
-        NextRunTime = minute < 1 ? 0 : fromDayMinute(base.day, base.minute + minute);
+        // and the task would start at every tick; it counts as one minute.
+        NextRunTime = fromDayMinute(base.day, base.minute + std::max<std::int32_t>(minute, 1));
         return;
     case ScheduleKind::Hourly: {
-        if (hour < 1 || minute < 0 || minute > 59) {
+        if (minute < 0 || minute > 59) {
             NextRunTime = 0;
             return;
         }
+        // As for Minutely: an interval below one hour counts as one hour.
         std::int64_t baseHour = base.minute / 60;
         if (base.minute % 60 >= minute)
-            baseHour += hour;
+            baseHour += std::max<std::int32_t>(hour, 1);
         NextRunTime = fromDayMinute(base.day, baseHour * 60 + minute);
         return;
     }
@@ -410,6 +412,81 @@ void TScheduleSetting::ComputeNextRun() {
             return;
         }
     }
+}
+
+std::optional<InputProblem> ScheduleSettingProblem(const TScheduleSetting& setting) {
+    const std::int32_t minute = first(setting.MinuteList);
+    const std::int32_t hour = first(setting.HourList);
+    const std::int32_t day = first(setting.DayList);
+    const std::int32_t month = first(setting.MonthList);
+    auto problem = [](std::string text, const char* caption) {
+        return std::optional<InputProblem>(InputProblem{std::move(text), caption});
+    };
+    auto timeProblem = [&]() -> std::optional<InputProblem> {
+        if (validTime(hour, minute))
+            return std::nullopt;
+        return problem(std::to_string(hour) + ":" + twoDigits(minute) + " is not a valid time",
+                       "Error");
+    };
+
+    switch (setting.Kind) {
+    case ScheduleKind::Once:
+        if (auto p = timeProblem())
+            return p;
+        if (!IsValidDate(first(setting.YearList), month, day))
+            return problem("The date of the schedule is not a valid date", "Error");
+        return std::nullopt;
+    case ScheduleKind::Minutely:
+        if (minute < 1)
+            return problem(std::to_string(minute) + " is not a valid interval of minutes", "Error");
+        return std::nullopt;
+    case ScheduleKind::Hourly:
+        if (minute < 0 || minute > 59)
+            return problem(std::to_string(minute) + " is not a valid minutes value", "Error");
+        if (hour < 1)
+            return problem(std::to_string(hour) + " is not a valid interval of hours", "Error");
+        return std::nullopt;
+    case ScheduleKind::Daily:
+        if (auto p = timeProblem())
+            return p;
+        if (setting.WeekdayList.empty())
+            return problem("Choose at least one week day!", "Week days are not specified");
+        for (const std::int32_t weekday : setting.WeekdayList)
+            if (weekday < 1 || weekday > 7)
+                return problem(std::to_string(weekday) + " is not a valid week day", "Error");
+        return std::nullopt;
+    case ScheduleKind::Weekly: {
+        if (auto p = timeProblem())
+            return p;
+        const std::int32_t weekday = first(setting.WeekdayList);
+        if (weekday < 1 || weekday > 7)
+            return problem(std::to_string(weekday) + " is not a valid week day", "Error");
+        return std::nullopt;
+    }
+    case ScheduleKind::Monthly:
+        if (auto p = timeProblem())
+            return p;
+        if (day < 1 || day > 31)
+            return problem(std::to_string(day) + " is not a valid days value", "Error");
+        return std::nullopt;
+    case ScheduleKind::Annually:
+        if (auto p = timeProblem())
+            return p;
+        // 29 February is a real date: a leap year is taken for the test.
+        if (!IsValidDate(2000, month, day))
+            return problem("The date of the schedule is not a valid date", "Error");
+        return std::nullopt;
+    case ScheduleKind::OnEvent: {
+        const std::int32_t event = first(setting.EventList);
+        if (event != static_cast<std::int32_t>(ScheduleEvent::StartApplication) &&
+            event != static_cast<std::int32_t>(ScheduleEvent::CloseApplication))
+            return problem("Choose the event of the schedule", "Error");
+        return std::nullopt;
+    }
+    case ScheduleKind::ManualFormat:
+        return std::nullopt;
+    }
+    return problem("Unknown kind of schedule", "Error");
 }
 
 std::string DescribeSchedule(ScheduleKind kind, const TScheduleSetting& setting,

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "catalogues/date_time.h"
+#include "catalogues/input_problem.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,12 +103,22 @@ public:
     /// Sets `NextRunTime` from `Kind`, the lists and the base: `LastRunTime`, or `BaseTime` when
     /// there has been no run. The result has zero seconds; it is zero when the schedule gives no
     /// further run (a `Once` schedule that has run, `OnEvent`, or values no calendar can meet).
+    /// A `Minutely` or `Hourly` interval below 1 counts as 1, so the next run is always later
+    /// than the base.
     /// `ManualFormat` leaves `NextRunTime` as it is.
     void ComputeNextRun();
 
 private:
     Clock clock_;
 };
+
+/// Why a schedule just made by the user (schedule dialog, `ferrisk-cli task`) cannot be stored;
+/// nothing when it can. Refused are: a `Daily` schedule without any weekday (its text could not
+/// say when it runs), a day of the month outside 1 to 31 ("32 is not a valid days value"), an
+/// `Hourly` minute outside 0 to 59 ("75 is not a valid minutes value"), an interval below 1, a
+/// time of day, weekday or date that no calendar has. A stored schedule is never refused: what it
+/// cannot meet simply gives no next run.
+std::optional<InputProblem> ScheduleSettingProblem(const TScheduleSetting& setting);
 
 /// The text of the task list's "Periodicity" column for a schedule of kind `kind` (the task's own
 /// kind, which may differ from `setting.Kind`): the kind's name, ": " and the detail, such as

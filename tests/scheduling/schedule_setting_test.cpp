@@ -392,8 +392,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2024-01-01 00:00", "2024-12-31 23:45:10", "2025-01-01 00:15:00"},
                       NextRunCase{"MinutelyIntervalLongerThanADay", Minutely, "*/1500 * * * * *",
                                   "2024-02-28 23:00", "none", "2024-03-01 00:00:00"},
-                      NextRunCase{"MinutelyZeroIntervalNeverRuns", Minutely, "*/0 * * * * *",
-                                  "2024-03-15 10:00", "none", "none"},
+                      // An interval below 1 counts as 1, so the next run is always later.
+                      NextRunCase{"MinutelyZeroIntervalCountsAsOne", Minutely, "*/0 * * * * *",
+                                  "2024-03-15 10:00", "none", "2024-03-15 10:01:00"},
+                      NextRunCase{"MinutelyNegativeIntervalCountsAsOne", Minutely, "*/-5 * * * * *",
+                                  "2024-03-01 08:00", "2024-03-15 23:59:30", "2024-03-16 00:00:00"},
                       NextRunCase{"HourlyMinutePassed", Hourly, "15 */2 * * * *",
                                   "2024-03-15 10:30", "none", "2024-03-15 12:15:00"},
                       NextRunCase{"HourlyMinuteAhead", Hourly, "15 */2 * * * *", "2024-03-15 10:10",
@@ -406,8 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2024-01-01 00:00", "2024-02-29 23:30", "2024-03-01 01:15:00"},
                       NextRunCase{"HourlyOverCommonYearMonthEnd", Hourly, "0 */3 * * * *",
                                   "2023-02-28 22:00", "none", "2023-03-01 01:00:00"},
-                      NextRunCase{"HourlyZeroIntervalNeverRuns", Hourly, "15 */0 * * * *",
-                                  "2024-03-15 10:30", "none", "none"},
+                      NextRunCase{"HourlyZeroIntervalCountsAsOne", Hourly, "15 */0 * * * *",
+                                  "2024-03-15 10:30", "none", "2024-03-15 11:15:00"},
+                      NextRunCase{"HourlyNegativeIntervalJustRan", Hourly, "15 */-3 * * * *",
+                                  "2024-03-01 08:00", "2024-03-15 23:15", "2024-03-16 00:15:00"},
                       NextRunCase{"HourlyMinuteOutOfRange", Hourly, "75 */2 * * * *",
                                   "2024-03-15 10:30", "none", "none"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -629,6 +634,92 @@ TEST(DescribeSchedule, NamesEveryKindAndWeekday) {
         EXPECT_EQ(WeekdayName(i), days[i - 1]);
     EXPECT_EQ(WeekdayName(0), "");
     EXPECT_EQ(WeekdayName(8), "");
+}
+
+// --- ScheduleSettingProblem: what the dialog and ferrisk-cli refuse to store --------------------
+
+struct ProblemCase {
+    const char* name;
+    ScheduleKind kind;
+    Lists lists;
+    std::string expected; // "" when the schedule may be stored
+};
+
+class Problem : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(Problem, RefusesWhatNoRunCouldFollow) {
+    const ProblemCase& c = GetParam();
+    TScheduleSetting s = MakeSetting(c.kind, "");
+    SetLists(s, c.lists);
+    const auto problem = ScheduleSettingProblem(s);
+    EXPECT_EQ(problem ? problem->text : "", c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, Problem,
+    ::testing::Values(
+        ProblemCase{"DailyWithoutWeekday",
+                    ScheduleKind::Daily,
+                    {{0}, {0}, {-1}, {-1}, {}, {-1}, {-1}},
+                    "Choose at least one week day!"},
+        ProblemCase{"DailyWorkdays",
+                    ScheduleKind::Daily,
+                    {{30}, {9}, {-1}, {-1}, {1, 2, 3, 4, 5}, {-1}, {-1}},
+                    ""},
+        ProblemCase{"DailyWeekdayEight",
+                    ScheduleKind::Daily,
+                    {{30}, {9}, {-1}, {-1}, {1, 8}, {-1}, {-1}},
+                    "8 is not a valid week day"},
+        ProblemCase{"MonthlyDay32",
+                    ScheduleKind::Monthly,
+                    {{0}, {8}, {32}, {-1}, {-1}, {-1}, {-1}},
+                    "32 is not a valid days value"},
+        ProblemCase{
+            "MonthlyDay31", ScheduleKind::Monthly, {{0}, {8}, {31}, {-1}, {-1}, {-1}, {-1}}, ""},
+        ProblemCase{"HourlyMinute75",
+                    ScheduleKind::Hourly,
+                    {{75}, {2}, {-1}, {-1}, {-1}, {-1}, {-1}},
+                    "75 is not a valid minutes value"},
+        ProblemCase{"HourlyZeroInterval",
+                    ScheduleKind::Hourly,
+                    {{15}, {0}, {-1}, {-1}, {-1}, {-1}, {-1}},
+                    "0 is not a valid interval of hours"},
+        ProblemCase{"MinutelyZeroInterval",
+                    ScheduleKind::Minutely,
+                    {{0}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}},
+                    "0 is not a valid interval of minutes"},
+        ProblemCase{"WeeklyTimeOutOfRange",
+                    ScheduleKind::Weekly,
+                    {{0}, {24}, {-1}, {-1}, {1}, {-1}, {-1}},
+                    "24:00 is not a valid time"},
+        ProblemCase{
+            "AnnuallyLeapDay", ScheduleKind::Annually, {{0}, {8}, {29}, {2}, {-1}, {-1}, {-1}}, ""},
+        ProblemCase{"AnnuallyThirtiethFebruary",
+                    ScheduleKind::Annually,
+                    {{0}, {8}, {30}, {2}, {-1}, {-1}, {-1}},
+                    "The date of the schedule is not a valid date"},
+        ProblemCase{"OnceInACommonYearsLeapDay",
+                    ScheduleKind::Once,
+                    {{0}, {8}, {29}, {2}, {-1}, {2023}, {-1}},
+                    "The date of the schedule is not a valid date"},
+        ProblemCase{"OnEventWithoutEvent",
+                    ScheduleKind::OnEvent,
+                    {{-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}},
+                    "Choose the event of the schedule"},
+        ProblemCase{
+            "OnEventStart", ScheduleKind::OnEvent, {{-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {1}}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A daily schedule stored without weekdays (by an older version, or edited by hand) is kept as it
+// is and simply never runs.
+TEST(Problem, StoredDailyScheduleWithoutWeekdayIsKeptAndNeverRuns) {
+    TScheduleSetting s = MakeSetting(ScheduleKind::Daily, "30 9 * *  *");
+    s.ParsePeriodicity();
+    EXPECT_EQ(s.Kind, ScheduleKind::Daily);
+    EXPECT_TRUE(s.WeekdayList.empty());
+    s.BaseTime = At(kNow);
+    s.ComputeNextRun();
+    EXPECT_EQ(Stamp(s.NextRunTime), "none");
 }
 
 } // namespace

@@ -1,0 +1,202 @@
+// Shared helpers of ferrisk-cli's task and catalogue commands.
+#include "cli/command_support.h"
+
+#include "catalogues/data_folder.h"
+#include "cli/commands.h"
+#include "engine/activity_log.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ferrisk::cli {
+
+std::atomic<bool> Interrupted{false};
+
+namespace {
+
+// C linkage ignores namespaces: the name must differ from every other handler of the program.
+extern "C" void ferriskCliCommandInterrupted(int) {
+    Interrupted = true;
+}
+
+std::string withoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+// Asks for a line on the terminal without showing what is typed.
+bool askHidden(const char* prompt, std::string& out) {
+    std::cerr << prompt << std::flush;
+    termios old{};
+    const bool terminal = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool read = static_cast<bool>(std::getline(std::cin, out));
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::cerr << "\n";
+    out = withoutLineEnd(out);
+    return read;
+}
+
+} // namespace
+
+bool ParsedArgs::Has(std::string_view name) const {
+    for (const auto& [option, value] : options_)
+        if (option == name)
+            return true;
+    return false;
+}
+
+std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
+    std::optional<std::string> found;
+    for (const auto& [option, value] : options_)
+        if (option == name)
+            found = value;
+    return found;
+}
+
+std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& [option, value] : options_)
+        if (option == name)
+            values.push_back(value);
+    return values;
+}
+
+std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
+                                    std::span<const OptionDef> knownOptions, std::string& error) {
+    ParsedArgs args;
+    bool optionsEnded = false;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || !arg.starts_with("--") || arg == "-") {
+            args.operands.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::string_view body = arg.substr(2);
+        const std::size_t eq = body.find('=');
+        const std::string_view name = body.substr(0, eq);
+        const OptionDef* definition = nullptr;
+        for (const auto& candidate : knownOptions)
+            if (candidate.name == name)
+                definition = &candidate;
+        if (!definition) {
+            error = "unknown option --" + std::string(name);
+            return std::nullopt;
+        }
+        if (!definition->takesValue) {
+            if (eq != std::string_view::npos) {
+                error = "--" + std::string(name) + " takes no value";
+                return std::nullopt;
+            }
+            args.Add(std::string(name), "");
+            continue;
+        }
+        if (eq != std::string_view::npos) {
+            args.Add(std::string(name), std::string(body.substr(eq + 1)));
+        } else if (i + 1 < argc) {
+            args.Add(std::string(name), argv[++i]);
+        } else {
+            error = "--" + std::string(name) + " needs a value";
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+void PrepareDataFolder(const ParsedArgs& args) {
+    if (const auto root = args.Value("data-root")) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(*root, ec);
+        ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
+    }
+    DataFolder::Ensure();
+}
+
+LogSession::LogSession(bool enabled, int argc, char** argv) {
+    if (!enabled)
+        return;
+    LoggingEnabled = true;
+    if (Status s = StartActivityLog(DataFolderPath() + "/ferrisk.log"); !s) {
+        problem_ = s.message();
+        return;
+    }
+    std::string commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine += (i ? " " : "") + std::string(argv[i]);
+    ActivityLog()->Write(ProgramStartMessage());
+    ActivityLog()->Write(StartedWithParametersMessage(commandLine));
+}
+
+LogSession::~LogSession() {
+    if (TLogFile* log = ActivityLog()) {
+        log->Write(ProgramStopMessage());
+        StopActivityLog();
+    }
+}
+
+void InstallInterruptHandlers() {
+    std::signal(SIGINT, ferriskCliCommandInterrupted);
+    std::signal(SIGTERM, ferriskCliCommandInterrupted);
+}
+
+bool ReadSecret(const std::string& source, bool confirm, std::string& password,
+                std::string& confirmation, std::string& error) {
+    if (!source.empty() && source != "-") {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            error = "cannot read the password file '" + source + "'";
+            return false;
+        }
+        std::string line;
+        std::getline(in, line);
+        password = confirmation = withoutLineEnd(line);
+        return true;
+    }
+    if (::isatty(STDIN_FILENO) == 1) {
+        if (!askHidden("Password: ", password) ||
+            (confirm && !askHidden("Confirm password: ", confirmation))) {
+            error = "no password was given";
+            return false;
+        }
+        if (!confirm)
+            confirmation = password;
+        return true;
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    password = confirmation = withoutLineEnd(line);
+    return true;
+}
+
+int Refuse(const InputProblem& problem) {
+    return Fail(problem.text);
+}
+
+bool ParseNumber(std::string_view text, long long low, long long high, long long& out) {
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size() && out >= low &&
+           out <= high;
+}
+
+int PrintUsage(std::string_view text) {
+    std::cout << text;
+    return kExitFound;
+}
+
+} // namespace ferrisk::cli

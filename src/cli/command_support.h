@@ -1,0 +1,88 @@
+// What the task and catalogue commands of ferrisk-cli share: their option parser, the data folder
+// option, the activity log switch, interruption by a signal and reading secrets.
+#pragma once
+
+#include "catalogues/input_problem.h"
+
+#include <atomic>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ferrisk::cli {
+
+/// One long option of a command: "--name" alone, or "--name VALUE" / "--name=VALUE".
+struct OptionDef {
+    std::string_view name; ///< without the dashes
+    bool takesValue = false;
+};
+
+/// A command line cut into options and operands.
+class ParsedArgs {
+public:
+    /// The operands, in order.
+    std::vector<std::string> operands;
+
+    bool Has(std::string_view name) const;
+    /// The value of the last use of the option; nothing when it was not given.
+    std::optional<std::string> Value(std::string_view name) const;
+    /// The values of every use of the option, in order.
+    std::vector<std::string> Values(std::string_view name) const;
+    /// Records one use of an option (the parser's own).
+    void Add(std::string name, std::string value) { options_.emplace_back(std::move(name), value); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> options_;
+};
+
+/// Parses argv[first..argc) against `knownOptions`; "--" ends the options. On a bad option returns
+/// nothing and sets `error`.
+std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
+                                    std::span<const OptionDef> knownOptions, std::string& error);
+
+/// Options every task and catalogue command takes.
+inline constexpr OptionDef kDataRootOption{"data-root", true};
+inline constexpr OptionDef kHelpOption{"help", false};
+
+/// Points DataRoot at --data-root (when given) and creates the data folder.
+void PrepareDataFolder(const ParsedArgs& args);
+
+/// Writes the activity log while it lives, when `enabled` (--log): the start lines with the
+/// command line on creation, the stop line on destruction.
+class LogSession {
+public:
+    LogSession(bool enabled, int argc, char** argv);
+    ~LogSession();
+    LogSession(const LogSession&) = delete;
+    LogSession& operator=(const LogSession&) = delete;
+    /// Empty when the log was started (or not asked for); else why it could not be.
+    const std::string& Problem() const { return problem_; }
+
+private:
+    std::string problem_;
+};
+
+/// Set by SIGINT and SIGTERM once InstallInterruptHandlers has run.
+extern std::atomic<bool> Interrupted;
+void InstallInterruptHandlers();
+
+/// Reads a password from `source`: a file (its first line), or standard input for "-" or an
+/// empty source. On a terminal the password is asked for without echo, and asked again into
+/// `confirmation` when `confirm` is set; otherwise `confirmation` is the password itself.
+/// Returns false and sets `error` when the source cannot be read.
+bool ReadSecret(const std::string& source, bool confirm, std::string& password,
+                std::string& confirmation, std::string& error);
+
+/// Prints a refused input as "ferrisk-cli: <text>" and returns the error exit code.
+int Refuse(const InputProblem& problem);
+
+/// Reads a whole decimal number in [low, high]; false for anything else.
+bool ParseNumber(std::string_view text, long long low, long long high, long long& out);
+
+/// Prints the usage text of a command on standard output and returns 0.
+int PrintUsage(std::string_view text);
+
+} // namespace ferrisk::cli

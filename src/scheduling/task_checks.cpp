@@ -1,0 +1,42 @@
+// The task dialogs' checks.
+#include "scheduling/task_checks.h"
+
+#include "catalogues/catalogue_table_setup.h"
+
+#include <algorithm>
+
+namespace ferrisk {
+namespace {
+
+// Code points of a UTF-8 text (continuation bytes are not counted).
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+} // namespace
+
+std::optional<InputProblem>
+TaskNameProblem(std::string_view name, const std::vector<std::string>& taskNames, bool adding) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }))
+        return InputProblem{"Input task name!", "Task name is not specified"};
+    if (adding) {
+        const std::string folded = FoldAsciiLetters(name);
+        for (const auto& existing : taskNames)
+            if (FoldAsciiLetters(existing) == folded)
+                return InputProblem{"The name of the task already is in the list!", "Warning"};
+    }
+    return std::nullopt;
+}
+
+std::optional<InputProblem> TaskTextTooLong(std::string_view text, int maxChars,
+                                            std::string_view what) {
+    if (characters(text) <= static_cast<std::size_t>(maxChars))
+        return std::nullopt;
+    return InputProblem{"The " + std::string(what) + " is longer than " + std::to_string(maxChars) +
+                            " characters!",
+                        "Warning"};
+}
+
+} // namespace ferrisk

@@ -1,0 +1,102 @@
+// Tests of the catalogue dialogs' checks that ferrisk-cli shares: configuration names, resources,
+// filter names, accounts and FTP servers, each with its exact message and caption.
+#include "catalogues/catalogue_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::function<std::optional<InputProblem>()> check;
+    std::string expected; // "" when the input is accepted
+};
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, RefusesWithTheDialogsMessage) {
+    const auto problem = GetParam().check();
+    EXPECT_EQ(problem ? problem->text : "", GetParam().expected);
+    if (problem) {
+        EXPECT_EQ(problem->caption, "Warning");
+    }
+}
+
+const std::vector<std::string> kFilters = {"Big files", "Recent"};
+const std::vector<std::string> kAccounts = {"\\\\PC1", "\\\\NAS\\share"};
+const std::vector<std::string> kHosts = {"files.example"};
+
+AccountInput Account(std::string resource, std::string user, std::string password,
+                     std::string confirmation) {
+    return {std::move(resource), std::move(user), std::move(password), std::move(confirmation)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Check,
+    ::testing::Values(
+        CheckCase{"ConfigurationNameEmpty", [] { return ConfigurationNameProblem(""); },
+                  "Input configuration name!"},
+        CheckCase{"ConfigurationNameGiven", [] { return ConfigurationNameProblem("Office"); }, ""},
+        CheckCase{"ResourceListed",
+                  [] {
+                      return ResourceListedProblem("\\\\PC1", {"\\\\PC0", "\\\\PC1"});
+                  },
+                  "The name of a computer already is in the list!"},
+        CheckCase{"ResourceComparedExactly",
+                  [] { return ResourceListedProblem("\\\\pc1", {"\\\\PC1"}); }, ""},
+        CheckCase{"FilterNameBlank", [] { return FilterNameProblem("   ", kFilters); },
+                  "Please input filter name!"},
+        CheckCase{"FilterNameOtherCase", [] { return FilterNameProblem("big FILES", kFilters); },
+                  "The name of the filter already is in the list!"},
+        CheckCase{"FilterNameNew", [] { return FilterNameProblem("Big", kFilters); }, ""},
+        CheckCase{"AccountWithoutResource",
+                  [] { return AccountProblem(Account("", "bob", "pw", "pw"), kAccounts, true); },
+                  "You haven't entered a Resource name. Try again."},
+        CheckCase{"AccountForAListedComputerTypedBare",
+                  [] { return AccountProblem(Account("pc1", "bob", "pw", "pw"), kAccounts, true); },
+                  "The name of a computer already is in the list!"},
+        CheckCase{
+            "AccountListedWhenEditing",
+            [] { return AccountProblem(Account("pc1", "bob", "pw", "pw"), kAccounts, false); }, ""},
+        CheckCase{"AccountWithoutUser",
+                  [] { return AccountProblem(Account("PC2", "", "pw", "pw"), kAccounts, true); },
+                  "You haven't entered a User name. Try again."},
+        CheckCase{"AccountEmptyPassword",
+                  [] { return AccountProblem(Account("PC2", "bob", "", ""), kAccounts, true); },
+                  "You have entered different passwords. Try again."},
+        CheckCase{"AccountConfirmationInOtherCase",
+                  [] { return AccountProblem(Account("PC2", "bob", "pw", "PW"), kAccounts, true); },
+                  "You have entered different passwords. Try again."},
+        CheckCase{"AccountAccepted",
+                  [] { return AccountProblem(Account("PC2", "bob", "pw", "pw"), kAccounts, true); },
+                  ""},
+        CheckCase{"FtpHostEmpty", [] { return FtpServerProblem("", kHosts, true); },
+                  "Input ftp host name! Try again."},
+        CheckCase{"FtpSchemeAlone", [] { return FtpServerProblem("ftp://", kHosts, true); },
+                  "Input ftp host name! Try again."},
+        CheckCase{"FtpHostListedTypedWithScheme",
+                  [] { return FtpServerProblem("ftp://FILES.example", kHosts, true); },
+                  "The ftp host already is in the list. Try again."},
+        CheckCase{"FtpHostListedWhenEditing",
+                  [] { return FtpServerProblem("files.example", kHosts, false); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AccountResourceName, PutsBackslashesInFrontOfABareName) {
+    EXPECT_EQ(AccountResourceName("PC1"), "\\\\PC1");
+    EXPECT_EQ(AccountResourceName("\\\\PC1"), "\\\\PC1");
+    EXPECT_EQ(AccountResourceName("PC1\\share"), "PC1\\share") << "only names without \"\\\"";
+}
+
+TEST(FtpHostWithoutScheme, RemovesTheFirstSchemeOnly) {
+    EXPECT_EQ(FtpHostWithoutScheme("ftp://host"), "host");
+    EXPECT_EQ(FtpHostWithoutScheme("host"), "host");
+    EXPECT_EQ(FtpHostWithoutScheme("ftp://ftp://host"), "ftp://host");
+}
+
+} // namespace
+} // namespace ferrisk

@@ -1,0 +1,143 @@
+# ferrisk-cli's catalogue commands against a data folder prepared here: filters, credentials, FTP
+# servers and configurations, with the dialogs' refusals and messages; passwords come from a file
+# or standard input and are never printed.
+source "$(dirname "$0")/lib.sh"
+D=(--data-root "$WORK/data")
+DB="$WORK/data/Ferrisk/Database"
+
+# expect_refusal NAME EXPECTED_STDERR -- COMMAND...: the command fails with status 2 and says so.
+expect_refusal() {
+    local name=$1 expected=$2
+    shift 3
+    local rc=0
+    "$@" >"$WORK/stdout" 2>"$WORK/stderr" || rc=$?
+    if [[ $rc -ne 2 || "$(cat "$WORK/stderr")" != "$expected" ]]; then
+        echo "FAIL: $name (exit $rc, expected 2)"
+        diff <(printf '%s\n' "$expected") "$WORK/stderr" || true
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name"
+        failures=$((failures + 1))
+    fi
+}
+
+printf 's3cret-Pa55\n' >"$WORK/password"
+: >"$WORK/empty"
+
+# --- filters -------------------------------------------------------------------------------------
+
+expect_output "filter add prints the filter's conditions" 0 \
+    "$(printf 'Big\tFile size > 10 KB, File attributes is H')" \
+    -- "$CLI" filter add Big "${D[@]}" --size-above 10KB --hidden
+expect_refusal "a filter name in other letter case is refused" \
+    "ferrisk-cli: The name of the filter already is in the list!" \
+    -- "$CLI" filter add BIG "${D[@]}"
+expect_refusal "a blank filter name is refused" "ferrisk-cli: Please input filter name!" \
+    -- "$CLI" filter add "  " "${D[@]}"
+expect_refusal "two conditions of one group" \
+    "ferrisk-cli: only one of --date-after, --date-before and --date-from/--date-till may be given" \
+    -- "$CLI" filter add Dates "${D[@]}" --date-after 01.02.2024 --date-from 01.01.2024 --date-till 02.01.2024
+expect_refusal "a size beyond the stored range" \
+    "ferrisk-cli: The file size 3000000000 is too large to be stored in a filter (at most 2147483647)." \
+    -- "$CLI" filter add Huge "${D[@]}" --size-below 3000000000
+check "the refused size stored nothing" bash -c '! "$0" filter list --data-root "$1" | grep -q Huge' \
+    "$CLI" "$WORK/data"
+"$CLI" filter add Recent "${D[@]}" --date-from 01.01.2024 --date-till 2024-12-31 >/dev/null
+expect_output "filter list in ID order" 0 "$(printf '%s\n' "Big" "Recent")" \
+    -- bash -c '"$@" | cut -f1' _ "$CLI" filter list "${D[@]}"
+
+# --- credentials ---------------------------------------------------------------------------------
+
+expect_output "credential add from a password file" 0 "" \
+    -- "$CLI" credential add PC1 --user bob --password-file "$WORK/password" "${D[@]}"
+expect_output "credential add from standard input" 0 "" \
+    -- bash -c '"$0" credential add "\\\\PC2\\share" --user eve --data-root "$1" <"$2"' \
+    "$CLI" "$WORK/data" "$WORK/password"
+expect_output "credential list shows resource and user only" 0 "$(printf '%s\n' \
+    "$(printf '\\\\PC1\tbob')" "$(printf '\\\\PC2\\share\teve')")" \
+    -- "$CLI" credential list "${D[@]}"
+check "no password on any output" bash -c \
+    '! { "$0" credential list --data-root "$1"; "$0" credential --help; } 2>&1 | grep -q s3cret' \
+    "$CLI" "$WORK/data"
+check "the credential file is private" test "$(stat -c %a "$DB/netpath.tbl")" = 600
+expect_refusal "a resource already listed, typed without backslashes" \
+    "ferrisk-cli: The name of a computer already is in the list!" \
+    -- "$CLI" credential add pc1 --user bob --password-file "$WORK/password" "${D[@]}"
+expect_refusal "no user" "ferrisk-cli: You haven't entered a User name. Try again." \
+    -- "$CLI" credential add PC3 --password-file "$WORK/password" "${D[@]}"
+expect_refusal "an empty password" "ferrisk-cli: You have entered different passwords. Try again." \
+    -- "$CLI" credential add PC3 --user bob --password-file "$WORK/empty" "${D[@]}"
+expect_output "credential delete" 0 "$(printf '\\\\PC2\\share\teve')" \
+    -- bash -c '"$0" credential delete pc1 --data-root "$1" && "$0" credential list --data-root "$1"' \
+    "$CLI" "$WORK/data"
+
+# --- FTP servers ---------------------------------------------------------------------------------
+
+expect_output "ftp-server add drops ftp://" 0 "$(printf '0\tfiles.example\talice')" \
+    -- "$CLI" ftp-server add ftp://files.example --user alice --password-file "$WORK/password" "${D[@]}"
+expect_output "ftp-server add without a user logs on anonymously" 0 "$(printf '1\tmirror.example\tanonymous')" \
+    -- "$CLI" ftp-server add mirror.example "${D[@]}"
+expect_refusal "a host already listed" "ferrisk-cli: The ftp host already is in the list. Try again." \
+    -- "$CLI" ftp-server add FILES.example "${D[@]}"
+expect_refusal "no host" "ferrisk-cli: Input ftp host name! Try again." \
+    -- "$CLI" ftp-server add ftp:// "${D[@]}"
+check "no FTP password on any output" bash -c '! "$0" ftp-server list --data-root "$1" | grep -q s3cret' \
+    "$CLI" "$WORK/data"
+
+# --- configurations ------------------------------------------------------------------------------
+
+"$CLI" config save Office "${D[@]}" --search-in except --resource '\\PC9' \
+    --resource 192.168.0.1-254 --resource smb://nas/public/docs --ftp --ftp-server files.example \
+    --ftp-server 1 --threads 5 --similarity 60 --filter big --local
+expect_output "config show" 0 "$(cat <<'EOF'
+Name: Office
+Default: Yes
+Search in: Excluding these resources (don't scan these computers)
+Resources:
+  \\PC9
+  192;168;0;1;254
+  \\nas\public\docs
+Search on local drives: True
+Search on ftp: True
+FTP servers:
+  files.example (ID 0)
+  mirror.example (ID 1)
+Max number of threads: 5
+Fuzzy Search Min. Similarity: 60
+Active filter: Big
+EOF
+)" -- "$CLI" config show Office "${D[@]}"
+expect_refusal "the same resource twice" "ferrisk-cli: The name of a computer already is in the list!" \
+    -- "$CLI" config save Twice "${D[@]}" --resource '\\PC9' --resource smb://PC9
+expect_refusal "an empty configuration name" "ferrisk-cli: Input configuration name!" \
+    -- "$CLI" config save "" "${D[@]}"
+"$CLI" config save Home "${D[@]}" --search-in only --no-ftp
+expect_output "a saved configuration becomes the default" 0 "$(printf '%s\n' \
+    "$(printf 'Office\tNo')" "$(printf 'Home\tYes')")" -- "$CLI" config list "${D[@]}"
+expect_output "config default" 0 "$(printf '%s\n' "$(printf 'Office\tYes')" "$(printf 'Home\tNo')")" \
+    -- bash -c '"$0" config default Office --data-root "$1" && "$0" config list --data-root "$1"' \
+    "$CLI" "$WORK/data"
+expect_output "rewriting keeps the other settings" 0 "$(printf '%s\n' \
+    "Max number of threads: 7" "Active filter: (none)")" \
+    -- bash -c '"$0" config save Office --rewrite --threads 7 --no-filter --data-root "$1" &&
+        "$0" config show Office --data-root "$1" | grep -E "^(Max number|Active filter)"' \
+    "$CLI" "$WORK/data"
+
+# Deleting a filter or a server leaves the configurations as they are.
+"$CLI" filter delete Big "${D[@]}"
+"$CLI" ftp-server delete 1 "${D[@]}"
+expect_output "filter delete" 0 "Recent" -- bash -c '"$@" | cut -f1' _ "$CLI" filter list "${D[@]}"
+expect_output "a deleted server shows as not stored" 0 "  (not stored) (ID 1)" \
+    -- bash -c '"$@" | grep "ID 1"' _ "$CLI" config show Office "${D[@]}"
+
+finish
