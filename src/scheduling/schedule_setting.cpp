@@ -53,9 +53,9 @@ std::optional<std::int32_t> toInt(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-// "*/N" as N; nothing when the prefix or the number is missing.
+// "*/N" as N: the field without its first two characters; nothing when no number remains.
 std::optional<std::int32_t> toInterval(std::string_view text) {
-    if (text.substr(0, 2) != "*/")
+    if (text.size() < 2)
         return std::nullopt;
     return toInt(text.substr(2));
 }
@@ -222,16 +222,20 @@ void TScheduleSetting::ParsePeriodicity() {
         readTime();
         if (weekdayField == "*")
             break;
-        // Weekdays are single digits joined by commas; an empty field is an empty set.
+        // Read character by character: a comma starts a new element, a digit sets the current
+        // one (so "12" is 2). An element no digit sets stays 0, which is no weekday. An empty
+        // field is an empty set: a schedule that never runs.
         WeekdayList.clear();
         if (weekdayField.empty())
             break;
-        for (std::size_t pos = 0; ok && pos < weekdayField.size(); pos += 2) {
-            const char digit = weekdayField[pos];
-            const bool separated = pos + 1 == weekdayField.size() ||
-                                   (weekdayField[pos + 1] == ',' && pos + 2 < weekdayField.size());
-            ok = digit >= '0' && digit <= '9' && separated;
-            WeekdayList.push_back(digit - '0');
+        WeekdayList.push_back(0);
+        for (const char c : weekdayField) {
+            if (c == ',')
+                WeekdayList.push_back(0);
+            else if (c >= '0' && c <= '9')
+                WeekdayList.back() = c - '0';
+            else
+                ok = false; // not a number: the whole text falls back
         }
         break;
     case ScheduleKind::Weekly:
