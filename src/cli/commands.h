@@ -20,6 +20,8 @@ bool IsFtpTarget(std::string_view target);
 
 /// The default command: `ferrisk-cli [OPTIONS] [TARGET...]`.
 int RunSearch(int argc, char** argv);
+/// `ferrisk-cli fetch URL DIR`: downloads one file of an FTP server into DIR.
+int RunFetch(int argc, char** argv);
 
 /// A named command: `ferrisk-cli NAME ...`; argv[0] is the command's name.
 struct Command {

@@ -24,6 +24,7 @@ namespace {
 
 // Named commands; anything else is a search.
 const Command kCommands[] = {
+    {"fetch", RunFetch, "download one file of an FTP server: fetch URL DIR"},
     // Tasks and the scheduler.
     {"tasks", RunTasksCommand, "list the tasks with their next run and periodicity"},
     {"run-task", RunRunTaskCommand, "run one task now and write its results file"},

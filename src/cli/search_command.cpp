@@ -3,6 +3,8 @@
 #include "catalogues/data_folder.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/ftp_targets.h"
+#include "cli/share_targets.h"
 #include "engine/activity_log.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/local_drives.h"
@@ -165,8 +167,18 @@ int RunSearch(int argc, char** argv) {
     if (options.minSimilarity)
         config.MINSIMILARITY = *options.minSimilarity;
 
+    ShareTargets shares; // share targets, --user, --smb-port, --discover, --list-shares
+    if (Status s = shares.Take(options); !s)
+        return Fail(s.message());
+    if (shares.IsCommand()) {
+        std::signal(SIGINT, onInterrupt);
+        return shares.RunCommand(interrupted);
+    }
+    FtpTargets ftp; // --ftp IDs and ftp:// targets
+    if (Status s = ftp.Take(options); !s)
+        return Fail(s.message());
     EventLoopDispatcher dispatcher;
-    TThreadManager manager(dispatcher, MakeRunServices());
+    TThreadManager manager(dispatcher, shares.Services(ftp.Services()));
     manager.RunLabel = "CLI";
     manager.Masks = SplitList(options.mask);
     manager.MasksInclusive = !options.exclusiveMasks;
@@ -177,6 +189,12 @@ int RunSearch(int argc, char** argv) {
     if (!options.targets.empty()) {
         manager.OnlySelected = true;
         for (const auto& target : options.targets) {
+            if (IsFtpTarget(target))
+                continue; // searched by the FTP worker (FtpTargets)
+            if (IsShareTarget(target)) {
+                manager.SelectedResources.push_back(shares.Unc(target));
+                continue;
+            }
             if (IsShareTarget(target) || IsFtpTarget(target))
                 return Fail("'" + target + "': share and FTP targets are not supported yet");
             std::error_code ec;
@@ -197,9 +215,11 @@ int RunSearch(int argc, char** argv) {
             config.ListComputers.clear();
         }
         config.SEARCHONLOCAL = true;
-    } else if (options.config.empty()) {
+    } else if (options.config.empty() && !ftp.Any()) {
         return Fail("no target given: name a folder, --local or --config (see --help)");
     }
+    if (Status s = ftp.Apply(manager, config, options); !s)
+        return Fail(s.message());
 
     CatalogTable results;
     DefineResultsTable(results);

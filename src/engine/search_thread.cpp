@@ -84,8 +84,16 @@ void TSearchThread::Execute() {
             shareClient_ = Manager.Services().shareClient();
         if (shareClient_) {
             TNetworkPasswords passwords;
-            if (const auto entry = passwords.FindByComputer(target_))
+            if (const auto entry = passwords.FindByComputer(target_)) {
                 shareClient_->Connect(target_, entry->user, entry->password);
+            } else if (const auto slash = target_.find('\\', 2); slash != std::string::npos) {
+                // A share or folder without credentials of its own is reached with those of
+                // its computer; otherwise it would be walked as a guest and, on a protected
+                // share, quietly yield nothing.
+                const std::string computer = target_.substr(0, slash);
+                if (const auto hostEntry = passwords.FindByComputer(computer))
+                    shareClient_->Connect(computer, hostEntry->user, hostEntry->password);
+            }
             source_ = shareClient_.get();
         }
         if (target_.find('\\', 2) != std::string::npos)
@@ -185,8 +193,9 @@ void TSearchThread::searchFiles(const std::string& folder, const std::vector<Dir
     for (const auto& file : files) {
         if (Terminated())
             return;
-        const bool matchesAny = std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
-                                            [&](const CompiledMask& m) { return m.Matches(file.name); });
+        const bool matchesAny =
+            std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
+                        [&](const CompiledMask& m) { return m.Matches(file.name); });
         if (!matchesAny)
             testFile(folder, file);
     }

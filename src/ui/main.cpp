@@ -1,14 +1,25 @@
 // Entry point of the desktop application.
-#include <QApplication>
-#include <QMainWindow>
+#include "ui/ferrisk_application.h"
+#include "ui/frm_main.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Ferrisk");
-    QMainWindow window;
-    window.setObjectName("frmMain");
-    window.setWindowTitle("Kelvane Ferrisk - Searching Network For Any Files");
-    window.resize(900, 600);
-    window.show();
+    ferrisk::FerriskApplication app(argc, argv);
+    // The window may be hidden in the notification area; only its close ends the program.
+    app.setQuitOnLastWindowClosed(false);
+
+    ferrisk::MainWindowSetup setup;
+    for (int i = 1; i < argc; ++i)
+        setup.arguments.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        setup.commandLine += (i ? " " : "") + std::string(argv[i]);
+
+    ferrisk::TfrmMain window(std::move(setup));
+    QObject::connect(&window, &ferrisk::TfrmMain::closed, &app, &QApplication::quit);
+    if (!window.Startup())
+        return 1;
+    window.ShowAsStarted();
     return app.exec();
 }

@@ -1,0 +1,153 @@
+// FTP servers and log-ons from ferrisk-cli's command line.
+#include "cli/ftp_targets.h"
+
+#include "cli/commands.h"
+#include "network/ftp_client.h"
+#include "network/ftp_download.h"
+#include "network/run_services.h"
+#include "network/search_ftp_thread.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace ferrisk::cli {
+
+std::optional<FtpAddress> ParseFtpAddress(const std::string& text) {
+    if (!IsFtpTarget(text))
+        return std::nullopt;
+    const std::string rest = text.substr(6);
+    const std::size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    FtpAddress address;
+    if (slash != std::string::npos)
+        address.path = rest.substr(slash);
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+        address.user = authority.substr(0, at);
+        authority.erase(0, at + 1);
+    }
+    if (!FtpClient::IsValidHost(authority))
+        return std::nullopt;
+    address.host = authority;
+    return address;
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+    std::string line;
+    if (path == "-") {
+        std::getline(std::cin, line);
+    } else {
+        std::ifstream in(path);
+        if (!in) {
+            error = "cannot read the password file '" + path + "'";
+            return std::nullopt;
+        }
+        std::getline(in, line);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
+                                const std::string& host, const Options& options,
+                                const std::optional<std::string>& password) {
+    TSearchFTP::Server logon;
+    logon.host = host;
+    std::optional<std::string> user = addressUser;
+    if (!user && !options.user.empty())
+        user = options.user;
+    TSearchFTP catalogue;
+    const auto entry = catalogue.FindByHost(host);
+    if (user) {
+        logon.user = *user;
+        if (password)
+            logon.password = *password;
+        else if (entry && entry->user == *user)
+            logon.password = entry->password;
+        else if (*user == kAnonymousUser)
+            logon.password = DefaultAnonymousPassword;
+    } else if (entry) {
+        logon.user = entry->user;
+        logon.password = password.value_or(entry->password);
+    } else {
+        logon.user = kAnonymousUser;
+        logon.password = password.value_or(DefaultAnonymousPassword);
+    }
+    return logon;
+}
+
+Status FtpTargets::Take(const Options& options) {
+    ids_ = options.ftpIds;
+    std::optional<std::string> password;
+    for (const auto& target : options.targets) {
+        if (!IsFtpTarget(target))
+            continue;
+        const auto address = ParseFtpAddress(target);
+        if (!address || (!address->path.empty() && address->path != "/"))
+            return Status::Error("'" + target +
+                                 "': an FTP target names a server: ftp://[user@]host[:port]/");
+        // The password file is read once, however many servers it is for.
+        if (!options.passwordFile.empty() && !password) {
+            std::string error;
+            password = ReadPasswordFile(options.passwordFile, error);
+            if (!password)
+                return Status::Error(error);
+        }
+        adHoc_.push_back(ResolveLogon(address->user, address->host, options, password));
+    }
+    explicit_.clear();
+    if (!adHoc_.empty()) {
+        // One worker searches every server; those of the catalogue go first, in --ftp order.
+        TSearchFTP catalogue;
+        for (int id : ids_) {
+            if (auto server = catalogue.GetById(id))
+                explicit_.push_back(*server);
+            else
+                std::cerr << "ferrisk-cli: no stored FTP server has the ID " << id << "\n";
+        }
+        explicit_.insert(explicit_.end(), adHoc_.begin(), adHoc_.end());
+    }
+    return Status::Ok();
+}
+
+RunServices FtpTargets::Services() const {
+    RunServices services = MakeRunServices();
+    if (!explicit_.empty()) {
+        services.ftpWorker = [servers = explicit_](TThreadManager& manager) {
+            return std::unique_ptr<TRunThread>(
+                std::make_unique<TSearchFTPThread>(manager, servers));
+        };
+    }
+    return services;
+}
+
+Status FtpTargets::Apply(TThreadManager& manager, TConfig& config, const Options& options) const {
+    if (!Any())
+        return Status::Ok();
+    config.SEARCHONFTP = true;
+    std::vector<std::string> ids;
+    for (int id : ids_)
+        ids.push_back(std::to_string(id));
+    const bool targetsGiven = !options.targets.empty();
+    if (targetsGiven || options.config.empty())
+        config.ListFtp = ids;
+    else
+        config.ListFtp.insert(config.ListFtp.end(), ids.begin(), ids.end());
+
+    if (manager.OnlySelected || (!targetsGiven && options.config.empty())) {
+        // The other targets become listed resources of a run that also has the FTP worker.
+        for (const auto& resource : manager.SelectedResources)
+            if (resource.find(';') != std::string::npos)
+                return Status::Error("'" + resource +
+                                     "': a folder whose name holds ';' cannot be searched "
+                                     "together with FTP servers");
+        config.SEARCHOPTION = 1;
+        config.ListComputers = manager.SelectedResources;
+        config.SEARCHONLOCAL = !targetsGiven && options.local;
+        manager.OnlySelected = false;
+        manager.SelectedResources.clear();
+    }
+    return Status::Ok();
+}
+
+} // namespace ferrisk::cli

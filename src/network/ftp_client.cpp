@@ -1,0 +1,339 @@
+// FtpClient: FTP requests through libcurl's multi interface, so that a stop or an abort ends a
+// transfer at once instead of waiting for the next progress report.
+#include "network/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ferrisk {
+namespace {
+
+// libcurl calls its progress callback only about once a second while it waits for a server
+// reply, so a stop would wait that long; polling the multi handle with this time-out instead
+// lets a cancellation token end a request within a tenth of a second.
+constexpr int kPollMillis = 100;
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+std::string percentEncode(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (unreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+} // namespace
+
+struct FtpClient::Handles {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+};
+
+FtpClient::FtpClient() : FtpClient(Settings{}) {}
+
+FtpClient::FtpClient(Settings settings) : settings_(settings) {
+    globalInit();
+}
+
+FtpClient::~FtpClient() {
+    Disconnect();
+}
+
+bool FtpClient::IsValidHost(const std::string& host) {
+    if (host.empty())
+        return false;
+    for (unsigned char c : host)
+        if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' ||
+              c == ']'))
+            return false;
+    return true;
+}
+
+std::string FtpClient::UrlOf(const std::string& host, const std::string& path, bool folder) {
+    std::string url = "ftp://" + host + "/%2F";
+    std::size_t start = 0;
+    while (start < path.size() && path[start] == '/')
+        ++start;
+    bool first = true;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start) {
+            if (!first)
+                url += '/';
+            url += percentEncode(path.substr(start, end - start));
+            first = false;
+        }
+        start = end + 1;
+    }
+    if (folder)
+        url += '/';
+    return url;
+}
+
+void FtpClient::ensureHandles() {
+    if (handles_)
+        return;
+    auto* h = new Handles;
+    h->multi = curl_multi_init();
+    h->easy = curl_easy_init();
+    std::lock_guard lock(handlesMutex_);
+    handles_ = h;
+}
+
+void FtpClient::Disconnect() {
+    Handles* h;
+    {
+        std::lock_guard lock(handlesMutex_);
+        h = handles_;
+        handles_ = nullptr;
+    }
+    if (!h)
+        return;
+    // Cleaning up the multi handle closes its cached connections with a QUIT.
+    if (h->easy)
+        curl_easy_cleanup(h->easy);
+    if (h->multi)
+        curl_multi_cleanup(h->multi);
+    delete h;
+}
+
+void FtpClient::Abort() {
+    abort_ = true;
+    std::lock_guard lock(handlesMutex_);
+    if (handles_)
+        curl_multi_wakeup(handles_->multi);
+}
+
+FtpResult FtpClient::failure(const std::string& what, int code, const std::string& detail) const {
+    FtpResult r;
+    r.curlCode = code;
+    std::string message = "ftp://" + host_ + what;
+    if (!detail.empty())
+        message += ": " + detail;
+    r.status = Status::Error(message);
+    return r;
+}
+
+FtpResult FtpClient::Connect(const CancelToken* cancel) {
+    folder_.assign(1, '/'); // (a literal here trips a false -Wrestrict of GCC 12 at -O2)
+    return perform(Request::Connect, "/", true, cancel);
+}
+
+FtpResult FtpClient::ChangeFolder(const std::string& path) {
+    std::string folder = path.empty() ? "/" : path;
+    if (folder.front() != '/' || folder.find('\0') != std::string::npos)
+        return failure(folder, CURLE_URL_MALFORMAT, "not an absolute folder path");
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    folder_ = folder;
+    return {};
+}
+
+FtpResult FtpClient::List(std::vector<std::string>& lines, const CancelToken* cancel) {
+    lines.clear();
+    std::string data;
+    listing_ = &data;
+    FtpResult r = perform(Request::List, folder_, true, cancel);
+    listing_ = nullptr;
+    if (!r.ok())
+        return r;
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos)
+            end = data.size();
+        std::string line = data.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return r;
+}
+
+std::optional<std::int64_t> FtpClient::FileSize(const std::string& name,
+                                                const CancelToken* cancel) {
+    size_ = -1;
+    if (!perform(Request::Size, joinPath(folder_, name), false, cancel).ok() || size_ < 0)
+        return std::nullopt;
+    return size_;
+}
+
+FtpResult FtpClient::Get(const std::string& name, const std::string& localPath,
+                         const CancelToken* cancel) {
+    const std::string remote = joinPath(folder_, name);
+    fd_ = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        FtpResult r = failure(remote, CURLE_WRITE_ERROR,
+                              "cannot write " + localPath + ": " + std::strerror(errno));
+        r.fileOnly = true;
+        return r;
+    }
+    FtpResult r = perform(Request::Get, remote, false, cancel);
+    if (::close(fd_) != 0 && r.ok()) {
+        r = failure(remote, CURLE_WRITE_ERROR,
+                    "cannot write " + localPath + ": " + std::strerror(errno));
+        r.fileOnly = true;
+    }
+    fd_ = -1;
+    if (!r.ok())
+        ::unlink(localPath.c_str());
+    return r;
+}
+
+FtpResult FtpClient::perform(Request request, const std::string& path, bool folder,
+                             const CancelToken* cancel) {
+    if (!IsValidHost(host_))
+        return failure("", CURLE_URL_MALFORMAT, "not a valid host name");
+    const std::string url = UrlOf(host_, path, folder);
+    ensureHandles();
+    abort_ = false;
+    tooLong_ = writeFailed_ = false;
+    CURL* easy = handles_->easy;
+    CURLM* multi = handles_->multi;
+    // A reset keeps the live connection, so the session goes on with the next request.
+    curl_easy_reset(easy);
+    handles_->error[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handles_->error);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy, CURLOPT_USERNAME, user_.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(settings_.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(settings_.stallTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(settings_.stallTimeout.count()));
+    // One "CWD /a/b" per folder instead of one CWD per path part.
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &FtpClient::onData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    if (request == Request::Connect || request == Request::Size)
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+
+    curl_multi_add_handle(multi, easy);
+    CURLcode code = CURLE_OK;
+    bool done = false, cancelled = false;
+    auto lastProgress = std::chrono::steady_clock::now() - kProgressInterval;
+    while (!done) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                code = msg->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        if (mc != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (abort_ || IsCancelled(cancel)) {
+            cancelled = true;
+            break;
+        }
+        if (request == Request::Get && progress_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastProgress >= kProgressInterval) {
+                lastProgress = now;
+                curl_off_t total = 0, got = 0;
+                curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+                curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+                if (!progress_(total > 0 ? total : 0, got)) {
+                    cancelled = true;
+                    break;
+                }
+            }
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr);
+    }
+    if (done && request == Request::Size && code == CURLE_OK) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        size_ = length;
+    }
+    // Removing a handle in the middle of a transfer closes that connection; the next request
+    // connects again.
+    curl_multi_remove_handle(multi, easy);
+
+    if (cancelled) {
+        FtpResult r = failure(path, CURLE_ABORTED_BY_CALLBACK, "transfer aborted");
+        r.cancelled = true;
+        return r;
+    }
+    if (code == CURLE_OK)
+        return {};
+    std::string detail = handles_->error[0] ? handles_->error : curl_easy_strerror(code);
+    if (tooLong_)
+        detail =
+            "the listing is longer than " + std::to_string(settings_.maxListingBytes) + " bytes";
+    FtpResult r = failure(path, code, detail);
+    if (request == Request::Get)
+        r.fileOnly = writeFailed_ || code == CURLE_REMOTE_FILE_NOT_FOUND ||
+                     code == CURLE_FTP_COULDNT_RETR_FILE || code == CURLE_REMOTE_ACCESS_DENIED;
+    return r;
+}
+
+std::size_t FtpClient::onData(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* client = static_cast<FtpClient*>(self);
+    const std::size_t bytes = size * count;
+    if (client->listing_) {
+        if (client->listing_->size() + bytes > client->settings_.maxListingBytes) {
+            client->tooLong_ = true;
+            return 0; // ends the request with a write error
+        }
+        client->listing_->append(data, bytes);
+        return bytes;
+    }
+    std::size_t written = 0;
+    while (client->fd_ >= 0 && written < bytes) {
+        const ssize_t n = ::write(client->fd_, data + written, bytes - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            client->writeFailed_ = true;
+            return 0;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+} // namespace ferrisk

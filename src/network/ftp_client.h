@@ -1,0 +1,127 @@
+// FtpClient: one FTP session over libcurl for the FTP walker and for single-file downloads: log
+// on, change folder, detailed listing, fetch a file into a local path, abort, disconnect.
+#pragma once
+
+#include "catalogues/status.h"
+#include "engine/cancel_token.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+
+/// The answer of one FTP operation.
+struct FtpResult {
+    /// Ok, or what failed with the host, the path and libcurl's reason.
+    Status status;
+    /// libcurl's result code (0 on success); kept so callers and tests can tell failures apart.
+    int curlCode = 0;
+    /// The operation was stopped by its cancellation token, its progress handler or Abort().
+    bool cancelled = false;
+    /// The failure concerns one remote file only (missing, unreadable, or the local copy could
+    /// not be written); the session can go on with other files.
+    bool fileOnly = false;
+
+    bool ok() const { return status.ok(); }
+};
+
+/// One FTP session. Every request travels over the same control connection while the server
+/// keeps it open; libcurl reconnects and logs on again when it has to. Passive mode (EPSV, then
+/// PASV), binary transfers. One thread uses an object; only Abort() may be called from another.
+class FtpClient {
+public:
+    /// Time limits of a session.
+    struct Settings {
+        /// Connecting and logging on (servers often delay a "530" reply by seconds).
+        std::chrono::seconds connectTimeout{20};
+        /// A reply that does not come, or a transfer that moves no byte, for this long fails.
+        std::chrono::seconds stallTimeout{60};
+        /// A listing longer than this fails rather than filling the memory.
+        std::size_t maxListingBytes = std::size_t{64} << 20;
+    };
+
+    /// Told during a transfer how far it has come: (expected total or 0 when unknown, bytes
+    /// so far). Returning false aborts the transfer.
+    using ProgressHandler = std::function<bool(std::int64_t total, std::int64_t now)>;
+
+    FtpClient();
+    explicit FtpClient(Settings settings);
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    /// The server: a host name or address, optionally with ":port" ("[v6]:port" for IPv6).
+    void SetHost(std::string host) { host_ = std::move(host); }
+    void SetUser(std::string user) { user_ = std::move(user); }
+    void SetPassword(std::string password) { password_ = std::move(password); }
+    const std::string& Host() const { return host_; }
+
+    /// Called while a file is fetched (and with the cancellation token checked at least every
+    /// 100 ms, also while the server is silent). Empty: no handler.
+    void SetProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+
+    /// Connects and logs on; the current folder becomes "/".
+    FtpResult Connect(const CancelToken* cancel = nullptr);
+    /// Makes `path` ("/a/b", "/" or empty for the root) the current folder. The folder is
+    /// entered with the next listing or fetch, which fails when it cannot be entered.
+    FtpResult ChangeFolder(const std::string& path);
+    /// The current folder ("/" for the root).
+    const std::string& CurrentFolder() const { return folder_; }
+    /// The detailed listing (LIST) of the current folder, one line per entry, line ends removed.
+    FtpResult List(std::vector<std::string>& lines, const CancelToken* cancel = nullptr);
+    /// The size the server gives for `name` in the current folder (SIZE); nothing when it
+    /// gives none.
+    std::optional<std::int64_t> FileSize(const std::string& name,
+                                         const CancelToken* cancel = nullptr);
+    /// Fetches `name` (an entry of the current folder) into `localPath`, replacing that file,
+    /// without resuming. The local file is opened without following a symbolic link. On any
+    /// failure, cancelling included, the local file is removed.
+    FtpResult Get(const std::string& name, const std::string& localPath,
+                  const CancelToken* cancel = nullptr);
+    /// Ends the transfer in progress (callable from any thread); it fails as cancelled.
+    void Abort();
+    /// Closes the session (QUIT). The next request connects again.
+    void Disconnect();
+
+    /// The URL of `path` on `host`: "ftp://host/%2F" followed by the path's parts, each
+    /// percent-encoded (blanks, "%", "#", "?", non-ASCII bytes...), and a final "/" for a
+    /// folder. The "%2F" makes the path absolute rather than relative to the log-on folder.
+    static std::string UrlOf(const std::string& host, const std::string& path, bool folder);
+    /// True for a host text that can be put into a URL as it is: letters, digits, ".", "-",
+    /// "_", and ":" or brackets for a port or an IPv6 address.
+    static bool IsValidHost(const std::string& host);
+
+private:
+    struct Handles;
+    enum class Request { Connect, List, Size, Get };
+    /// `path` is the remote path the request is about (for messages).
+    FtpResult perform(Request request, const std::string& path, bool folder,
+                      const CancelToken* cancel);
+    /// libcurl's write callback: stores the data of a listing or of a fetched file.
+    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
+    FtpResult failure(const std::string& what, int code, const std::string& detail) const;
+    void ensureHandles();
+
+    Settings settings_;
+    std::string host_, user_, password_;
+    std::string folder_ = "/";
+    ProgressHandler progress_;
+    Handles* handles_ = nullptr;
+    std::mutex handlesMutex_; // Abort() against Disconnect()
+    std::atomic<bool> abort_{false};
+
+    // Where the current request writes its data.
+    std::string* listing_ = nullptr;
+    int fd_ = -1;
+    bool tooLong_ = false;
+    bool writeFailed_ = false;
+    std::int64_t size_ = -1;
+};
+
+} // namespace ferrisk

@@ -1,0 +1,244 @@
+// SmbHelperProcess: spawning, talking to and ending a ferrisk-smb helper.
+#include "network/smb_helper_process.h"
+
+#include "network/smb_message_reader.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ferrisk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPollSliceMs = 100; // how often a waiting call looks at its cancel token
+
+std::string exitText(int status) {
+    if (WIFSIGNALED(status))
+        return "ferrisk-smb ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "ferrisk-smb ended with exit code " + std::to_string(WEXITSTATUS(status));
+    return "ferrisk-smb ended";
+}
+
+} // namespace
+
+std::string SmbHelperPath(const SmbOptions& options) {
+    if (!options.helperPath.empty())
+        return options.helperPath;
+    if (const char* env = std::getenv("FERRISK_SMB_HELPER"); env && *env)
+        return env;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "ferrisk-smb";
+    return (self.parent_path() / "ferrisk-smb").string();
+}
+
+SmbHelperProcess::SmbHelperProcess(SmbOptions options, bool browse)
+    : options_(std::move(options)), browse_(browse) {}
+
+SmbHelperProcess::~SmbHelperProcess() {
+    if (fd_ >= 0) {
+        ::close(fd_); // the helper sees the end of its input and ends
+        fd_ = -1;
+    }
+    if (pid_ > 0) {
+        for (int i = 0; i < 50; ++i) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_ || (r < 0 && errno == ECHILD)) {
+                pid_ = 0;
+                return;
+            }
+            ::usleep(10000);
+        }
+        kill();
+    }
+}
+
+bool SmbHelperProcess::start() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        breakWith(std::string("cannot create the helper socket: ") + std::strerror(errno));
+        return false;
+    }
+    const std::string path = SmbHelperPath(options_);
+    std::vector<std::string> args{path};
+    if (browse_)
+        args.emplace_back("--browse");
+    if (options_.port > 0) {
+        args.emplace_back("--port");
+        args.push_back(std::to_string(options_.port));
+    }
+    args.emplace_back("--timeout-ms");
+    args.push_back(std::to_string(options_.serverTimeoutMs));
+    args.emplace_back("--probe-ms");
+    args.push_back(std::to_string(options_.probeTimeoutMs));
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Both standard streams are the helper's end of the socket (dup2 clears close-on-exec);
+    // every other descriptor of ours is close-on-exec, so no helper holds another's socket.
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    // libsmbclient writes warnings to standard error; they are shown only when asked for.
+    const char* debug = std::getenv("FERRISK_SMB_DEBUG");
+    if (!debug || !*debug)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A process group of its own: Ctrl-C at the terminal reaches the run, which stops its
+    // helpers itself, instead of killing every helper mid-request.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (rc != 0) {
+        ::close(pair[0]);
+        breakWith("cannot start " + path + ": " + std::strerror(rc));
+        return false;
+    }
+    pid_ = pid;
+    fd_ = pair[0];
+    return true;
+}
+
+void SmbHelperProcess::kill() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+    }
+}
+
+void SmbHelperProcess::breakWith(std::string reason) {
+    if (broken_.empty())
+        broken_ = std::move(reason);
+}
+
+SmbAnswer SmbHelperProcess::Call(const std::string& request, const CancelToken* cancel,
+                                 const std::function<void(SmbOp, std::string_view)>& onMessage) {
+    SmbAnswer answer;
+    if (broken_.empty() && fd_ < 0)
+        start();
+    if (!broken_.empty()) {
+        answer.message = broken_;
+        return answer;
+    }
+    auto cancelled = [&] {
+        kill();
+        breakWith("stopped");
+        answer.kind = SmbAnswer::Cancelled;
+        answer.message = "stopped";
+        return answer;
+    };
+    auto failed = [&](std::string reason) {
+        kill();
+        breakWith(std::move(reason));
+        answer.kind = SmbAnswer::Failed;
+        answer.message = broken_;
+        return answer;
+    };
+    auto helperEnded = [&] {
+        int status = 0;
+        std::string text = "ferrisk-smb ended";
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            text = exitText(status);
+            pid_ = 0;
+        }
+        return failed(text);
+    };
+
+    std::size_t sent = 0;
+    auto lastActivity = Clock::now();
+    while (sent < request.size()) {
+        if (IsCancelled(cancel))
+            return cancelled();
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, kPollSliceMs) <= 0) {
+            if (Clock::now() - lastActivity > options_.helperTimeout)
+                return failed("ferrisk-smb does not take requests");
+            continue;
+        }
+        const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return helperEnded();
+        sent += static_cast<std::size_t>(n);
+        lastActivity = Clock::now();
+    }
+
+    char chunk[65536];
+    for (;;) {
+        // Whole messages already received are handled before waiting for more.
+        for (;;) {
+            SmbOp op;
+            std::string payload;
+            const int taken = TakeSmbFrame(buffer_, op, payload);
+            if (taken < 0)
+                return failed("ferrisk-smb sent a malformed message");
+            if (taken == 0)
+                break;
+            if (op == SmbOp::Done) {
+                SmbMessageReader in(payload);
+                answer.error = static_cast<int>(in.U32());
+                answer.message = in.Text();
+                answer.value = in.I64();
+                if (!in.Ok())
+                    return failed("ferrisk-smb sent a malformed message");
+                answer.kind = SmbAnswer::Done;
+                return answer;
+            }
+            if (onMessage)
+                onMessage(op, payload);
+        }
+        if (IsCancelled(cancel))
+            return cancelled();
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollSliceMs);
+        if (ready < 0 && errno != EINTR)
+            return failed(std::string("cannot wait for ferrisk-smb: ") + std::strerror(errno));
+        if (ready <= 0) {
+            if (Clock::now() - lastActivity > options_.helperTimeout)
+                return failed("ferrisk-smb did not answer within " +
+                              std::to_string(options_.helperTimeout.count() / 1000) + " s");
+            continue;
+        }
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return helperEnded();
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        lastActivity = Clock::now();
+    }
+}
+
+} // namespace ferrisk

@@ -1,0 +1,31 @@
+// SmbMessageWriter: builds one framed message for the ferrisk-smb socket.
+#pragma once
+
+#include "network/smb_protocol.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ferrisk {
+
+/// Appends the fields of one message and gives it framed (length, kind, payload).
+class SmbMessageWriter {
+public:
+    explicit SmbMessageWriter(SmbOp op);
+
+    SmbMessageWriter& U16(std::uint16_t value);
+    SmbMessageWriter& U32(std::uint32_t value);
+    SmbMessageWriter& I64(std::int64_t value);
+    SmbMessageWriter& Text(std::string_view text);
+    /// Appends raw bytes (the payload of Data).
+    SmbMessageWriter& Bytes(std::string_view bytes);
+
+    /// The framed message; the writer can be used no more.
+    std::string& Framed();
+
+private:
+    std::string bytes_;
+};
+
+} // namespace ferrisk

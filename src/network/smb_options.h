@@ -1,0 +1,30 @@
+// SmbOptions: how a run reaches SMB servers: their port, the time-outs, and where the
+// ferrisk-smb helper executable is.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace ferrisk {
+
+/// Settings shared by the SMB share client and the network enumerator.
+struct SmbOptions {
+    /// SMB port of the servers; 0 tries 445 and then 139.
+    int port = 0;
+    /// libsmbclient's time-out for a server's answer, in milliseconds.
+    int serverTimeoutMs = 20000;
+    /// How long a host's SMB port is tried before the host counts as unreachable.
+    int probeTimeoutMs = 1500;
+    /// A helper that sends nothing for this long is taken to hang and is ended. It must exceed
+    /// the server time-out, so a slow server is told apart from a stuck helper.
+    std::chrono::milliseconds helperTimeout{45000};
+    /// The helper executable; empty: $FERRISK_SMB_HELPER, else "ferrisk-smb" beside the
+    /// running executable.
+    std::string helperPath;
+};
+
+/// The helper executable that `options` names: helperPath, else $FERRISK_SMB_HELPER, else
+/// ferrisk-smb in the folder of /proc/self/exe.
+std::string SmbHelperPath(const SmbOptions& options);
+
+} // namespace ferrisk

@@ -1,0 +1,436 @@
+// SmbSession: libsmbclient calls behind the helper protocol.
+#include "smb/smb_session.h"
+
+#include "network/smb_message_reader.h"
+#include "network/smb_message_writer.h"
+#include "network/smb_names.h"
+#include "network/smb_protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrisk {
+namespace {
+
+bool equalIgnoringCase(const char* a, const std::string& b) {
+    const std::size_t n = std::strlen(a);
+    if (n != b.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+void copyInto(char* out, int capacity, const std::string& text) {
+    if (capacity <= 0)
+        return;
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// Percent-encodes one URL component the way libsmbclient decodes it: letters, digits, "-", "."
+// and "_" stay, every other byte (also "%", "$", spaces and UTF-8 sequences) becomes %XX.
+std::string encode(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+            u == '-' || u == '.' || u == '_') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        }
+    }
+    return out;
+}
+
+// A host name travels unencoded in the URL, so it may hold nothing that ends or changes the
+// authority part of the URL.
+bool usableHost(const std::string& host) {
+    if (!IsSafeSmbName(host))
+        return false;
+    return host.find_first_of("@:%?#; ") == std::string::npos;
+}
+
+// Tries a TCP connection to `address` within `timeoutMs`: 0 on success, else an errno.
+int tryConnect(const sockaddr_in& address, int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS) {
+            result = errno;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            const int n = ::poll(&p, 1, timeoutMs);
+            if (n == 0) {
+                result = ETIMEDOUT;
+            } else if (n < 0) {
+                result = errno;
+            } else {
+                socklen_t length = sizeof result;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0)
+                    result = errno;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+SmbSession::SmbSession(const SmbSessionSettings& settings, Reply reply)
+    : settings_(settings), reply_(std::move(reply)) {
+    ctx_ = smbc_new_context();
+    if (!ctx_)
+        return;
+    smbc_setDebug(ctx_, 0);
+    smbc_setOptionUserData(ctx_, this);
+    smbc_setFunctionAuthDataWithContext(ctx_, &SmbSession::authCallback);
+    smbc_setOptionUseKerberos(ctx_, 0);
+    smbc_setOptionFallbackAfterKerberos(ctx_, 1);
+    smbc_setOptionUseCCache(ctx_, 0);
+    smbc_setTimeout(ctx_, settings_.timeoutMs);
+    if (!smbc_init_context(ctx_)) {
+        smbc_free_context(ctx_, 1);
+        ctx_ = nullptr;
+        return;
+    }
+    // Workgroup and server lists come from the browse service, which only speaks NT1; with the
+    // default protocol range "smb://" lists nothing. The range is process-wide, so a browsing
+    // helper does nothing else.
+    if (settings_.browse)
+        smbc_setOptionProtocols(ctx_, "NT1", "NT1");
+}
+
+SmbSession::~SmbSession() {
+    close();
+    if (ctx_)
+        smbc_free_context(ctx_, 1);
+}
+
+void SmbSession::authCallback(SMBCCTX* ctx, const char* server, const char* share, char* workgroup,
+                              int workgroupLength, char* user, int userLength, char* password,
+                              int passwordLength) {
+    const auto* self = static_cast<SmbSession*>(smbc_getOptionUserData(ctx));
+    const Credential* credential = self ? self->findCredential(server, share) : nullptr;
+    if (!credential) {
+        // Resources without stored credentials get none: an anonymous (guest) log-on.
+        copyInto(user, userLength, "");
+        copyInto(password, passwordLength, "");
+        return;
+    }
+    std::string name = credential->user;
+    if (const std::size_t slash = name.find_first_of("\\/"); slash != std::string::npos) {
+        copyInto(workgroup, workgroupLength, name.substr(0, slash));
+        name.erase(0, slash + 1);
+    }
+    copyInto(user, userLength, name);
+    copyInto(password, passwordLength, credential->password);
+}
+
+const SmbSession::Credential* SmbSession::findCredential(const char* server,
+                                                         const char* share) const {
+    // A credential for a share first, then one for the whole server. libsmbclient asks many
+    // times per walk, so this stays a plain scan of a handful of entries.
+    const Credential* serverWide = nullptr;
+    for (const auto& c : credentials_) {
+        if (!equalIgnoringCase(server ? server : "", c.server))
+            continue;
+        if (c.share.empty()) {
+            if (!serverWide)
+                serverWide = &c;
+        } else if (equalIgnoringCase(share ? share : "", c.share)) {
+            return &c;
+        }
+    }
+    return serverWide;
+}
+
+std::string SmbSession::url(const std::string& host, const std::string& share,
+                            const std::string& rest) const {
+    std::string u = "smb://" + host;
+    if (settings_.port > 0) {
+        u += ':';
+        u += std::to_string(settings_.port);
+    }
+    u += "/";
+    if (!share.empty()) {
+        u += encode(share) + "/";
+        std::size_t start = 0;
+        while (start < rest.size()) {
+            std::size_t end = rest.find('\\', start);
+            if (end == std::string::npos)
+                end = rest.size();
+            if (end > start)
+                u += encode(rest.substr(start, end - start)) + "/";
+            start = end + 1;
+        }
+    }
+    return u;
+}
+
+int SmbSession::probeHost(const std::string& host) {
+    std::string key = host;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (const auto found = probed_.find(key); found != probed_.end())
+        return found->second;
+    // libsmbclient waits about 10 s for a host that does not answer, whatever its time-out
+    // says; a short connect to the SMB ports first tells a dead host in a second or two.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int result = 0;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
+        sockaddr_in address{};
+        std::memcpy(&address, found->ai_addr, sizeof address);
+        ::freeaddrinfo(found);
+        std::vector<int> ports;
+        if (settings_.port > 0)
+            ports.push_back(settings_.port);
+        else
+            ports = {445, 139};
+        for (const int port : ports) {
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            result = tryConnect(address, settings_.probeTimeoutMs);
+            if (result == 0)
+                break;
+        }
+    }
+    probed_[key] = result;
+    return result;
+}
+
+bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
+    SmbMessageReader in(payload);
+    switch (static_cast<SmbOp>(op)) {
+    case SmbOp::SetCredentials: {
+        Credential c;
+        c.server = in.Text();
+        c.share = in.Text();
+        c.user = in.Text();
+        c.password = in.Text();
+        if (!in.Ok())
+            return false;
+        // A newer credential for the same resource replaces the older one.
+        std::erase_if(credentials_, [&](const Credential& old) {
+            return equalIgnoringCase(old.server.c_str(), c.server) &&
+                   equalIgnoringCase(old.share.c_str(), c.share);
+        });
+        credentials_.push_back(std::move(c));
+        done(0);
+        return true;
+    }
+    case SmbOp::ListShares: {
+        const std::string host = in.Text();
+        if (!in.Ok())
+            return false;
+        if (!usableHost(host)) {
+            done(EINVAL, "not a usable host name");
+            return true;
+        }
+        if (const int error = probeHost(host)) {
+            done(error, "no SMB service answers");
+            return true;
+        }
+        listContainer(url(host, {}, {}));
+        return true;
+    }
+    case SmbOp::ListWorkgroups:
+        listContainer("smb://");
+        return true;
+    case SmbOp::ListServers: {
+        const std::string workgroup = in.Text();
+        if (!in.Ok())
+            return false;
+        if (!IsSafeSmbName(workgroup)) {
+            done(EINVAL, "not a usable workgroup name");
+            return true;
+        }
+        listContainer("smb://" + encode(workgroup) + "/");
+        return true;
+    }
+    case SmbOp::ListFolder:
+    case SmbOp::Open: {
+        const std::string host = in.Text();
+        const std::string share = in.Text();
+        const std::string rest = in.Text();
+        if (!in.Ok())
+            return false;
+        if (!usableHost(host) || share.empty()) {
+            done(EINVAL, "not a share path");
+            return true;
+        }
+        if (const int error = probeHost(host)) {
+            done(error, "no SMB service answers");
+            return true;
+        }
+        if (static_cast<SmbOp>(op) == SmbOp::ListFolder)
+            listFolder(host, share, rest);
+        else
+            open(host, share, rest);
+        return true;
+    }
+    case SmbOp::Read: {
+        const std::uint32_t maximum = in.U32();
+        if (!in.Ok())
+            return false;
+        read(maximum);
+        return true;
+    }
+    case SmbOp::Close:
+        close();
+        done(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SmbSession::listContainer(const std::string& containerUrl) {
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(ctx_)(ctx_, containerUrl.c_str());
+    if (!dir) {
+        done(errno ? errno : EIO, "cannot list " + containerUrl);
+        return;
+    }
+    auto readdir = smbc_getFunctionReaddir(ctx_);
+    std::uint32_t count = 0;
+    std::string body;
+    auto flush = [&] {
+        SmbMessageWriter out(SmbOp::Entries);
+        out.U32(count).Bytes(body);
+        reply_(out.Framed());
+        count = 0;
+        body.clear();
+    };
+    while (const smbc_dirent* entry = readdir(ctx_, dir)) {
+        const std::string name(entry->name);
+        if (!IsSafeSmbName(name))
+            continue;
+        SmbMessageWriter item(SmbOp::Entries); // only used to encode the fields
+        item.U32(entry->smbc_type).Text(name).Text(entry->comment ? entry->comment : "");
+        body += item.Framed().substr(5);
+        if (++count == kSmbEntriesPerMessage)
+            flush();
+    }
+    if (count > 0)
+        flush();
+    smbc_getFunctionClosedir(ctx_)(ctx_, dir);
+    done(0);
+}
+
+void SmbSession::listFolder(const std::string& host, const std::string& share,
+                            const std::string& rest) {
+    const std::string folderUrl = url(host, share, rest);
+    errno = 0;
+    SMBCFILE* dir = smbc_getFunctionOpendir(ctx_)(ctx_, folderUrl.c_str());
+    if (!dir) {
+        done(errno ? errno : EIO, "cannot open folder");
+        return;
+    }
+    // readdirplus2 gives sizes, times and the DOS attribute bits in the listing itself: one
+    // round trip per folder instead of a stat per entry.
+    auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx_);
+    std::uint32_t count = 0;
+    std::string body;
+    auto flush = [&] {
+        SmbMessageWriter out(SmbOp::Entries);
+        out.U32(count).Bytes(body);
+        reply_(out.Framed());
+        count = 0;
+        body.clear();
+    };
+    // No stat buffer: filling one costs libsmbclient a look-up of its settings by name for
+    // every entry, which made listings several times slower than the network exchange.
+    while (const libsmb_file_info* info = readdirplus2(ctx_, dir, nullptr)) {
+        if (!info->name)
+            continue;
+        const std::string name(info->name);
+        if (!IsSafeSmbName(name))
+            continue; // also "." and ".."
+        SmbMessageWriter item(SmbOp::Entries);
+        item.Text(name)
+            .U16(info->attrs)
+            .I64(static_cast<std::int64_t>(info->size))
+            .I64(static_cast<std::int64_t>(info->mtime_ts.tv_sec))
+            .U32(static_cast<std::uint32_t>(info->mtime_ts.tv_nsec));
+        body += item.Framed().substr(5);
+        if (++count == kSmbEntriesPerMessage)
+            flush();
+    }
+    if (count > 0)
+        flush();
+    smbc_getFunctionClosedir(ctx_)(ctx_, dir);
+    done(0);
+}
+
+void SmbSession::open(const std::string& host, const std::string& share, const std::string& rest) {
+    close();
+    const std::string fileUrl = url(host, share, rest);
+    // The last component is a file, not a folder: drop the "/" that url() puts after it.
+    const std::string target = fileUrl.substr(0, fileUrl.size() - 1);
+    errno = 0;
+    file_ = smbc_getFunctionOpen(ctx_)(ctx_, target.c_str(), O_RDONLY, 0);
+    if (!file_) {
+        done(errno ? errno : EIO, "cannot open file");
+        return;
+    }
+    struct stat st {};
+    std::int64_t size = -1;
+    if (smbc_getFunctionFstat(ctx_)(ctx_, file_, &st) == 0)
+        size = static_cast<std::int64_t>(st.st_size);
+    done(0, {}, size);
+}
+
+void SmbSession::read(std::uint32_t maximum) {
+    if (!file_) {
+        done(EBADF, "no file is open");
+        return;
+    }
+    std::string buffer(std::min(std::max<std::uint32_t>(maximum, 1), kSmbMaxRead), '\0');
+    errno = 0;
+    const ssize_t n = smbc_getFunctionRead(ctx_)(ctx_, file_, buffer.data(), buffer.size());
+    if (n < 0) {
+        done(errno ? errno : EIO, "cannot read file");
+        return;
+    }
+    SmbMessageWriter out(SmbOp::Data);
+    out.Bytes(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    reply_(out.Framed());
+    done(0);
+}
+
+void SmbSession::close() {
+    if (file_ && ctx_)
+        smbc_getFunctionClose(ctx_)(ctx_, file_);
+    file_ = nullptr;
+}
+
+void SmbSession::done(int error, const std::string& message, std::int64_t value) {
+    SmbMessageWriter out(SmbOp::Done);
+    out.U32(static_cast<std::uint32_t>(error)).Text(message).I64(value);
+    reply_(out.Framed());
+}
+
+} // namespace ferrisk

@@ -1,0 +1,324 @@
+// Discovery, the network tree and ferrisk-cli against a real Windows network: six Samba hosts
+// with nmbd in two workgroups, in network namespaces that the tests create (root only).
+#include "catalogues/config.h"
+#include "catalogues/data_folder.h"
+#include "engine/event_loop_dispatcher.h"
+#include "engine/thread_manager.h"
+#include "memory_tree.h"
+#include "netbios_lab.h"
+#include "network/network_list_thread.h"
+#include "network/network_table.h"
+#include "network/smb_network_enumerator.h"
+#include "network/smb_share_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace ferrisk {
+namespace {
+
+using test::MemoryTree;
+using test::NetbiosLab;
+
+class RowsObserver : public RunObserver {
+public:
+    void SetStatusText(int, const std::string&) override {}
+    void SetProgressMaximum(int) override {}
+    void SetProgressPosition(int) override {}
+    void SetProgressVisible(bool) override {}
+    int AddThreadRow() override {
+        rows.push_back({"", "", ""});
+        return static_cast<int>(rows.size()) - 1;
+    }
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
+        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+    }
+    void ResultsAppended(int, int) override {}
+    std::vector<std::vector<std::string>> rows;
+};
+
+class NetworkLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = NetbiosLab::SkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        std::string error;
+        lab_ = NetbiosLab::Get(error);
+        ASSERT_NE(lab_, nullptr) << error;
+        inside_ = std::make_unique<test::ScopedNetns>(lab_->ClientNamespace());
+        ASSERT_TRUE(inside_->Entered());
+    }
+    void TearDown() override { inside_.reset(); }
+
+    /// Every computer of the lab in the order the browse lists give them.
+    std::vector<std::string> browseOrder() const {
+        std::vector<std::string> names;
+        for (const auto& [workgroup, computers] : lab_->Browse())
+            names.insert(names.end(), computers.begin(), computers.end());
+        return names;
+    }
+
+    NetbiosLab* lab_ = nullptr;
+    std::unique_ptr<test::ScopedNetns> inside_;
+    test::TempDir dir_;
+    test::ScopedEnv home_{"HOME", dir_.path().string()};
+    test::ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    std::string dataRoot_ = DataFolder::Ensure();
+};
+
+TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSearchesThem) {
+    ASSERT_EQ(lab_->Browse().size(), 2u);
+    for (const auto& [workgroup, computers] : lab_->Browse())
+        EXPECT_EQ(computers.size(), 3u) << workgroup;
+
+    struct Case {
+        int searchOption;
+        std::vector<std::string> list;
+        std::vector<std::string> expectedTargets; // empty: every computer, in browse order
+    } cases[] = {
+        {0, {}, {}},
+        {2, {"\\\\HOSTB", "\\\\HOSTE"}, {}},
+    };
+    for (const auto& c : cases) {
+        EventLoopDispatcher dispatcher;
+        TConfig config(ConfigRole::ReadOnly);
+        config.SEARCHOPTION = c.searchOption;
+        config.ListComputers = c.list;
+        config.THREADSCOUNT = 1; // workers start one after the other, in queue order
+        config.InteractiveRun = true;
+        RowsObserver observer;
+        CatalogTable results;
+        DefineResultsTable(results);
+        RunServices services;
+        services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
+        services.networkEnumerator = [] {
+            return std::unique_ptr<NetworkEnumerator>(new SmbNetworkEnumerator());
+        };
+        TThreadManager manager(dispatcher, services);
+        manager.Masks = {"hello-*.txt"};
+        manager.SetConfig(&config);
+        manager.SetObserver(&observer);
+        manager.SetInteractiveResults(&results);
+        bool finished = false;
+        manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+        manager.Start();
+        dispatcher.WaitUntil([&] { return finished; });
+
+        std::vector<std::string> expectedTargets;
+        for (const auto& name : browseOrder())
+            if (std::find(c.list.begin(), c.list.end(), name) == c.list.end())
+                expectedTargets.push_back(name);
+        std::vector<std::string> workers, files, expectedFiles;
+        for (const auto& row : observer.rows)
+            workers.push_back(row[static_cast<int>(ThreadColumn::Resource)]);
+        EXPECT_EQ(workers, expectedTargets) << "SEARCHOPTION " << c.searchOption;
+        for (results.first(); !results.eof(); results.next())
+            files.push_back(results.asString("Filename"));
+        for (const auto& target : expectedTargets)
+            expectedFiles.push_back(target + "\\pub\\hello-" + target.substr(2) + ".txt");
+        std::sort(files.begin(), files.end());
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+        EXPECT_EQ(files, expectedFiles) << "SEARCHOPTION " << c.searchOption;
+    }
+}
+
+TEST_F(NetworkLab, StopDuringDiscoveryEndsItAfterTheComputerItIsOn) {
+    EventLoopDispatcher dispatcher;
+    TConfig config(ConfigRole::ReadOnly);
+    config.SEARCHOPTION = 0;
+    RunServices services;
+    services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
+    services.networkEnumerator = [] {
+        return std::unique_ptr<NetworkEnumerator>(new SmbNetworkEnumerator());
+    };
+    TThreadManager manager(dispatcher, services);
+    manager.Masks = {"*.*"};
+    manager.SetConfig(&config);
+    bool finished = false, stopped = false;
+    std::size_t mostQueued = 0;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+    manager.Start();
+    // The first computer is handed to the queue on this thread; stop right after it.
+    dispatcher.WaitUntil([&] {
+        mostQueued = std::max(mostQueued, manager.Queue().size());
+        if (!stopped && manager.Queue().size() == 1) {
+            manager.Stop();
+            stopped = true;
+        }
+        return finished;
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(mostQueued, 1u); // the other five computers were never handed over
+    EXPECT_EQ(manager.FoundCount(), 0);
+}
+
+TEST_F(NetworkLab, TheTreeWalkFillsTheStoreAndARestartRebuildsItFromTheFile) {
+    MemoryTree walked;
+    {
+        TNetworkTable store;
+        ASSERT_EQ(store.RowCount(), 0);
+        EventLoopDispatcher dispatcher;
+        TNetworkListThread walk(walked, store, dispatcher,
+                                std::make_unique<SmbNetworkEnumerator>());
+        bool ended = false;
+        walk.OnTerminate = [&] { ended = true; };
+        walk.Start();
+        dispatcher.WaitUntil([&] { return ended; });
+        walk.Join();
+        EXPECT_TRUE(store.LastSave());
+        EXPECT_EQ(store.RowCount(), 8);
+    }
+    std::vector<std::string> workgroups;
+    for (const auto& [workgroup, computers] : lab_->Browse()) {
+        workgroups.push_back(workgroup);
+        const auto node = walked.Find(MemoryTree::kNoNode, workgroup);
+        ASSERT_NE(node, MemoryTree::kNoNode) << workgroup;
+        std::vector<std::string> captions;
+        for (const auto& c : computers)
+            captions.push_back(c.substr(2)); // a walk captions computers without "\\"
+        EXPECT_EQ(walked.Captions(node), captions);
+    }
+    EXPECT_EQ(walked.Captions(MemoryTree::kNoNode), workgroups);
+
+    // The next start builds the same tree from networktable.tbl, without walking.
+    MemoryTree rebuilt;
+    TNetworkTable store;
+    ASSERT_EQ(store.LoadProblem(), "");
+    store.BuildTree(rebuilt);
+    EXPECT_EQ(rebuilt.Captions(MemoryTree::kNoNode), workgroups);
+    for (const auto& [workgroup, computers] : lab_->Browse()) {
+        const auto node = rebuilt.Find(MemoryTree::kNoNode, workgroup);
+        ASSERT_NE(node, MemoryTree::kNoNode);
+        EXPECT_EQ(rebuilt.Captions(node), computers); // "\\HOSTA" from the store
+        for (const auto child : rebuilt.at(node).children) {
+            const TNetworkItem* item = rebuilt.at(child).item.get();
+            EXPECT_EQ(item->PARID, rebuilt.at(node).item->ID);
+            EXPECT_EQ(item->TYPE, kNetNodeComputer);
+            EXPECT_EQ(item->PATH, rebuilt.at(child).caption);
+        }
+    }
+
+    // Shares and folders are listed from either caption of a computer.
+    SmbShareClient client;
+    for (MemoryTree* tree : {&walked, &rebuilt}) {
+        const auto workgroup = tree->Find(MemoryTree::kNoNode, lab_->Browse()[0].first);
+        const auto computer = tree->at(workgroup).children.at(0);
+        TNetworkListThread::AddShareNodes(*tree, computer, client);
+        ASSERT_EQ(tree->Captions(computer), std::vector<std::string>{"pub"}); // no IPC$
+        const auto share = tree->at(computer).children[0];
+        const std::string host = lab_->Browse()[0].second[0];
+        EXPECT_EQ(tree->Item(share)->PATH, host + "\\pub");
+        TNetworkListThread::ListFolders(*tree, share, tree->Item(share)->PATH, client);
+        ASSERT_EQ(tree->Captions(share), std::vector<std::string>{"docs"}); // folders only
+        const auto docs = tree->at(share).children[0];
+        TNetworkListThread::ListFolders(*tree, docs, tree->Item(docs)->PATH, client);
+        EXPECT_EQ(tree->Captions(docs), (std::vector<std::string>{".hidden", "deep"}));
+        EXPECT_EQ(tree->Item(tree->at(docs).children[1])->PATH, host + "\\pub\\docs\\deep");
+    }
+}
+
+/// Runs ferrisk-cli (beside this test executable) with `arguments`; its standard output and
+/// exit code.
+std::pair<std::string, int> runCli(const std::string& arguments) {
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = (self.parent_path() / "ferrisk-cli").string() + " " + arguments;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST_F(NetworkLab, TheCommandLineDiscoversListsSharesAndRunsStoredConfigurations) {
+    const std::string dataRoot = "--data-root " + test::ShellQuote((dir_.path() / "data").string());
+    {
+        const auto [out, code] = runCli("--discover");
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(lines(out), browseOrder());
+    }
+    {
+        const auto [out, code] = runCli("--list-shares HOSTD");
+        EXPECT_EQ(code, 0);
+        auto listed = lines(out);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"IPC$\tIPC (special)", "pub\tDisk"}));
+    }
+    {
+        const auto [out, code] = runCli(dataRoot + " -m '*.txt' //HOSTA/pub/docs");
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(lines(out),
+                  std::vector<std::string>{"\\\\HOSTA\\pub\\docs\\deep\\report-HOSTA.txt"});
+    }
+    // Stored configurations with each SEARCHOPTION.
+    {
+        TConfig config(ConfigRole::Main);
+        struct Stored {
+            const char* name;
+            int option;
+            std::vector<std::string> list;
+        } stored[] = {
+            {"everything", 0, {}},
+            {"listed", 1, {"\\\\HOSTC\\pub\\docs", "\\\\HOSTF"}},
+            {"allbut", 2, {"\\\\HOSTA", "\\\\HOSTB\\pub\\docs"}},
+        };
+        for (const auto& s : stored) {
+            config.NAME = s.name;
+            config.SEARCHOPTION = s.option;
+            config.ListComputers = s.list;
+            config.AppendCurrent();
+        }
+        ASSERT_TRUE(config.SaveFile());
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"everything",
+         {"\\\\HOSTA\\pub\\docs\\deep\\report-HOSTA.txt",
+          "\\\\HOSTB\\pub\\docs\\deep\\report-HOSTB.txt",
+          "\\\\HOSTC\\pub\\docs\\deep\\report-HOSTC.txt",
+          "\\\\HOSTD\\pub\\docs\\deep\\report-HOSTD.txt",
+          "\\\\HOSTE\\pub\\docs\\deep\\report-HOSTE.txt",
+          "\\\\HOSTF\\pub\\docs\\deep\\report-HOSTF.txt"}},
+        {"listed",
+         {"\\\\HOSTC\\pub\\docs\\deep\\report-HOSTC.txt",
+          "\\\\HOSTF\\pub\\docs\\deep\\report-HOSTF.txt"}},
+        // HOSTA is not searched; HOSTB's docs folder is walked but its files are not tested.
+        {"allbut",
+         {"\\\\HOSTC\\pub\\docs\\deep\\report-HOSTC.txt",
+          "\\\\HOSTD\\pub\\docs\\deep\\report-HOSTD.txt",
+          "\\\\HOSTE\\pub\\docs\\deep\\report-HOSTE.txt",
+          "\\\\HOSTF\\pub\\docs\\deep\\report-HOSTF.txt"}},
+    };
+    for (const auto& c : cases) {
+        const auto [out, code] =
+            runCli(dataRoot + " -m 'report-*' --config " + std::string(c.name));
+        EXPECT_EQ(code, 0) << c.name;
+        auto found = lines(out);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace ferrisk

@@ -1,0 +1,399 @@
+// TSearchFTPThread in whole runs of the coordinator against a real FTP server on loopback:
+// server order, walk order, masks, filter, content tests on fetched copies, links and hostile
+// names, failed log-ons and stopping a transfer.
+#include "network/search_ftp_thread.h"
+
+#include "catalogues/config.h"
+#include "catalogues/search_filters.h"
+#include "catalogues/search_ftp.h"
+#include "engine/event_loop_dispatcher.h"
+#include "engine/split_list.h"
+#include "engine/thread_manager.h"
+#include "ftp_test_server.h"
+#include "network/run_services.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <utime.h>
+
+namespace ferrisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Records the threads view of an interactive run.
+class RowRecorder : public RunObserver {
+public:
+    void SetStatusText(int, const std::string&) override {}
+    void SetProgressMaximum(int) override {}
+    void SetProgressPosition(int) override {}
+    void SetProgressVisible(bool) override {}
+    int AddThreadRow() override {
+        rows.push_back({"", "", "0"});
+        return static_cast<int>(rows.size()) - 1;
+    }
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
+        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+        if (column == ThreadColumn::SearchProgress)
+            progressTexts.push_back(text);
+    }
+    void ResultsAppended(int, int) override {}
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> progressTexts;
+};
+
+/// What a run gave.
+struct Outcome {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> relevancy;
+    std::vector<std::string> row; // Resource, Search progress, Files of the FTP worker
+    std::vector<std::string> progressTexts;
+};
+
+class FtpSearch : public test::FtpServerTest {
+protected:
+    void SetUp() override {
+        test::FtpServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        config = std::make_unique<TConfig>(ConfigRole::ReadOnly);
+        config->SEARCHONFTP = true;
+        config->SEARCHONLOCAL = false;
+        config->SEARCHOPTION = 1; // no share targets: the FTP worker is the whole run
+        config->InteractiveRun = true;
+    }
+
+    /// A catalogue entry for the test server; returns its ID as a LISTFTP line.
+    std::string store(const std::string& user, const std::string& password) {
+        TSearchFTP servers;
+        const RowChange added = servers.Add(server.Host(), user, password);
+        EXPECT_TRUE(added.ok());
+        return std::to_string(added.id);
+    }
+
+    /// Runs a search of the servers of `listFtp` (or of `explicitServers` when given).
+    Outcome search(const std::vector<std::string>& listFtp, const std::string& masks,
+                   const std::string& text = "", bool masksInclusive = true,
+                   std::optional<std::vector<TSearchFTP::Server>> explicitServers = {},
+                   const std::function<void(TThreadManager&)>& whileRunning = {}) {
+        RunServices services;
+        services.ftpWorker = [&](TThreadManager& m) -> std::unique_ptr<TRunThread> {
+            if (explicitServers)
+                return std::make_unique<TSearchFTPThread>(m, *explicitServers);
+            return MakeRunServices().ftpWorker(m);
+        };
+        config->ListFtp = listFtp;
+        TThreadManager manager(dispatcher, services);
+        manager.Masks = SplitList(masks);
+        manager.MasksInclusive = masksInclusive;
+        manager.SearchText = text;
+        manager.TextInclusive = textInclusive;
+        manager.Fuzzy = fuzzy;
+        RowRecorder rows;
+        CatalogTable results;
+        DefineResultsTable(results);
+        manager.SetConfig(config.get());
+        manager.SetObserver(&rows);
+        manager.SetInteractiveResults(&results);
+        bool finished = false;
+        manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+        manager.Start();
+        if (whileRunning)
+            whileRunning(manager);
+        dispatcher.WaitUntil([&] { return finished; });
+        dispatcher.RunPending();
+
+        Outcome outcome;
+        for (results.first(); !results.eof(); results.next()) {
+            outcome.names.push_back(results.asString("Filename"));
+            outcome.relevancy[results.asString("Filename")] = results.asString("Relevancy");
+            EXPECT_EQ(results.asString("Attr"), "");
+        }
+        EXPECT_EQ(rows.rows.size(), 1u) << "one FTP worker per run";
+        if (!rows.rows.empty())
+            outcome.row = rows.rows[0];
+        outcome.progressTexts = rows.progressTexts;
+        EXPECT_TRUE(fs::is_empty(FtpTempPath())) << "every fetched copy is deleted";
+        return outcome;
+    }
+
+    std::string url(const std::string& path) const { return "ftp://" + server.Host() + path; }
+
+    std::vector<std::string> urls(std::initializer_list<const char*> paths) const {
+        std::vector<std::string> out;
+        for (const char* p : paths)
+            out.push_back(url(p));
+        return out;
+    }
+
+    EventLoopDispatcher dispatcher;
+    std::unique_ptr<TConfig> config;
+    bool textInclusive = true;
+    bool fuzzy = false;
+};
+
+TEST_F(FtpSearch, WalksServersInOrderSkippingUnknownIdsAndFoldersInListingOrder) {
+    file("readme.txt", "hello");
+    file("pub/a.txt");
+    file("pub/b.doc");
+    file("zz/deep/c.txt");
+    file("zz/e.txt");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    const Outcome run = search({"77", id, "not a number"}, "*.txt");
+    // The server lists names sorted; subfolders are walked where they are listed.
+    EXPECT_EQ(run.names, urls({"/pub/a.txt", "/readme.txt", "/zz/deep/c.txt", "/zz/e.txt"}));
+    EXPECT_EQ(run.row, (std::vector<std::string>{url(""), "Stopped (Complete)", "4"}));
+    ASSERT_FALSE(run.progressTexts.empty());
+    EXPECT_EQ(run.progressTexts.front(), "Connecting...");
+}
+
+TEST_F(FtpSearch, ResultRowsCarryTheListingsSizeAndDate) {
+    file("old.txt", "twelve bytes");
+    // 5 March 2003, midday UTC: listed as "Mar 05  2003", a date without a time.
+    const std::time_t when = 1046865600;
+    utimbuf times{when, when};
+    ASSERT_EQ(::utime((anon() / "old.txt").c_str(), &times), 0);
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    config->ListFtp = {id};
+    EventLoopDispatcher& d = dispatcher;
+    TThreadManager manager(d, MakeRunServices());
+    manager.Masks = {"*.txt"};
+    config->InteractiveRun = false; // rows go to the coordinator's own table
+    manager.SetConfig(config.get());
+    bool finished = false;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+    manager.Start();
+    d.WaitUntil([&] { return finished; });
+    CatalogTable& rows = manager.Results();
+    ASSERT_EQ(rows.recordCount(), 1);
+    rows.first();
+    EXPECT_EQ(rows.asString("Filename"), url("/old.txt"));
+    EXPECT_EQ(rows.asLargeInt("Size"), 12);
+    EXPECT_EQ(rows.asDateTime("ADate"), EncodeDate(2003, 3, 5));
+    EXPECT_EQ(manager.TotalSize(), 12);
+}
+
+TEST_F(FtpSearch, MasksFollowThePlainRule) {
+    for (const char* name : {"README", "README.txt", "a1.log", "b2.log", "c3.LOG", "notes.md"})
+        file(name);
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    struct Case {
+        const char* masks;
+        bool inclusive;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"*.*", true, {"/README.txt", "/a1.log", "/b2.log", "/c3.LOG", "/notes.md"}},
+        {"README*;*.md", true, {"/README", "/README.txt", "/notes.md"}},
+        {"[a-b]?.log", true, {"/a1.log", "/b2.log"}},
+        {"[!a-b]*.log", true, {"/c3.LOG"}},
+        {"*.log,*.txt", false, {"/README", "/notes.md"}},
+        {"[ab*", true, {}},  // a malformed mask takes nothing
+        {"[ab*", false, {}}, // ... also in exclusive mode
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (const auto& p : c.expected)
+            expected.push_back(url(p));
+        EXPECT_EQ(search({id}, c.masks, "", c.inclusive).names, expected) << c.masks;
+    }
+}
+
+TEST_F(FtpSearch, AFailedLogOnEndsOnlyThatServerAndIsShown) {
+    dir.write("srv/alice/mine.txt", "x");
+    file("open.txt");
+    Serve();
+    TSearchFTP::Server wrong{-1, server.Host(), "alice", "wrong"};
+    TSearchFTP::Server alice{-1, server.Host(), "alice", "secret"};
+    TSearchFTP::Server anonymous{-1, server.Host(), "anonymous", "me@example.com"};
+
+    Outcome run = search({}, "*.txt", "", true, std::vector{wrong, anonymous});
+    EXPECT_EQ(run.names, urls({"/open.txt"}));
+    EXPECT_EQ(run.row.at(1), "Stopped (Can't connect to ftp server)");
+
+    run = search({}, "*.txt", "", true, std::vector{alice});
+    EXPECT_EQ(run.names, urls({"/mine.txt"}));
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+}
+
+TEST_F(FtpSearch, LinksAndDotEntriesAreNeitherWalkedNorSearched) {
+    file("real.txt");
+    file("sub/inner.txt");
+    fs::create_symlink("real.txt", anon() / "link.txt");
+    fs::create_directory_symlink(".", anon() / "sub" / "loop");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    EXPECT_EQ(search({id}, "*.txt").names, urls({"/real.txt", "/sub/inner.txt"}));
+}
+
+// A server's listing may hold names that climb out of the folder: "../../x", "..", "." and
+// "/etc/evil". None is walked or fetched, no result names them, and nothing is written
+// anywhere but into the temporary folder (where every copy is deleted again).
+TEST_F(FtpSearch, HostileNamesWriteNothingOutsideTheTemporaryFolder) {
+    file("x", "needle at the root");
+    file("hostile/inner.txt", "needle inside");
+    file("hostile/up/deeper.txt", "needle deeper");
+    Serve(0, true);
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+
+    auto snapshot = [&] {
+        std::set<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            if (entry.path().string().find("/srv/") == std::string::npos &&
+                entry.path().filename() != "ftp-server.log")
+                paths.insert(entry.path().string());
+        return paths;
+    };
+    const auto before = snapshot();
+    const Outcome run = search({id}, "*", "needle");
+    EXPECT_EQ(run.names, urls({"/hostile/inner.txt", "/hostile/up/deeper.txt", "/x"}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+}
+
+TEST_F(FtpSearch, ContentTestsRunOnFetchedCopies) {
+    file("hit.txt", "a NEEDLE in a haystack");
+    file("miss.txt", "nothing to see");
+    file("my docs/\xC3\xBC ber.txt", "needle with blanks and umlauts in the path");
+    file("fox.txt", "the quick brown fox jumps over the lazy dog");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    struct Case {
+        const char* text;
+        bool inclusive, fuzzy;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"needle", true, false, {"/hit.txt", "/my docs/\xC3\xBC ber.txt"}},
+        {"needle", false, false, {"/fox.txt", "/miss.txt"}},
+        {"needle", false, true, {"/fox.txt", "/miss.txt"}}, // exclusive ignores fuzzy
+        {"quick brown fox", true, true, {"/fox.txt"}},
+        {"   ", true, false, {"/fox.txt", "/hit.txt", "/miss.txt", "/my docs/\xC3\xBC ber.txt"}},
+    };
+    config->MINSIMILARITY = 50;
+    for (const auto& c : cases) {
+        textInclusive = c.inclusive;
+        fuzzy = c.fuzzy;
+        std::vector<std::string> expected;
+        for (const auto& p : c.expected)
+            expected.push_back(url(p));
+        const Outcome run = search({id}, "*.txt", c.text);
+        EXPECT_EQ(run.names, expected) << c.text << " inclusive " << c.inclusive;
+        for (const auto& name : run.names) {
+            const std::string& r = run.relevancy.at(name);
+            if (c.fuzzy && c.inclusive)
+                EXPECT_TRUE(!r.empty() && r.back() == '%') << r;
+            else
+                EXPECT_EQ(r, "");
+        }
+    }
+}
+
+// Copies used to be named after the remote file, so a file of that name in FTPTEMP (another
+// run's copy, or a planted link) was overwritten or written through.
+TEST_F(FtpSearch, TemporaryCopiesAreNeverNamedAfterTheRemoteFile) {
+    file("readme.txt", "needle");
+    file("a.txt", "needle");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    const fs::path outside = dir.write("outside.txt", "keep me");
+    dir.write((fs::path(FtpTempPath()) / "readme.txt").lexically_relative(dir.path()).string(),
+              "another run's copy");
+    fs::create_symlink(outside, fs::path(FtpTempPath()) / "a.txt");
+
+    RunServices services = MakeRunServices();
+    config->ListFtp = {id};
+    TThreadManager manager(dispatcher, services);
+    manager.Masks = {"*.txt"};
+    manager.SearchText = "needle";
+    config->InteractiveRun = false;
+    manager.SetConfig(config.get());
+    bool finished = false;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+    manager.Start();
+    dispatcher.WaitUntil([&] { return finished; });
+    EXPECT_EQ(manager.FoundCount(), 2);
+    EXPECT_EQ(test::readFile(fs::path(FtpTempPath()) / "readme.txt"), "another run's copy");
+    EXPECT_EQ(test::readFile(outside), "keep me");
+}
+
+TEST_F(FtpSearch, TheActiveFilterTestsSizeAndDateButNoAttributes) {
+    file("small.txt", "1234");
+    file("large.txt", "123456789");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    auto storeFilter = [](const std::function<void(TSearchFilters&)>& set) {
+        TSearchFilters filters;
+        filters.Reset();
+        set(filters);
+        const RowChange added = filters.AppendCurrent();
+        EXPECT_TRUE(added.ok());
+        return added.id;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t filterId;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"size below 5 bytes",
+         storeFilter([](TSearchFilters& f) {
+             f.FILTER_FILESIZESEL = true;
+             f.FILTER_FILEML = false;
+             f.FILTER_FILESIZE = 5;
+         }),
+         {"/small.txt"}},
+        {"only an attribute criterion",
+         storeFilter([](TSearchFilters& f) {
+             f.Attributes.SetFlag(TSearchFilterFileAttr::ReadOnly, true);
+         }),
+         {}},
+        {"size and an attribute",
+         storeFilter([](TSearchFilters& f) {
+             f.FILTER_FILESIZESEL = true;
+             f.FILTER_FILEML = true;
+             f.FILTER_FILESIZE = 5;
+             f.Attributes.SetFlag(TSearchFilterFileAttr::Hidden, true);
+         }),
+         {"/large.txt"}},
+        {"a filter that is no longer stored", 999, {"/large.txt", "/small.txt"}},
+    };
+    for (const auto& c : cases) {
+        config->ACTIVEFILTERID = c.filterId;
+        std::vector<std::string> expected;
+        for (const auto& p : c.expected)
+            expected.push_back(url(p));
+        EXPECT_EQ(search({id}, "*.txt").names, expected) << c.what;
+    }
+}
+
+TEST_F(FtpSearch, StopAbortsATransferInTheMiddle) {
+    {
+        std::ofstream big(anon() / "big.bin", std::ios::binary);
+        big.seekp((64 << 20) - 1);
+        big.put('\0');
+    }
+    file("later.bin", "needle");
+    Serve(256 * 1024);
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    auto copyHasBytes = [] {
+        for (const auto& entry : fs::directory_iterator(FtpTempPath()))
+            if (fs::file_size(entry.path()) > 0)
+                return true;
+        return false;
+    };
+    const Outcome run = search({id}, "*.bin", "needle", true, {}, [&](TThreadManager& manager) {
+        dispatcher.WaitUntil(copyHasBytes);
+        manager.Stop();
+    });
+    EXPECT_TRUE(run.names.empty()); // big.bin is not tested, later.bin not even fetched
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+}
+
+} // namespace
+} // namespace ferrisk

@@ -1,0 +1,181 @@
+// The share walker over a real smbd on loopback: share and computer targets, post-order walks
+// with "\\" result names, mask passes, content tests over SMB, the excluding list, stored
+// credentials, and a dead host that ends its worker with the text the user sees.
+#include "catalogues/config.h"
+#include "catalogues/data_folder.h"
+#include "catalogues/network_passwords.h"
+#include "engine/event_loop_dispatcher.h"
+#include "engine/split_list.h"
+#include "engine/thread_manager.h"
+#include "network/smb_share_client.h"
+#include "samba_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ferrisk {
+namespace {
+
+using test::SambaServer;
+
+/// Keeps the texts of the threads view.
+class RowsObserver : public RunObserver {
+public:
+    void SetStatusText(int, const std::string&) override {}
+    void SetProgressMaximum(int) override {}
+    void SetProgressPosition(int) override {}
+    void SetProgressVisible(bool) override {}
+    int AddThreadRow() override {
+        rows.push_back({"", "", ""});
+        return static_cast<int>(rows.size()) - 1;
+    }
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
+        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+    }
+    void ResultsAppended(int, int) override {}
+    std::vector<std::vector<std::string>> rows;
+};
+
+class ShareWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!test::SambaSkipReason().empty())
+            return;
+        server_ = new SambaServer();
+        if (!server_->Start()) {
+            delete server_;
+            server_ = nullptr;
+            return;
+        }
+        for (const char* f : {"top.txt", "a/a1.txt", "a/b/deep.txt", "a/b/c/deeper.txt",
+                              "a/b/c/d/e/f/g/deepest.txt", "B2/other.log", "a/skip/x.txt"})
+            server_->Write("public", std::string("tree/") + f, std::string("content of ") + f);
+        server_->Write("public", "tree/needle.doc", std::string(300000, 'x') + "Needle");
+        server_->Write("public", "tree/.hidden.txt", "hidden");
+        server_->Write("secret", "private.txt", "secret");
+        server_->Write("admin", "adm.txt", "admin");
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (const std::string reason = test::SambaSkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        ASSERT_NE(server_, nullptr) << "smbd did not start";
+    }
+
+    RunServices services(int port) const {
+        RunServices s;
+        s.shareClient = [port] {
+            SmbOptions o;
+            o.port = port;
+            o.serverTimeoutMs = 5000;
+            o.probeTimeoutMs = 1000;
+            return std::unique_ptr<ShareClient>(new SmbShareClient(o));
+        };
+        return s;
+    }
+
+    std::vector<std::string> run(const std::vector<std::string>& targets, const std::string& masks,
+                                 const std::string& text = {}, int port = 0) {
+        TThreadManager manager(dispatcher_, services(port ? port : server_->Port()));
+        manager.Masks = SplitList(masks);
+        manager.SearchText = text;
+        manager.OnlySelected = true;
+        manager.SelectedResources = targets;
+        config_.InteractiveRun = true;
+        manager.SetConfig(&config_);
+        manager.SetObserver(&observer_);
+        manager.SetInteractiveResults(&results_);
+        DefineResultsTable(results_);
+        bool finished = false;
+        manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
+        manager.Start();
+        dispatcher_.WaitUntil([&] { return finished; });
+        std::vector<std::string> names;
+        for (results_.first(); !results_.eof(); results_.next())
+            names.push_back(results_.asString("Filename"));
+        return names;
+    }
+
+    static SambaServer* server_;
+    test::TempDir dir_;
+    test::ScopedEnv home_{"HOME", dir_.path().string()};
+    test::ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    std::string dataRoot_ = DataFolder::Ensure();
+    EventLoopDispatcher dispatcher_;
+    TConfig config_{ConfigRole::ReadOnly};
+    RowsObserver observer_;
+    CatalogTable results_;
+};
+
+SambaServer* ShareWalk::server_ = nullptr;
+
+TEST_F(ShareWalk, WalksAShareFolderInPostOrderWithBackslashNames) {
+    const std::string t = "\\\\127.0.0.1\\public\\tree\\";
+    EXPECT_EQ(
+        run({"\\\\127.0.0.1\\public\\tree"}, "*.txt"),
+        (std::vector<std::string>{t + "a\\b\\c\\d\\e\\f\\g\\deepest.txt", t + "a\\b\\c\\deeper.txt",
+                                  t + "a\\b\\deep.txt", t + "a\\skip\\x.txt", t + "a\\a1.txt",
+                                  t + ".hidden.txt", t + "top.txt"}));
+    ASSERT_EQ(observer_.rows.size(), 1u);
+    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+              "Stopped (Complete)");
+}
+
+TEST_F(ShareWalk, MaskPassesAndContentTestsReadTheFilesOverSmb) {
+    const std::string t = "\\\\127.0.0.1\\public\\tree\\";
+    // One pass per mask; a file that both masks take is reported once.
+    EXPECT_EQ(run({"\\\\127.0.0.1\\public\\tree\\a\\b"}, "deep*;*.txt"),
+              (std::vector<std::string>{t + "a\\b\\c\\d\\e\\f\\g\\deepest.txt",
+                                        t + "a\\b\\c\\deeper.txt", t + "a\\b\\deep.txt"}));
+    // The text lies 300,000 bytes into the file: the reads go block by block.
+    EXPECT_EQ(run({"\\\\127.0.0.1\\public\\tree"}, "*.*", "needle"),
+              (std::vector<std::string>{t + "needle.doc"}));
+}
+
+TEST_F(ShareWalk, TheExcludingListSkipsFoldersWhateverTheirCase) {
+    config_.SEARCHOPTION = 2;
+    config_.ListComputers = {"\\\\127.0.0.1\\PUBLIC\\TREE\\A"};
+    const std::string t = "\\\\127.0.0.1\\public\\tree\\";
+    EXPECT_EQ(run({"\\\\127.0.0.1\\public\\tree"}, "*.txt"),
+              (std::vector<std::string>{t + ".hidden.txt", t + "top.txt"}));
+}
+
+TEST_F(ShareWalk, AComputerTargetWalksItsDiskSharesWithStoredCredentials) {
+    auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto anonymous = run({"\\\\127.0.0.1"}, "*.txt");
+    EXPECT_TRUE(has(anonymous, "\\\\127.0.0.1\\public\\tree\\top.txt"));
+    EXPECT_TRUE(has(anonymous, "\\\\127.0.0.1\\admin$\\adm.txt")); // administrative shares too
+    EXPECT_FALSE(has(anonymous, "\\\\127.0.0.1\\secret\\private.txt"));
+
+    {
+        TNetworkPasswords passwords;
+        passwords.Add("\\\\127.0.0.1", SambaServer::kUser, SambaServer::kPassword);
+    }
+    const auto loggedOn = run({"\\\\127.0.0.1"}, "*.txt");
+    EXPECT_TRUE(has(loggedOn, "\\\\127.0.0.1\\secret\\private.txt"));
+    EXPECT_TRUE(has(loggedOn, "\\\\127.0.0.1\\public\\tree\\top.txt"));
+}
+
+TEST_F(ShareWalk, ADeadHostEndsItsWorkerWithSharedResourcesNotFound) {
+    const int deadPort = test::FreeLoopbackPort();
+    EXPECT_TRUE(run({"\\\\127.0.0.1"}, "*.*", {}, deadPort).empty());
+    ASSERT_EQ(observer_.rows.size(), 1u);
+    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+              "Stopped (Shared resources not found)");
+
+    // A share target of a dead host has no share list to fail; its walk says what went wrong.
+    observer_.rows.clear();
+    EXPECT_TRUE(run({"\\\\127.0.0.1\\public"}, "*.*", {}, deadPort).empty());
+    ASSERT_EQ(observer_.rows.size(), 1u);
+    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+              "Stopped (\\\\127.0.0.1: Connection refused)");
+}
+
+} // namespace
+} // namespace ferrisk

@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""A private FTP server on 127.0.0.1 for Ferrisk's integration tests and benchmarks.
+
+Serves an anonymous root and, optionally, one user with a password, both read-only. Needs no
+system user and answers a wrong password at once (no delay before "530"). Prints "ready" on
+standard output once it listens.
+
+  ftp_server.py --port N [--anon-root DIR] [--user NAME --password TEXT --home DIR]
+                [--throttle BYTES_PER_SECOND] [--hostile] [--log FILE]
+
+--throttle slows every download to the given rate (to stop a transfer in the middle).
+--hostile makes the listing of every folder named "hostile" also hold entries whose names
+try to climb out of the folder ("../../x", "..", ".", "../up", "/etc/evil") and an entry
+whose name holds a backslash.
+"""
+import argparse
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+HOSTILE_LINES = [
+    "-rw-r--r--   1 owner    group           6 Jan 01  2020 ../../x",
+    "-rw-r--r--   1 owner    group           6 Jan 01  2020 ../x",
+    "-rw-r--r--   1 owner    group           6 Jan 01  2020 /etc/evil",
+    "-rw-r--r--   1 owner    group           6 Jan 01  2020 back\\slash",
+    "drwxr-xr-x   2 owner    group        4096 Jan 01  2020 .",
+    "drwxr-xr-x   2 owner    group        4096 Jan 01  2020 ..",
+    "drwxr-xr-x   2 owner    group        4096 Jan 01  2020 ../up",
+]
+
+
+class HostileFS(AbstractedFS):
+    """Adds the hostile entries to the listing of folders named "hostile"."""
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        yield from super().format_list(basedir, listing, ignore_err)
+        if os.path.basename(os.path.normpath(basedir)) == "hostile":
+            for line in HOSTILE_LINES:
+                yield (line + "\r\n").encode("utf8")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--anon-root")
+    parser.add_argument("--user")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--home")
+    parser.add_argument("--throttle", type=int, default=0)
+    parser.add_argument("--hostile", action="store_true")
+    parser.add_argument("--log")
+    args = parser.parse_args()
+
+    authorizer = DummyAuthorizer()
+    if args.anon_root:
+        authorizer.add_anonymous(args.anon_root)  # read-only: "elr"
+    if args.user:
+        authorizer.add_user(args.user, args.password, args.home, perm="elr")
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.use_sendfile = False
+    handler.auth_failed_timeout = 0  # the default waits 3 s before "530"
+    if args.hostile:
+        handler.abstracted_fs = HostileFS
+    if args.throttle > 0:
+        dtp = ThrottledDTPHandler
+        dtp.write_limit = args.throttle
+        handler.dtp_handler = dtp
+
+    logging.basicConfig(level=logging.INFO if args.log else logging.ERROR,
+                        filename=args.log)
+    server = FTPServer(("127.0.0.1", args.port), handler)
+    print("ready", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,93 @@
+// The schedule timer of the main window drives the task store: a task that is due runs as a
+// search of its own and writes its results file; closing while it runs waits for it.
+#include "engine/event_loop_dispatcher.h"
+#include "scheduling/task.h"
+#include "ui/frm_main.h"
+#include "ui/ui_test_support.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace ferrisk;
+using namespace ferrisk::test;
+
+namespace {
+
+TDateTime at(int hour, int minute) {
+    return EncodeDateTime({2024, 3, 15}, {hour, minute, 0});
+}
+
+/// Stores a task that runs once, on 15 March 2024 at 09:30; returns its results file.
+std::string storeTask(const std::string& name) {
+    EventLoopDispatcher dispatcher;
+    TTask store(dispatcher, {}, [] { return at(9, 0); });
+    auto task = store.NewSchedule();
+    task->Name = name;
+    task->WildCard = "*.txt";
+    TScheduleSetting setting([] { return at(9, 0); });
+    setting.Kind = ScheduleKind::Once;
+    setting.PeriodicityText = "30 9 15 3 * 2024";
+    setting.ParsePeriodicity();
+    task->ApplyEditedSchedule(setting, at(9, 0));
+    task->AppendRow();
+    return store.Add(std::move(task)).ResultsFilePath();
+}
+
+} // namespace
+
+class ScheduledTasksTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<UiTestHome> home_;
+
+    std::unique_ptr<TfrmMain> window(ScriptedPrompts& prompts, TDateTime now) {
+        MainWindowSetup setup;
+        setup.prompts = &prompts;
+        setup.walkNetworkWhenEmpty = false;
+        setup.clock = [now] { return now; };
+        auto w = std::make_unique<TfrmMain>(std::move(setup));
+        return w->Startup() ? std::move(w) : nullptr;
+    }
+
+private slots:
+    void init() {
+        home_ = std::make_unique<UiTestHome>();
+        MakeSmallTree(home_->Dir(), "tree");
+        StoreConfiguration("Folders", 1, {(home_->Dir().path() / "tree").string()}, true);
+    }
+    void cleanup() { home_.reset(); }
+
+    void dueTaskRunsAndWritesItsResults() {
+        const QString results = QString::fromStdString(storeTask("Morning"));
+        ScriptedPrompts prompts;
+        auto w = window(prompts, at(9, 30));
+        QVERIFY(w);
+        QVERIFY(w->Tasks());
+        QCOMPARE(w->Tasks()->Count(), 1);
+        w->ScheduleTimer()->start(); // the stored configuration keeps the timer off
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(results), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Tasks()->AnyRunning(), 15000);
+        const QString text = ReadText(results);
+        QVERIFY(text.contains("a.txt"));
+        QVERIFY(text.contains("d.txt"));
+        QVERIFY(!text.contains("c.doc"));
+        // A scheduled run touches no control of the window.
+        QCOMPARE(w->StatusText(0), QString());
+        QCOMPARE(w->Grid() ? w->Results().recordCount() : -1, 0);
+    }
+
+    void taskNotDueDoesNotRun() {
+        const QString results = QString::fromStdString(storeTask("Morning"));
+        ScriptedPrompts prompts;
+        auto w = window(prompts, at(9, 29));
+        QSignalSpy ticks(w->ScheduleTimer(), &QTimer::timeout);
+        w->ScheduleTimer()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 10000); // the window's tick ran twice
+        QVERIFY(!w->Tasks()->AnyRunning());
+        QVERIFY(!QFile::exists(results));
+    }
+};
+
+FERRISK_UI_TEST(ScheduledTasksTest)
+#include "scheduled_tasks_test.moc"
