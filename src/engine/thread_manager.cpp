@@ -242,6 +242,9 @@ void TThreadManager::startWorker(const std::string& target) {
 }
 
 void TThreadManager::AppendToQueue(const std::string& target) {
+    // A computer handed over while Stop was on its way is not queued: the run is ending.
+    if (stopping_)
+        return;
     queue_.push_back(target);
     setQueueLength();
     signalChange();
