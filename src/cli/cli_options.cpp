@@ -35,7 +35,11 @@ bool parseInt(const char* text, int low, int high, int& out) {
 
 std::string UsageText() {
     return R"(Usage: ferrisk-cli [OPTIONS] [TARGET...]
-Searches files below each TARGET (a local folder) and prints every match.
+       ferrisk-cli COMMAND ...   (fetch, tasks, run-task, scheduler, task, config, filter,
+                                  credential, ftp-server; see docs/CLI.md)
+Searches files below each TARGET and prints every match. A TARGET is a local folder, a
+computer or share (\\HOST, \\HOST\SHARE\folder, //HOST/SHARE, smb://HOST/SHARE) or an
+FTP server (ftp://[user@]host[:port]/).
 
 Matching:
   -m, --mask TEXT          file masks separated by ";" or "," (default "*.*")

@@ -55,8 +55,18 @@ public:
         showProgress();
     }
     void SetProgressVisible(bool) override {}
-    int AddThreadRow() override { return rows_++; }
-    void SetThreadRow(int, ThreadColumn, const std::string&) override {}
+    int AddThreadRow() override {
+        rows_.push_back({});
+        return static_cast<int>(rows_.size()) - 1;
+    }
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
+        if (row < 0 || row >= static_cast<int>(rows_.size()))
+            return;
+        if (column == ThreadColumn::Resource)
+            rows_[static_cast<std::size_t>(row)].resource = text;
+        else if (column == ThreadColumn::SearchProgress)
+            rows_[static_cast<std::size_t>(row)].progress = text;
+    }
     void ResultsAppended(int firstRow, int count) override {
         found_ += count;
         if (options_.count || options_.output == OutputFormat::Csv)
@@ -71,7 +81,13 @@ public:
         std::cout.flush();
         showProgress();
     }
-    void Done() { clearProgress(); }
+    /// Ends the progress line and tells on standard error which targets ended early and why.
+    void Done() {
+        clearProgress();
+        for (const auto& row : rows_)
+            if (row.progress.rfind("Stopped (", 0) == 0 && row.progress != "Stopped (Complete)")
+                std::cerr << "ferrisk-cli: " << row.resource << ": " << row.progress << "\n";
+    }
 
 private:
     void showProgress() {
@@ -92,7 +108,11 @@ private:
     bool progress_;
     bool shown_ = false;
     std::string status_;
-    int maximum_ = 0, position_ = 0, found_ = 0, rows_ = 0;
+    struct ThreadRow {
+        std::string resource, progress;
+    };
+    std::vector<ThreadRow> rows_;
+    int maximum_ = 0, position_ = 0, found_ = 0;
 };
 
 } // namespace
