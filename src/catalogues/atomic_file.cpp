@@ -2,8 +2,10 @@
 #include "catalogues/atomic_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,21 @@ Status failure(const char* what, const std::string& path, int err) {
 
 } // namespace
 
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // By default SIGXFSZ ends the process (and leaves the temporary file behind); ignored,
+        // the write fails with EFBIG and the caller keeps the old file and reports the error.
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0)
+            return;
+        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
 Status WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+    IgnoreFileSizeSignal();
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)

@@ -23,6 +23,7 @@ enum LongOnly {
     kFtp,
     kDiscover,
     kListShares,
+    kExport,
 };
 
 bool parseInt(const char* text, int low, int high, int& out) {
@@ -71,6 +72,8 @@ Output:
                            tsv: name, size, date, time, attributes, relevancy;
                            csv: the CSV table layout of saved result sets
       --count              print only the number of files found
+      --export FILE        also write the results to FILE: .csv (";"-separated), .xlsx or
+                           .xls (workbook), .html (a table) or .srd (saved result set)
   -h, --help               show this help
       --version            show the version
 
@@ -102,6 +105,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"ftp", required_argument, nullptr, kFtp},
         {"discover", no_argument, nullptr, kDiscover},
         {"list-shares", required_argument, nullptr, kListShares},
+        {"export", required_argument, nullptr, kExport},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -203,6 +207,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kListShares:
             o.listShares = optarg;
+            break;
+        case kExport:
+            o.exportFile = optarg;
             break;
         default:
             if (optopt != 0 && optopt < 1000)

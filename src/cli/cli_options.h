@@ -24,6 +24,7 @@ struct Options {
     std::string dataRoot;
     OutputFormat output = OutputFormat::Path;
     bool count = false;
+    std::string exportFile;      ///< --export FILE: the results written as FILE after the run
     std::string user;            ///< ad hoc log-on for share and FTP targets
     std::string passwordFile;    ///< file holding the password ("-" for standard input)
     std::optional<int> smbPort;  ///< SMB servers listening elsewhere than 445

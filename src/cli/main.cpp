@@ -1,5 +1,6 @@
 // ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
 // desktop application.
+#include "catalogues/atomic_file.h"
 #include "cli/catalogue_commands.h"
 #include "cli/commands.h"
 #include "cli/task_commands.h"
@@ -43,6 +44,9 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
     using namespace ferrisk::cli;
+    // A file that grows beyond the file size limit fails to be written like one on a full
+    // disk; the signal would end the run and lose everything not yet saved.
+    ferrisk::IgnoreFileSizeSignal();
     if (argc > 1) {
         for (const Command& command : kCommands)
             if (command.name && std::strcmp(argv[1], command.name) == 0)

@@ -3,6 +3,7 @@
 #include "catalogues/data_folder.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/export_results.h"
 #include "cli/ftp_targets.h"
 #include "cli/share_targets.h"
 #include "engine/activity_log.h"
@@ -187,6 +188,8 @@ int RunSearch(int argc, char** argv) {
     if (options.minSimilarity)
         config.MINSIMILARITY = *options.minSimilarity;
 
+    if (Status s = CheckExportPath(options.exportFile); !s)
+        return Fail(s.message());
     ShareTargets shares; // share targets, --user, --smb-port, --discover, --list-shares
     if (Status s = shares.Take(options); !s)
         return Fail(s.message());
@@ -281,6 +284,8 @@ int RunSearch(int argc, char** argv) {
     else if (options.output == OutputFormat::Csv)
         std::cout << results.toBytes(StreamFormat::Csv);
     std::cout.flush();
+    if (Status s = ExportResults(results, options.exportFile); !s)
+        return Fail(s.message());
     return results.recordCount() > 0 ? kExitFound : kExitNothing;
 }
 

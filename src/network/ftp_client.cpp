@@ -2,6 +2,8 @@
 // transfer at once instead of waiting for the next progress report.
 #include "network/ftp_client.h"
 
+#include "catalogues/atomic_file.h"
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -43,6 +45,23 @@ std::string percentEncode(const std::string& text) {
         }
     }
     return out;
+}
+
+// Results that say the server is gone rather than that it refused one request.
+bool serverLostCode(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_LOGIN_DENIED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
@@ -192,6 +211,7 @@ std::optional<std::int64_t> FtpClient::FileSize(const std::string& name,
 FtpResult FtpClient::Get(const std::string& name, const std::string& localPath,
                          const CancelToken* cancel) {
     const std::string remote = joinPath(folder_, name);
+    IgnoreFileSizeSignal(); // a copy beyond the file size limit fails; it does not end us
     fd_ = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         FtpResult r = failure(remote, CURLE_WRITE_ERROR,
@@ -305,6 +325,7 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
         detail =
             "the listing is longer than " + std::to_string(settings_.maxListingBytes) + " bytes";
     FtpResult r = failure(path, code, detail);
+    r.serverLost = serverLostCode(code);
     if (request == Request::Get)
         r.fileOnly = writeFailed_ || code == CURLE_REMOTE_FILE_NOT_FOUND ||
                      code == CURLE_FTP_COULDNT_RETR_FILE || code == CURLE_REMOTE_ACCESS_DENIED;

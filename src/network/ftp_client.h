@@ -27,6 +27,10 @@ struct FtpResult {
     /// The failure concerns one remote file only (missing, unreadable, or the local copy could
     /// not be written); the session can go on with other files.
     bool fileOnly = false;
+    /// The server itself can no longer be reached: the connection was refused or lost, or it
+    /// did not answer within the time-outs. Every later request would fail the same way, each
+    /// after its own time-out, as opposed to one folder or file being refused.
+    bool serverLost = false;
 
     bool ok() const { return status.ok(); }
 };

@@ -137,6 +137,7 @@ bool TSearchFTPThread::searchServer(const TSearchFTP::Server& server) {
     client_->SetUser(server.user);
     client_->SetPassword(server.password);
     setRow(ThreadColumn::Resource, "ftp://" + server.host);
+    serverLost_ = false;
     if (!client_->Connect(&Token()).ok())
         return false;
     const Status walked = WalkFtpFolder("");
@@ -150,8 +151,10 @@ Status TSearchFTPThread::WalkFtpFolder(const std::string& path, int depth) {
     if (FtpResult r = client_->ChangeFolder(path.empty() ? "/" : path); !r.ok())
         return r.status;
     std::vector<std::string> lines;
-    if (FtpResult r = client_->List(lines, &Token()); !r.ok())
+    if (FtpResult r = client_->List(lines, &Token()); !r.ok()) {
+        serverLost_ = serverLost_ || r.serverLost;
         return r.cancelled ? Status::Ok() : r.status;
+    }
     TFTPListItems items;
     items.ParseListing(lines); // lines that cannot be read give no entry
     maybeFlush();
@@ -176,8 +179,14 @@ Status TSearchFTPThread::WalkFtpFolder(const std::string& path, int depth) {
             break;
         }
         case TFTPItemType::Folder:
-            if (depth + 1 < kMaxDepth)
-                WalkFtpFolder(path + "/" + item.FileName, depth + 1); // a failure: abandoned
+            if (depth + 1 < kMaxDepth) {
+                // A subfolder that fails is abandoned. A server that is gone ends the walk:
+                // every folder left would fail too, each only after its own time-out, and the
+                // server would be reported as searched to the end.
+                if (Status s = WalkFtpFolder(path + "/" + item.FileName, depth + 1);
+                    !s && serverLost_)
+                    return s;
+            }
             break;
         case TFTPItemType::Link:
             break; // links are neither searched nor followed
@@ -229,10 +238,12 @@ Status TSearchFTPThread::fetchAndTest(const std::string& name, bool& passes) {
         cancelled_ = true; // the file is not tested, nor is any later one
         return Status::Ok();
     }
-    if (!got.ok())
+    if (!got.ok()) {
         // One unreadable or vanished file is skipped like an unreadable share file; a failure
         // of the session itself fails the folder.
+        serverLost_ = serverLost_ || got.serverLost;
         return got.fileOnly ? Status::Ok() : got.status;
+    }
     const ContentTestResult result = ContentTest(*copy, content_, &Token());
     passes = result.status.ok() && result.passes;
     if (passes)

@@ -59,7 +59,8 @@ public:
     /// Walks `path` ("" for the root, else "/a/b") on the connected server: lists it, tests its
     /// files in listing order and walks each subfolder where it is listed. A failure to list
     /// `path` (or to fetch a file for reasons other than that file) is returned; a failure in
-    /// a subfolder abandons that subfolder only.
+    /// a subfolder abandons that subfolder only, unless the server itself was lost (it refused,
+    /// dropped or stopped answering the connection): then the whole walk ends with a failure.
     Status WalkFtpFolder(const std::string& path, int depth = 0);
     /// The active filter on the current file's date, time of day and size (no attributes).
     bool FtpFilterPasses() const;
@@ -92,6 +93,7 @@ private:
     std::string host_;
     FileUnderTest current_;
     bool cancelled_ = false;
+    bool serverLost_ = false; // the current server stopped answering; its walk ends
 
     std::vector<ResultRow> pending_;
     std::string lastPath_;

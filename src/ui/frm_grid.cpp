@@ -1,10 +1,16 @@
-// TfrmGrid: the results grid, its buttons and menus.
+// TfrmGrid: the results grid, its buttons and menus, exports and result sets.
 #include "ui/frm_grid.h"
 
+#include "engine/result_set_file.h"
+#include "ui/file_chooser.h"
+#include "ui/result_actions.h"
 #include "ui/results_model.h"
+#include "ui/save_file_names.h"
 #include "ui/user_prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -24,11 +30,16 @@ const char* const kSortCaptions[] = {"&Sort by Filename",   "S&ort by Size",
                                      "So&rt by Date",       "Sor&t by Time",
                                      "Sort &by Attributes", "Sort b&y Relevancy"};
 
+const char* const kExportFilter = "Microsoft Excel Comma Separated Values File (*.csv);;"
+                                  "Microsoft Excel XLS File (*.xls);;Html file (*.html)";
+const char* const kResultSetFilter = "Search Results Data (*.srd)";
+
 } // namespace
 
 TfrmGrid::TfrmGrid(UserPrompts& prompts, QWidget* parent) : QWidget(parent), prompts_(prompts) {
     setObjectName("frmGrid");
     model_ = new ResultsModel(this);
+    actions_ = new ResultActions(prompts_, this);
 
     btnExport_ = new QPushButton("Export Results", this);
     btnExport_->setObjectName("btnSaveSearchResult");
@@ -69,13 +80,7 @@ TfrmGrid::TfrmGrid(UserPrompts& prompts, QWidget* parent) : QWidget(parent), pro
     connect(header, &QHeaderView::sectionClicked, this, &TfrmGrid::SortColumn);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ContextMenu()->popup(grid_->viewport()->mapToGlobal(at)); });
-    connect(btnExport_, &QPushButton::clicked, this, [this] {
-        if (model_->rowCount() == 0)
-            prompts_.ShowMessage("There is no search results available!\r", "No Search Results",
-                                 false, 2, DialogIcon::Information);
-        else
-            notAvailable("Export Results");
-    });
+    connect(btnExport_, &QPushButton::clicked, this, &TfrmGrid::ExportResults);
     connect(btnClear_, &QPushButton::clicked, this, &TfrmGrid::ClearResults);
 
     auto* buttons = new QHBoxLayout;
@@ -101,9 +106,136 @@ void TfrmGrid::SetSizeUnitSource(std::function<int()> source) {
     model_->SetSizeUnitSource(std::move(source));
 }
 
-void TfrmGrid::notAvailable(const QString& command) {
-    prompts_.ShowMessage(command + " is not available yet.\r", "Not Available", false, 2,
-                         DialogIcon::Information);
+void TfrmGrid::SetFileChooser(FileChooser* chooser) {
+    actions_->SetFileChooser(chooser);
+}
+
+void TfrmGrid::showFailure(const QString& caption, const std::string& message) {
+    prompts_.ShowMessage(QString::fromStdString(message) + "\r", caption, false, 3,
+                         DialogIcon::Error);
+}
+
+QString TfrmGrid::CurrentName() const {
+    return CurrentNameOf(*grid_, *model_);
+}
+
+QStringList TfrmGrid::ActionNames() const {
+    return ActionNamesOf(*grid_, *model_);
+}
+
+ExportSheet TfrmGrid::ExportCells() const {
+    ExportSheet sheet;
+    std::vector<int> columns;
+    for (int c = 0; c < ResultsModel::ColumnCount; ++c)
+        if (ColumnVisible(c)) {
+            columns.push_back(c);
+            sheet.header.push_back(model_->headerData(c, Qt::Horizontal).toString().toStdString());
+            // Sizes in bytes are numbers; in KB or MB they are texts with their unit.
+            sheet.numeric.push_back(c == ResultsModel::Size && model_->SizeUnit() == 0);
+        }
+    const int rows = model_->rowCount();
+    sheet.rows.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> cells;
+        cells.reserve(columns.size());
+        for (const int c : columns)
+            cells.push_back(model_->CellText(r, c).toStdString());
+        sheet.rows.push_back(std::move(cells));
+    }
+    return sheet;
+}
+
+void TfrmGrid::ExportResults() {
+    if (model_->rowCount() == 0) {
+        prompts_.ShowMessage("There is no search results available!\r", "No Search Results", false,
+                             2, DialogIcon::Information);
+        return;
+    }
+    QString filter;
+    QString name = actions_->Chooser().ChooseSaveFile(
+        this, "Export Results", exportFolder_.isEmpty() ? QDir::homePath() : exportFolder_,
+        kExportFilter, &filter);
+    if (name.isEmpty())
+        return;
+    name = WithFilterExtension(name, filter, ".csv");
+    exportFolder_ = QFileInfo(name).absolutePath();
+    // Another extension writes nothing, and asks nothing.
+    if (ExportKindOf(name.toStdString()) == ExportKind::None)
+        return;
+    if (!ConfirmReplaceFile(prompts_, name))
+        return;
+    ExportTo(name);
+}
+
+bool TfrmGrid::ExportTo(const QString& path) {
+    if (ExportKindOf(path.toStdString()) == ExportKind::None)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status s = ExportSheetToFile(ExportCells(), path.toStdString());
+    QApplication::restoreOverrideCursor();
+    if (!s)
+        showFailure("Export Results", s.message());
+    return s.ok();
+}
+
+void TfrmGrid::SaveSearchResults() {
+    if (model_->rowCount() == 0)
+        return;
+    if (Status s = EnsureSearchResultsFolder(); !s) {
+        showFailure("Save Search Results", s.message());
+        return;
+    }
+    QString filter;
+    const QString chosen = actions_->Chooser().ChooseSaveFile(
+        this, "Save Search Results", QString::fromStdString(SearchResultsFolderPath()),
+        kResultSetFilter, &filter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = QString::fromStdString(WithResultSetExtension(chosen.toStdString()));
+    if (!ConfirmReplaceFile(prompts_, path))
+        return;
+    SaveResultsTo(path);
+}
+
+void TfrmGrid::LoadSearchResults() {
+    if (runActive_)
+        return; // the run is still adding rows to the table
+    if (Status s = EnsureSearchResultsFolder(); !s) {
+        showFailure("Load Search Results", s.message());
+        return;
+    }
+    const QString chosen = actions_->Chooser().ChooseOpenFile(
+        this, "Load Search Results", QString::fromStdString(SearchResultsFolderPath()),
+        kResultSetFilter);
+    if (chosen.isEmpty())
+        return;
+    LoadResultsFrom(QString::fromStdString(WithResultSetExtension(chosen.toStdString())));
+}
+
+bool TfrmGrid::SaveResultsTo(const QString& path) {
+    CatalogTable* table = model_->Table();
+    if (!table || !table->isOpen())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status s = SaveResultSet(*table, path.toStdString());
+    QApplication::restoreOverrideCursor();
+    if (!s)
+        showFailure("Save Search Results", s.message());
+    return s.ok();
+}
+
+bool TfrmGrid::LoadResultsFrom(const QString& path) {
+    CatalogTable* table = model_->Table();
+    if (!table || runActive_)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status s = LoadResultSet(*table, path.toStdString());
+    if (s)
+        model_->Reload();
+    QApplication::restoreOverrideCursor();
+    if (!s)
+        showFailure("Load Search Results", s.message());
+    return s.ok();
 }
 
 void TfrmGrid::SortColumn(int column) {
@@ -155,6 +287,7 @@ void TfrmGrid::ClearResults() {
 }
 
 void TfrmGrid::SetButtonsEnabled(bool enabled) {
+    runActive_ = !enabled;
     btnExport_->setEnabled(enabled);
     btnShowHide_->setEnabled(enabled);
     btnLoadSave_->setEnabled(enabled);
@@ -184,24 +317,23 @@ void TfrmGrid::AddSortItems(QMenu* menu) {
 void TfrmGrid::buildMenus() {
     context_ = new QMenu(this);
     context_->setObjectName("pmGrid");
-    const std::pair<const char*, const char*> actions[] = {
-        {"Open", "Open"},
-        {"Copy", "Copy"},
-        {"Move", "Move"},
-        {"Open Folder", "Open Folder"},
-        {"Map Network Drive", "Map Network Drive"}};
-    for (const auto& [caption, command] : actions) {
-        const QString name = command;
-        connect(context_->addAction(caption), &QAction::triggered, this,
-                [this, name] { notAvailable(name); });
-    }
+    connect(context_->addAction("Open"), &QAction::triggered, this,
+            [this] { actions_->Open(ActionNames()); });
+    connect(context_->addAction("Copy"), &QAction::triggered, this,
+            [this] { actions_->Copy(ActionNames()); });
+    connect(context_->addAction("Move"), &QAction::triggered, this,
+            [this] { actions_->Move(ActionNames()); });
+    connect(context_->addAction("Open Folder"), &QAction::triggered, this,
+            [this] { actions_->OpenFolder(ActionNames()); });
+    // Map Network Drive always takes the current row.
+    connect(context_->addAction("Map Network Drive"), &QAction::triggered, this,
+            [this] { actions_->MapNetworkDrive(CurrentName()); });
     AddShowColumnsItems(context_->addMenu("Show columns"));
     AddSortItems(context_->addMenu("Sort result by.."));
     contextLoad_ = context_->addAction("&Load Search Results");
-    connect(contextLoad_, &QAction::triggered, this,
-            [this] { notAvailable("Load Search Results"); });
+    connect(contextLoad_, &QAction::triggered, this, &TfrmGrid::LoadSearchResults);
     connect(context_->addAction("&Save Search Results"), &QAction::triggered, this,
-            [this] { notAvailable("Save Search Results"); });
+            &TfrmGrid::SaveSearchResults);
     connect(context_->addAction("Clear Search Data"), &QAction::triggered, this,
             &TfrmGrid::ClearResults);
     connect(context_, &QMenu::aboutToShow, this, &TfrmGrid::UpdateMenus);
@@ -221,10 +353,9 @@ void TfrmGrid::buildMenus() {
     loadSave_ = new QMenu(this);
     loadSave_->setObjectName("pmLoadSave");
     connect(loadSave_->addAction("&Load Search Results"), &QAction::triggered, this,
-            [this] { notAvailable("Load Search Results"); });
+            &TfrmGrid::LoadSearchResults);
     loadSaveSave_ = loadSave_->addAction("&Save Search Results");
-    connect(loadSaveSave_, &QAction::triggered, this,
-            [this] { notAvailable("Save Search Results"); });
+    connect(loadSaveSave_, &QAction::triggered, this, &TfrmGrid::SaveSearchResults);
     connect(loadSave_, &QMenu::aboutToShow, this, &TfrmGrid::UpdateMenus);
     btnLoadSave_->setMenu(loadSave_);
 }

@@ -1,11 +1,15 @@
 // TfrmGrid: the results grid inside the main window: the grid over the results table, its
 // buttons ("Export Results", "Show/Hide Columns", "Load/Save", "Clear Results"), its right-click
-// menu, sorting with ColumnSortState, showing and hiding columns, and clearing the results.
+// menu with the actions on results, sorting with ColumnSortState, showing and hiding columns,
+// exports, saving and loading result sets, and clearing the results.
 #pragma once
 
+#include "engine/result_export.h"
 #include "ui/column_sort_state.h"
 
 #include <QWidget>
+
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +22,8 @@ class QPushButton;
 namespace ferrisk {
 
 class CatalogTable;
+class FileChooser;
+class ResultActions;
 class ResultsModel;
 class UserPrompts;
 
@@ -47,8 +53,39 @@ public:
     /// "Clear Results": the "No Search Results" message on an empty table, else the question and,
     /// on Yes, every row removed.
     void ClearResults();
-    /// Enables or disables the four buttons above the grid (disabled during a run).
+    /// Enables or disables the four buttons above the grid (disabled during a run, when loading
+    /// a result set is refused too).
     void SetButtonsEnabled(bool enabled);
+
+    /// The folder browser and file dialogs of the grid and its actions; null means Qt's dialogs.
+    /// Not owned.
+    void SetFileChooser(FileChooser* chooser);
+    /// Open, Copy, Move, Open Folder and Map Network Drive.
+    ResultActions& Actions() const { return *actions_; }
+    /// The names an action visits: with fewer than two rows selected the current row's name,
+    /// otherwise the names of the selected rows in selection order.
+    QStringList ActionNames() const;
+    /// The name of the current row (empty when there is none).
+    QString CurrentName() const;
+
+    /// "Export Results": the "No Search Results" message on an empty table; otherwise the save
+    /// dialog, and the export in the format of the chosen name's extension.
+    void ExportResults();
+    /// Writes the export of `path`'s extension (.csv, .xls/.xlsx, .html; any other writes
+    /// nothing). A failure is shown. True when a file was written.
+    bool ExportTo(const QString& path);
+    /// What an export writes: the header and every row in the order shown, for the visible
+    /// columns in column order, with the texts the grid shows.
+    ExportSheet ExportCells() const;
+    /// "&Save Search Results": asks for a name in the "Search Results" folder (".srd" added when
+    /// the name has no extension, replacing a file only when confirmed) and saves the table.
+    void SaveSearchResults();
+    /// "&Load Search Results": asks for a saved result set and loads it, replacing the rows.
+    void LoadSearchResults();
+    /// Saves the whole table in the CSV table layout; a failure is shown.
+    bool SaveResultsTo(const QString& path);
+    /// Loads a result set, replacing the rows; a failure is shown and keeps the rows.
+    bool LoadResultsFrom(const QString& path);
 
     /// Adds the show and hide commands ("&Show", "&Hide", "&Hide All Except FileName",
     /// "&Show All") to `menu`.
@@ -66,8 +103,8 @@ public:
     void UpdateMenus();
 
 private:
-    void notAvailable(const QString& command);
     void buildMenus();
+    void showFailure(const QString& caption, const std::string& message);
 
     UserPrompts& prompts_;
     ResultsModel* model_ = nullptr;
@@ -85,6 +122,9 @@ private:
     QAction* loadSaveSave_ = nullptr;
     QAction* contextLoad_ = nullptr;
     ColumnSortState sortState_;
+    ResultActions* actions_ = nullptr;
+    bool runActive_ = false;
+    QString exportFolder_;
 };
 
 } // namespace ferrisk

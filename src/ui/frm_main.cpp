@@ -8,11 +8,14 @@
 #include "engine/thread_manager.h"
 #include "network/run_services.h"
 #include "scheduling/task.h"
+#include "scheduling/task_file_lock.h"
 #include "ui/dialog_prompts.h"
 #include "ui/dialog_state_store.h"
 #include "ui/error_report.h"
 #include "ui/frm_grid.h"
+#include "ui/frm_task_results.h"
 #include "ui/help_window.h"
+#include "ui/main_window_dialogs.h"
 #include "ui/normalize_selection.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/results_model.h"
@@ -107,8 +110,14 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     }
     dispatcher_ = new QtDispatcher(this);
     options_ = StartOptions::Parse(setup_.arguments);
-    OpenConfigurationDialog = [this](int) { notAvailable("Configuration"); };
-    ShowSaveConfigurationDialog = [this] { notAvailable("Save Configuration"); };
+    DialogContext dialogs = setup_.dialogs;
+    dialogs.treeServices = setup_.treeServices;
+    dialogs.walkNetworkWhenEmpty = setup_.walkNetworkWhenEmpty;
+    if (setup_.clock)
+        dialogs.clock = setup_.clock;
+    dialogs_ = std::make_unique<MainWindowDialogs>(*this, std::move(dialogs));
+    OpenConfigurationDialog = [this](int page) { dialogs_->OpenConfiguration(page); };
+    ShowSaveConfigurationDialog = [this] { dialogs_->SaveConfiguration(); };
 
     resize(1000, 680);
     buildWidgets();
@@ -269,7 +278,7 @@ void TfrmMain::buildMenus() {
     mmnFile_ = bar->addMenu("&File");
     mmnFile_->setObjectName("mmnFile");
     add(mmnFile_, "&Load Configuration", "mnuLoadConfiguration",
-        [this] { notAvailable("Load Configuration"); });
+        [this] { dialogs_->LoadConfiguration(); });
     add(mmnFile_, "&Save Configuration", "mnuSaveConfiguration",
         [this] { ShowSaveConfigurationDialog(); });
     mmnFile_->addSeparator();
@@ -287,22 +296,29 @@ void TfrmMain::buildMenus() {
     add(mmnTools_, "&Network Computers", "mnuNetworkComputers",
         [this] { OpenConfigurationDialog(NetSearchPage); });
     add(mmnTools_, "N&etwork Passwords", "mnuNetworkPasswords",
-        [this] { notAvailable("Network Passwords"); });
+        [this] { dialogs_->NetworkPasswords(); });
     mmnTools_->addSeparator();
     add(mmnTools_, "&Map Network Drive", "mnuMapNetworkDrive", [this] { mapNetworkDrive(true); });
     add(mmnTools_, "&Unmap Network Drive", "mnuUnmapNetworkDrive",
         [this] { mapNetworkDrive(false); });
     mmnTools_->addSeparator();
-    add(mmnTools_, "&FTP Servers", "mnuFTPServers", [this] { notAvailable("FTP Servers"); });
+    add(mmnTools_, "&FTP Servers", "mnuFTPServers", [this] { dialogs_->FtpServers(); });
 
     mmnSearchTasks_ = bar->addMenu("&Search Tasks");
     mmnSearchTasks_->setObjectName("mmnSearchTasks");
     add(mmnSearchTasks_, "&Tasks && Schedules", "mnuTasks",
-        [this] { notAvailable("Tasks & Schedules"); });
-    add(mmnSearchTasks_, "T&asks Results", "mnuTasksResults",
-        [this] { notAvailable("Tasks Results"); });
+        [this] { dialogs_->TasksAndSchedules(); });
+    add(mmnSearchTasks_, "T&asks Results", "mnuTasksResults", [this] {
+        QStringList names;
+        if (tasks_)
+            for (const std::string& name : tasks_->Names())
+                names << qs(name);
+        TfrmTaskResults window(names, *prompts_, this);
+        window.SetSizeUnitSource([this] { return config_ ? config_->VIEWRESULTSFILESIZEIN : 0; });
+        window.exec();
+    });
     add(mmnSearchTasks_, "&Search Filters", "mnuSearchFilters", [this] {
-        notAvailable("Search Filters");
+        dialogs_->SearchFilters();
         // After the filters dialog the active filter is loaded again: it may have changed.
         if (config_ && config_->ACTIVEFILTERID != -1)
             config_->LoadActiveFilter();
@@ -820,7 +836,9 @@ void TfrmMain::scheduleTick() {
     }
     if (!tasks_)
         return;
-    // Tasks added or changed by another program (ferrisk-cli) are picked up before the tick.
+    // Tasks added or changed by another program (ferrisk-cli) are picked up before the tick;
+    // "tasks.tbl" stays locked from that read to the writes of the tasks the tick starts.
+    const TaskFileLock lock;
     tasks_->ReloadIfChanged();
     tasks_->Tick(setup_.clock ? setup_.clock() : Now());
 }

@@ -6,6 +6,7 @@
 
 #include "catalogues/catalog_table.h"
 #include "engine/run_observer.h"
+#include "ui/dialog_context.h"
 #include "ui/frm_network_tree_view.h"
 #include "ui/history_list.h"
 #include "ui/start_options.h"
@@ -32,6 +33,7 @@ class QTreeWidgetItem;
 namespace ferrisk {
 
 class HelpWindow;
+class MainWindowDialogs;
 class QtDispatcher;
 class TConfig;
 class TfrmGrid;
@@ -58,6 +60,10 @@ struct MainWindowSetup {
     std::function<double()> clock;
     /// Network access of the network tree; unset members mean SMB.
     TfrmNetworkTreeView::Services treeServices;
+    /// How the configuration, catalogue and task dialogs show their boxes and run the dialogs
+    /// they open (tests answer them); the tree services, the walk switch and the clock above are
+    /// passed on to them.
+    DialogContext dialogs;
 };
 
 class TfrmMain : public QMainWindow, public RunObserver {
@@ -211,6 +217,7 @@ private:
     QTimer* scheduleTimer_ = nullptr;
     TrayIcon* tray_ = nullptr;
     HelpWindow* help_ = nullptr;
+    std::unique_ptr<MainWindowDialogs> dialogs_;
     std::vector<QTreeWidgetItem*> threadRows_;
 
     QMenu* mmnFile_ = nullptr;

@@ -116,7 +116,7 @@ QString ResultsModel::CellText(int viewRow, int column) const {
     const FieldValue& value = table_->valueAt(row, field);
     switch (column) {
     case Size:
-        return FormatSizeText(integerOf(value), sizeUnit_ ? sizeUnit_() : 0);
+        return FormatSizeText(integerOf(value), SizeUnit());
     case Date: {
         const auto t = timeOf(value);
         if (!t)
@@ -165,11 +165,26 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+void ResultsModel::SetHeaders(const QStringList& headers) {
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+void ResultsModel::SetHeaderAlignment(int column, Qt::Alignment alignment) {
+    if (column < 0 || column >= ColumnCount)
+        return;
+    headerAlignment_[column] = alignment;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 &&
+        section < ColumnCount && headerAlignment_[section] != Qt::Alignment())
+        return QVariant::fromValue(headerAlignment_[section]);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return ColumnHeader(section);
+        return section < headers_.size() ? headers_[section] : ColumnHeader(section);
     return section + 1;
 }
 

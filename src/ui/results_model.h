@@ -6,6 +6,7 @@
 #include "catalogues/catalog_table.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     CatalogTable* Table() const { return table_; }
     /// Where the Size unit comes from (0 bytes, 1 KB, 2 MB); unset means bytes.
     void SetSizeUnitSource(std::function<int()> source) { sizeUnit_ = std::move(source); }
+    /// The Size unit now in force.
+    int SizeUnit() const { return sizeUnit_ ? sizeUnit_() : 0; }
 
     /// `count` rows were appended to the table, the first at table position `first`.
     void RowsAppended(int first, int count);
@@ -52,6 +55,10 @@ public:
 
     /// Header text of a column ("Filename", "Size", "Date", "Time", "Attributes", "Relevancy").
     static QString ColumnHeader(int column);
+    /// Replaces the header texts shown (six texts, in column order) and the alignment of one
+    /// header; the task results window titles its columns its own way.
+    void SetHeaders(const QStringList& headers);
+    void SetHeaderAlignment(int column, Qt::Alignment alignment);
     /// Field of the results table behind a column.
     static const char* ColumnField(int column);
 
@@ -62,6 +69,8 @@ private:
     std::vector<int> order_; // order_[viewRow] = table position
     std::function<int()> sizeUnit_;
     int fieldColumns_[ColumnCount] = {-1, -1, -1, -1, -1, -1};
+    QStringList headers_; // empty: ColumnHeader()
+    Qt::Alignment headerAlignment_[ColumnCount] = {};
 };
 
 } // namespace ferrisk

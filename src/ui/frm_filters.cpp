@@ -1,0 +1,144 @@
+// TfrmFilters: the list of filters and its buttons.
+#include "ui/frm_filters.h"
+
+#include "catalogues/search_filters.h"
+#include "ui/dialog_header.h"
+#include "ui/drop_list_view.h"
+#include "ui/frm_filter.h"
+#include "ui/message_boxes.h"
+#include "ui/qt_strings.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ferrisk {
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+
+} // namespace
+
+TfrmFilters::TfrmFilters(TSearchFilters& filters, const DialogContext& context, QWidget* parent)
+    : QDialog(parent), filters_(filters), context_(context) {
+    setObjectName("frmFilters");
+    setWindowTitle("Search Filters");
+    setModal(true);
+    resize(620, 380);
+    header_ = new DialogHeader("Search Filters", "Add or edit your filters.", this);
+
+    lvFilters_ = new DropListView(this);
+    lvFilters_->setObjectName("lvFilters");
+    lvFilters_->setHeaderLabels({"Filter", QString()});
+    lvFilters_->header()->resizeSection(0, 160);
+    for (int n = 1; n <= filters_.Count(); ++n) {
+        if (auto d = filters_.Describe(n))
+            setRow(new QTreeWidgetItem(lvFilters_), d->id);
+    }
+    if (lvFilters_->topLevelItemCount() > 0)
+        lvFilters_->setCurrentItem(lvFilters_->topLevelItem(0));
+
+    auto makeButton = [this](const char* caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* add = makeButton("Add", "btnAdd");
+    QPushButton* edit = makeButton("Edit", "btnEdit");
+    QPushButton* remove = makeButton("Delete", "btnDelete");
+    connect(add, &QPushButton::clicked, this, &TfrmFilters::AddFilter);
+    connect(edit, &QPushButton::clicked, this, &TfrmFilters::EditFilter);
+    connect(remove, &QPushButton::clicked, this, &TfrmFilters::DeleteFilter);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* column = new QVBoxLayout;
+    column->addWidget(add);
+    column->addWidget(edit);
+    column->addWidget(remove);
+    column->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(lvFilters_, 1);
+    middle->addLayout(column);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 6, 10, 10);
+    body->addLayout(middle, 1);
+    body->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
+    layout->addLayout(body, 1);
+}
+
+void TfrmFilters::setRow(QTreeWidgetItem* row, std::int32_t id) {
+    for (int n = 1; n <= filters_.Count(); ++n) {
+        auto d = filters_.Describe(n);
+        if (d && d->id == id) {
+            row->setText(0, Qs(d->name));
+            row->setText(1, Qs(d->text));
+            row->setData(0, kIdRole, id);
+            return;
+        }
+    }
+}
+
+void TfrmFilters::showWriteError(const std::string& message) {
+    context_.Boxes().Tell(this, Qs(message), "Error", MessageBoxes::Icon::Error);
+}
+
+void TfrmFilters::AddFilter() {
+    TfrmFilter editor(TfrmFilter::Mode::Adding, context_.Boxes(), this);
+    editor.SetFilterName("Filter" + QString::number(filters_.Count() + 1));
+    editor.SetListedNames(lvFilters_->ColumnTexts(0));
+    if (context_.Run(editor) != QDialog::Accepted)
+        return;
+    editor.CopyInto(filters_);
+    const RowChange change = filters_.AppendCurrent();
+    if (!change.ok()) {
+        showWriteError(change.write.message());
+        return;
+    }
+    auto* row = new QTreeWidgetItem(lvFilters_);
+    setRow(row, change.id);
+    lvFilters_->setCurrentItem(row);
+}
+
+void TfrmFilters::EditFilter() {
+    QTreeWidgetItem* row = lvFilters_->CurrentOrFirst();
+    if (!row)
+        return;
+    const std::int32_t id = row->data(0, kIdRole).toInt();
+    if (!filters_.LoadById(id))
+        return;
+    TfrmFilter editor(TfrmFilter::Mode::Editing, context_.Boxes(), this);
+    editor.LoadFrom(filters_);
+    if (context_.Run(editor) != QDialog::Accepted)
+        return;
+    editor.CopyInto(filters_);
+    const RowChange change = filters_.UpdateRow(id);
+    if (!change.write.ok()) {
+        showWriteError(change.write.message());
+        return;
+    }
+    setRow(row, id);
+}
+
+void TfrmFilters::DeleteFilter() {
+    QTreeWidgetItem* row = lvFilters_->CurrentOrFirst();
+    if (!row || !context_.Boxes().Confirm(this, "Delete filter?"))
+        return;
+    // The configuration's active filter is left as it is: loading it again finds nothing, and
+    // the configuration then searches without a filter.
+    const RowChange change = filters_.DeleteRow(row->data(0, kIdRole).toInt());
+    if (!change.write.ok())
+        showWriteError(change.write.message());
+    delete row;
+}
+
+} // namespace ferrisk

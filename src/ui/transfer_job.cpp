@@ -1,0 +1,200 @@
+// TransferJob: Open, Copy and Move item by item, the slow parts on a worker thread.
+#include "ui/transfer_job.h"
+
+#include "catalogues/data_folder.h"
+#include "catalogues/search_ftp.h"
+#include "network/ftp_download.h"
+#include "ui/frm_ftp_progress.h"
+#include "ui/result_locations.h"
+#include "ui/user_prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <climits>
+
+namespace ferrisk {
+
+TransferJob::TransferJob(Kind kind, QStringList names, QString folder, Environment environment,
+                         QObject* parent)
+    : QObject(parent), kind_(kind), names_(std::move(names)), folder_(std::move(folder)),
+      env_(std::move(environment)) {
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &TransferJob::showProgress);
+}
+
+TransferJob::~TransferJob() {
+    if (itemCancel_)
+        itemCancel_->Cancel();
+    joinWorker();
+    delete copyProgress_;
+    delete downloadProgress_;
+}
+
+void TransferJob::joinWorker() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void TransferJob::Start() {
+    if (running_)
+        return;
+    running_ = true;
+    next();
+}
+
+void TransferJob::next() {
+    while (index_ < names_.size()) {
+        const QString name = names_[index_++];
+        if (name.trimmed().isEmpty() || IsSkippedResult(name))
+            continue;
+        if (kind_ == Kind::Open) {
+            if (IsFtpResult(name)) {
+                startDownload(name, QString::fromStdString(FtpTempPath()));
+                return;
+            }
+            if (env_.openUrl)
+                env_.openUrl(LocationUrl(name));
+            continue;
+        }
+        const QString target = QDir(folder_).filePath(ResultFileName(name));
+        if (IsFtpResult(name)) {
+            // The file on the server stays, also for Move.
+            if (name.indexOf('/', 6) >= 0 && !confirmReplace(target)) {
+                reportCancelled();
+                continue;
+            }
+            startDownload(name, folder_);
+            return;
+        }
+        if (!IsShareResult(name) && SameLocalFile(name.toStdString(), target.toStdString()))
+            continue; // already there: copying or moving it onto itself changes nothing
+        if (!confirmReplace(target)) {
+            reportCancelled();
+            continue;
+        }
+        startCopy(name, target);
+        return;
+    }
+    running_ = false;
+    emit finished();
+}
+
+bool TransferJob::confirmReplace(const QString& target) {
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!env_.prompts)
+        return false;
+    return env_.prompts->AskYesNo(QString("The file \"%1\" already exists in \"%2\".\r"
+                                          "Do you want to replace it?\r")
+                                      .arg(info.fileName(), QDir::toNativeSeparators(folder_)),
+                                  "Confirm File Replace", false, 3, DialogIcon::Confirmation) == 0;
+}
+
+void TransferJob::reportCancelled() {
+    if (!env_.prompts)
+        return;
+    if (kind_ == Kind::Move)
+        env_.prompts->ShowMessage("Moving cancelled\r", "Move Cancelled", false, 2,
+                                  DialogIcon::Information);
+    else
+        env_.prompts->ShowMessage("Copy cancelled\r", "Copy Cancelled", false, 2,
+                                  DialogIcon::Information);
+}
+
+void TransferJob::startCopy(const QString& source, const QString& target) {
+    itemCancel_ = std::make_unique<CancelToken>();
+    progress_.done = 0;
+    progress_.total = 0;
+    shift_ = 0;
+    auto* dialog = new QProgressDialog(env_.window);
+    dialog->setObjectName("dlgCopyProgress");
+    dialog->setWindowTitle(kind_ == Kind::Move ? "Moving" : "Copying");
+    dialog->setLabelText(QString("%1 \"%2\"\nto \"%3\"")
+                             .arg(kind_ == Kind::Move ? "Moving" : "Copying",
+                                  ResultFileName(source), QDir::toNativeSeparators(folder_)));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(400); // quick copies do not flash a window
+    dialog->setRange(0, 0);
+    dialog->setValue(0);
+    CancelToken* cancel = itemCancel_.get();
+    connect(dialog, &QProgressDialog::canceled, this, [cancel] { cancel->Cancel(); });
+    copyProgress_ = dialog;
+    progressTimer_->start();
+
+    const TransferMode mode = kind_ == Kind::Move ? TransferMode::Move : TransferMode::Copy;
+    worker_ = std::thread([this, source = source.toStdString(), target = target.toStdString(), mode,
+                           cancel, opener = env_.openShare] {
+        const TransferOutcome outcome =
+            TransferFile(source, target, mode, opener, *cancel, &progress_);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { copyDone(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void TransferJob::showProgress() {
+    if (!copyProgress_)
+        return;
+    const std::int64_t total = progress_.total.load();
+    const std::int64_t done = progress_.done.load();
+    if (total > 0 && copyProgress_->maximum() == 0) {
+        while ((total >> shift_) > INT_MAX)
+            ++shift_;
+        copyProgress_->setRange(0, static_cast<int>(total >> shift_));
+    }
+    copyProgress_->setValue(
+        static_cast<int>(std::min<std::int64_t>(done >> shift_, copyProgress_->maximum())));
+}
+
+void TransferJob::copyDone(const TransferOutcome& outcome) {
+    joinWorker();
+    progressTimer_->stop();
+    delete copyProgress_;
+    itemCancel_.reset();
+    if (outcome.kind == TransferOutcome::Failed || outcome.kind == TransferOutcome::Cancelled) {
+        lastFailure_ = outcome.kind == TransferOutcome::Cancelled
+                           ? QString("cancelled")
+                           : QString::fromStdString(outcome.message);
+        reportCancelled();
+    }
+    next();
+}
+
+void TransferJob::startDownload(const QString& url, const QString& folder) {
+    itemCancel_ = std::make_unique<CancelToken>();
+    auto* dialog = new TfrmFtpProgress(env_.window);
+    downloadProgress_ = dialog;
+    worker_ = std::thread([this, url = url.toStdString(), folder = folder.toStdString(), dialog,
+                           cancel = itemCancel_.get()] {
+        TSearchFTP servers; // this thread's own catalogue object
+        DownloadOptions options;
+        options.cancel = cancel;
+        const std::string local = Download(servers, url, folder, dialog, options);
+        QMetaObject::invokeMethod(
+            this, [this, local = QString::fromStdString(local)] { downloadDone(local); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TransferJob::downloadDone(const QString& localPath) {
+    joinWorker();
+    itemCancel_.reset();
+    if (downloadProgress_) {
+        downloadProgress_->hide();
+        downloadProgress_->deleteLater();
+        downloadProgress_ = nullptr;
+    }
+    // A failed or cancelled download leaves nothing and shows nothing further.
+    if (kind_ == Kind::Open && !localPath.isEmpty() && env_.openUrl)
+        env_.openUrl(QUrl::fromLocalFile(localPath));
+    next();
+}
+
+} // namespace ferrisk
