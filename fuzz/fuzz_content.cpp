@@ -1,8 +1,10 @@
 // Fuzz target: the exact content search and the fuzzy relevancy over arbitrary bytes. Input: the
-// search text, NUL, the file's bytes; the exact search is checked against a plain reference.
+// search text, NUL, the file's bytes; the exact search, fed in uneven pieces, is checked against
+// a search of the whole stream folded at once.
 #include "engine/byte_source.h"
 #include "engine/content_search.h"
 #include "engine/fuzzy_similarity.h"
+#include "engine/utf8_fold.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,8 +32,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -43,17 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view bytes = input.substr(split + 1);
     PieceSource source(bytes);
     const auto result = ferrisk::FindTextInSource(source, text);
-    // Reference for ASCII texts: the first case-insensitive occurrence in the bytes.
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-                       std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && !text.empty() && result.status.ok()) {
-        std::string hay(bytes), needle(text);
-        std::transform(hay.begin(), hay.end(), hay.begin(), lower);
-        std::transform(needle.begin(), needle.end(), needle.begin(), lower);
-        const auto at = hay.find(needle);
-        const std::int64_t expected = at == std::string::npos ? -1 : static_cast<std::int64_t>(at);
+    // Reference: the first occurrence of the folded text in the whole stream folded at once.
+    if (result.status.ok()) {
+        const auto at = ferrisk::FoldUtf8(bytes).find(ferrisk::FoldUtf8(text));
+        const std::int64_t expected =
+            text.empty() || at == std::string::npos ? -1 : static_cast<std::int64_t>(at);
         if (result.offset != expected)
             std::abort();
     }

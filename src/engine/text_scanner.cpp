@@ -8,17 +8,120 @@
 
 #include "engine/utf8_fold.h"
 
+#include <algorithm>
 #include <cstring> // memmem, a glibc extension with a linear-time worst case
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ferrisk {
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+/// How common a byte is in ordinary text, higher for more common; the scan for candidates
+/// looks for the text's least common byte so that it stops as rarely as possible.
+int commonness(char c) {
+    static constexpr std::string_view kLetters = "zqxjkvbpygfwmucldrhsnioate"; // rare first
+    if (c == ' ')
+        return 40;
+    if (const auto at = kLetters.find(c); at != std::string_view::npos)
+        return 10 + static_cast<int>(at);
+    if (c >= '0' && c <= '9')
+        return 12;
+    if (c == '\n' || c == '\r' || c == '\t' || c == ',' || c == '.')
+        return 30;
+    return 5; // other punctuation and control bytes
+}
+
+bool equalsFoldedAscii(const char* raw, std::string_view folded) {
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        if (lowerAscii(raw[i]) != folded[i])
+            return false;
+    return true;
+}
+
+} // namespace
 
 TextScanner::TextScanner(std::string_view text)
     : text_(FoldUtf8(text)),
-      searchable_(!text.empty() && text.find('\0') == std::string_view::npos) {}
+      searchable_(!text.empty() && text.find('\0') == std::string_view::npos) {
+    ascii_ = std::all_of(text_.begin(), text_.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (std::size_t i = 1; i < text_.size(); ++i)
+        if (commonness(text_[i]) < commonness(text_[rare_]))
+            rare_ = i;
+}
+
+std::size_t TextScanner::FindAscii(std::string_view bytes) const {
+    const std::size_t n = text_.size();
+    if (bytes.size() < n)
+        return std::string_view::npos;
+    const std::size_t last = bytes.size() - n; // the last offset a match can start at
+    const char* data = bytes.data();
+    const char lower = text_[rare_];
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
+    std::size_t p = 0;
+#ifdef __SSE2__
+    // Sixteen candidate offsets at a time: those where the rare byte is in its place.
+    const __m128i lowerV = _mm_set1_epi8(lower);
+    const __m128i upperV = _mm_set1_epi8(upper);
+    for (; p + 16 <= last + 1; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + rare_));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lowerV), _mm_cmpeq_epi8(v, upperV))));
+        while (mask != 0) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (equalsFoldedAscii(data + at, text_))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p <= last; ++p) {
+        const char c = data[p + rare_];
+        if ((c == lower || c == upper) && equalsFoldedAscii(data + p, text_))
+            return p;
+    }
+    return std::string_view::npos;
+}
+
+bool TextScanner::FeedAscii(std::string_view bytes) {
+    const std::size_t keep = text_.size() - 1;
+    // A match that starts in the bytes before this block and ends in it.
+    if (!tail_.empty()) {
+        std::string seam = tail_;
+        seam.append(bytes.substr(0, std::min(keep, bytes.size())));
+        if (const std::size_t at = FindAscii(seam); at != std::string_view::npos) {
+            match_ = windowStart_ + static_cast<std::int64_t>(at);
+            return true;
+        }
+    }
+    const std::int64_t blockStart = windowStart_ + static_cast<std::int64_t>(tail_.size());
+    if (const std::size_t at = FindAscii(bytes); at != std::string_view::npos) {
+        match_ = blockStart + static_cast<std::int64_t>(at);
+        return true;
+    }
+    // Keep the last `keep` bytes of what was seen, for the next seam.
+    if (bytes.size() >= keep) {
+        tail_.assign(bytes.substr(bytes.size() - keep));
+    } else {
+        tail_.append(bytes);
+        if (tail_.size() > keep)
+            tail_.erase(0, tail_.size() - keep);
+    }
+    windowStart_ = blockStart + static_cast<std::int64_t>(bytes.size()) -
+                   static_cast<std::int64_t>(tail_.size());
+    return false;
+}
 
 bool TextScanner::Feed(std::string_view bytes) {
     if (match_ >= 0 || !searchable_ || bytes.empty())
         return match_ >= 0;
+    if (ascii_)
+        return FeedAscii(bytes);
     std::string raw;
     std::string_view input = bytes;
     if (!pending_.empty()) {

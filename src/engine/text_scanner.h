@@ -31,9 +31,18 @@ public:
 
 private:
     void SearchWindow();
+    bool FeedAscii(std::string_view bytes);
+    /// Offset in `bytes` of the first case-insensitive match of an ASCII text, or npos.
+    std::size_t FindAscii(std::string_view bytes) const;
 
     std::string text_; // the text, folded
     bool searchable_ = false;
+    // An ASCII text is searched in the raw bytes: folding keeps lengths and never turns a
+    // non-ASCII character into an ASCII one, so a folded ASCII byte at an offset always comes
+    // from the same letter, in either case, at that offset of the raw bytes.
+    bool ascii_ = false;
+    std::size_t rare_ = 0; // the text's byte that is looked for first (the least common one)
+    std::string tail_;     // the last (text length - 1) raw bytes before the next block
     std::string pending_; // raw bytes of a character that the last block cut off
     std::string window_;  // folded bytes: the tail of the earlier blocks, then the new bytes
     std::int64_t windowStart_ = 0;

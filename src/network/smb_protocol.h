@@ -23,6 +23,7 @@ enum class SmbOp : std::uint8_t {
     Open = 6,           ///< host, share, path of the file
     Read = 7,           ///< 32-bit maximum byte count
     Close = 8,          ///< (nothing)
+    Unlink = 9,         ///< host, share, path of the file: deletes the file
     // replies
     Entries = 64, ///< 32-bit count, then that many entries (see below)
     Data = 65,    ///< the bytes read; an empty Data is the end of the file

@@ -269,4 +269,16 @@ std::unique_ptr<ByteSource> SmbShareClient::Open(const std::string& path, Status
     return std::make_unique<SmbByteSource>(*this, parts.host, path, size);
 }
 
+Status SmbShareClient::Remove(const std::string& path) {
+    SmbPathParts parts;
+    if (!SplitSmbPath(path, parts) || parts.share.empty() || parts.folders.empty())
+        return Status::Error("'" + path + "' is not a file of a share");
+    SmbMessageWriter out(SmbOp::Unlink);
+    out.Text(parts.host).Text(parts.share).Text(parts.Rest());
+    const SmbAnswer answer = request(out.Framed(), cancel_, {}, parts.host);
+    if (!answer.Ok())
+        return failure(answer, parts.host, path);
+    return Status::Ok();
+}
+
 } // namespace ferrisk

@@ -40,6 +40,8 @@ public:
                 const CancelToken* cancel) override;
     /// Reads the file in blocks through the helper; one file is open at a time.
     std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) override;
+    /// Deletes a file of a share ("\\HOST\SHARE\dir\f"); closes the file open for reading first.
+    Status Remove(const std::string& path);
     std::string FailureText() const override { return failure_; }
 
     /// The helper, for tests that end it from outside.

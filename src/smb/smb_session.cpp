@@ -271,7 +271,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
         return true;
     }
     case SmbOp::ListFolder:
-    case SmbOp::Open: {
+    case SmbOp::Open:
+    case SmbOp::Unlink: {
         const std::string host = in.Text();
         const std::string share = in.Text();
         const std::string rest = in.Text();
@@ -287,8 +288,12 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
         }
         if (static_cast<SmbOp>(op) == SmbOp::ListFolder)
             listFolder(host, share, rest);
-        else
+        else if (rest.empty())
+            done(EISDIR, "not a file of the share");
+        else if (static_cast<SmbOp>(op) == SmbOp::Open)
             open(host, share, rest);
+        else
+            unlink(host, share, rest);
         return true;
     }
     case SmbOp::Read: {
@@ -401,6 +406,19 @@ void SmbSession::open(const std::string& host, const std::string& share, const s
     if (smbc_getFunctionFstat(ctx_)(ctx_, file_, &st) == 0)
         size = static_cast<std::int64_t>(st.st_size);
     done(0, {}, size);
+}
+
+void SmbSession::unlink(const std::string& host, const std::string& share,
+                        const std::string& rest) {
+    close(); // servers refuse to delete a file that is still open
+    const std::string fileUrl = url(host, share, rest);
+    const std::string target = fileUrl.substr(0, fileUrl.size() - 1);
+    errno = 0;
+    if (smbc_getFunctionUnlink(ctx_)(ctx_, target.c_str()) != 0) {
+        done(errno ? errno : EIO, "cannot delete file");
+        return;
+    }
+    done(0);
 }
 
 void SmbSession::read(std::uint32_t maximum) {

@@ -56,6 +56,7 @@ private:
     void listContainer(const std::string& containerUrl);
     void listFolder(const std::string& host, const std::string& share, const std::string& rest);
     void open(const std::string& host, const std::string& share, const std::string& rest);
+    void unlink(const std::string& host, const std::string& share, const std::string& rest);
     void read(std::uint32_t maximum);
     void close();
     void done(int error, const std::string& message = {}, std::int64_t value = 0);

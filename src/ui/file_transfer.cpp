@@ -120,20 +120,27 @@ bool SameLocalFile(const std::string& a, const std::string& b) {
 }
 
 TransferOutcome TransferFile(const std::string& source, const std::string& target,
-                             TransferMode mode, const ShareFileOpener& openShare,
+                             TransferMode mode, const ShareFileAccess& shares,
                              const CancelToken& cancel, TransferProgress* progress) {
     if (source.rfind("\\\\", 0) == 0) {
-        if (mode == TransferMode::Move)
-            return failed("Files on network shares can be copied but not moved: \"" + source +
-                          "\" stays where it is");
-        if (!openShare)
+        if (mode == TransferMode::Move && !shares.remove)
+            return failed("Files on network shares can be copied but not moved here: \"" +
+                          source + "\" stays where it is");
+        if (!shares.open)
             return failed("Files on network shares cannot be read here: \"" + source + "\"");
         Status status;
-        std::unique_ptr<ByteSource> bytes = openShare(source, status);
+        std::unique_ptr<ByteSource> bytes = shares.open(source, status);
         if (!bytes)
             return failed(status.message().empty() ? "Cannot read \"" + source + "\""
                                                    : status.message());
-        return writeCopy(*bytes, target, LocalDetails{}, cancel, progress);
+        TransferOutcome outcome = writeCopy(*bytes, target, LocalDetails{}, cancel, progress);
+        bytes.reset(); // the file is closed before the server is asked to delete it
+        if (outcome.kind != TransferOutcome::Done || mode == TransferMode::Copy)
+            return outcome;
+        if (Status removed = shares.remove(source); !removed)
+            return failed("The file was copied, but its source could not be removed: " +
+                          removed.message());
+        return outcome;
     }
 
     // Copying or moving a file onto itself would otherwise truncate it or delete it.

@@ -39,15 +39,23 @@ struct TransferOutcome {
 /// cannot be read.
 using ShareFileOpener =
     std::function<std::unique_ptr<ByteSource>(const std::string& uncPath, Status& status)>;
+/// Deletes a file on a share; the last step of moving it off the share.
+using ShareFileRemover = std::function<Status(const std::string& uncPath)>;
 
-/// Copies or moves `source` (a local path, or a share path read through `openShare`) to
+/// How a transfer reaches files on shares.
+struct ShareFileAccess {
+    ShareFileOpener open;
+    ShareFileRemover remove; ///< without it, share files can be copied but not moved
+};
+
+/// Copies or moves `source` (a local path, or a share path reached through `shares`) to
 /// `target` (a full local path), replacing a file there. The caller has asked before replacing.
 /// A local move on one file system is a rename; otherwise the copy is written to a temporary
 /// file in the target's folder, flushed, compared with the size of the source, renamed over the
-/// target, and only then is the source of a move deleted. Files on shares can be copied but not
-/// moved (the share helper cannot delete files), which fails before anything is written.
+/// target, and only then is the source of a move deleted (on a share, after the file was
+/// closed). A share move without `shares.remove` fails before anything is written.
 TransferOutcome TransferFile(const std::string& source, const std::string& target,
-                             TransferMode mode, const ShareFileOpener& openShare,
+                             TransferMode mode, const ShareFileAccess& shares,
                              const CancelToken& cancel, TransferProgress* progress = nullptr);
 
 /// True when both paths name the same existing local file.

@@ -82,6 +82,9 @@ void ResultActions::run(int kind, const QStringList& names, const QString& folde
                                   Status& status) -> std::unique_ptr<ByteSource> {
         return ShareFileSource::Open(path, smb, status);
     };
+    environment.removeShare = [smb](const std::string& path) {
+        return ShareFileSource::Remove(path, smb);
+    };
     job_ = std::make_unique<TransferJob>(static_cast<TransferJob::Kind>(kind), names, folder,
                                          std::move(environment));
     connect(job_.get(), &TransferJob::finished, this, &ResultActions::finished);

@@ -1,6 +1,6 @@
 // ShareFileSource: the bytes of one file on a share, read through a ferrisk-smb helper of its
 // own with the stored credentials of the share or its computer. Used on a worker thread to copy
-// share files; the helper ends with the source.
+// and move share files; the helper ends with the source.
 #pragma once
 
 #include "engine/byte_source.h"
@@ -19,6 +19,9 @@ public:
     /// those stored for "\\HOST", else none. Null with `status` set when it cannot be read.
     static std::unique_ptr<ShareFileSource> Open(const std::string& uncPath,
                                                  const SmbOptions& options, Status& status);
+    /// Deletes the share file `uncPath` through a helper of its own, with the same credentials
+    /// rule as Open: the last step of moving a file off a share.
+    static Status Remove(const std::string& uncPath, const SmbOptions& options);
     ~ShareFileSource() override;
 
     ReadResult Read(std::span<char> buffer) override;

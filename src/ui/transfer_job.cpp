@@ -131,9 +131,9 @@ void TransferJob::startCopy(const QString& source, const QString& target) {
 
     const TransferMode mode = kind_ == Kind::Move ? TransferMode::Move : TransferMode::Copy;
     worker_ = std::thread([this, source = source.toStdString(), target = target.toStdString(), mode,
-                           cancel, opener = env_.openShare] {
+                           cancel, shares = ShareFileAccess{env_.openShare, env_.removeShare}] {
         const TransferOutcome outcome =
-            TransferFile(source, target, mode, opener, *cancel, &progress_);
+            TransferFile(source, target, mode, shares, *cancel, &progress_);
         QMetaObject::invokeMethod(
             this, [this, outcome] { copyDone(outcome); }, Qt::QueuedConnection);
     });

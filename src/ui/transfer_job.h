@@ -41,6 +41,8 @@ public:
         std::function<void(const QUrl&)> openUrl;
         /// Reads files on shares (called on the worker thread).
         ShareFileOpener openShare;
+        /// Deletes files on shares, the last step of a move (called on the worker thread).
+        ShareFileRemover removeShare;
     };
 
     /// `names` are visited in order; `folder` is the target folder of Copy and Move.

@@ -3,6 +3,7 @@
 // "not found".
 #include "engine/content_search.h"
 #include "engine/text_scanner.h"
+#include "engine/utf8_fold.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 
@@ -138,6 +139,42 @@ TEST(FindTextInSource, StopsReadingAtTheFirstMatch) {
     test::MemoryByteSource source("needle" + Filler(10 * kSearchBlockSize));
     EXPECT_EQ(FindTextInSource(source, "needle").offset, 0);
     EXPECT_EQ(source.reads(), 1);
+}
+
+// Fed in uneven pieces, the scanner finds what a search of the whole stream, folded at once,
+// finds: ASCII texts (searched in the raw bytes) and others (searched in the folded bytes),
+// in data that mixes ASCII, letters of other scripts, a sign whose folding is shorter (K) and
+// bytes that are not UTF-8.
+TEST(TextScanner, PiecesFindWhatTheWholeFoldedStreamHolds) {
+    const std::vector<std::string> alphabet = {"a", "B", "c", "Q", " ", "\n", "\xC3\x84", "\xC3\xA4",
+                                               "\xE2\x84\xAA", "k", "\xD0\x96", "\xFF", "\xC3"};
+    const std::vector<std::string> texts = {"q",   "aB",  "bca q", "QQQ",     "a k",
+                                            "\xC3\xA4" "b", "\xD0\xB6" "a", "\xFF", "K\xC3", "cab cab"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
+    for (int round = 0; round < 300; ++round) {
+        std::string stream;
+        const std::size_t symbols = 1 + next() % 240;
+        for (std::size_t i = 0; i < symbols; ++i)
+            stream += alphabet[next() % alphabet.size()];
+        for (const std::string& text : texts) {
+            const std::size_t at = FoldUtf8(stream).find(FoldUtf8(text));
+            const std::int64_t expected = at == std::string::npos ? -1 : std::int64_t(at);
+            TextScanner pieces(text);
+            std::size_t pos = 0;
+            while (pos < stream.size()) {
+                // Mostly short pieces, now and then one long enough for the vector scan.
+                const std::size_t want = next() % 4 == 0 ? 1 + next() % 200 : 1 + next() % 9;
+                const std::size_t n = std::min<std::size_t>(stream.size() - pos, want);
+                if (pieces.Feed(std::string_view(stream).substr(pos, n)))
+                    break;
+                pos += n;
+            }
+            pieces.Finish();
+            ASSERT_EQ(pieces.MatchOffset(), expected)
+                << "round " << round << ", text \"" << text << "\" in \"" << stream << "\"";
+        }
+    }
 }
 
 TEST(TextScanner, CharacterCutOffAtTheEndIsComparedOnFinish) {

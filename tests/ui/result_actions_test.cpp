@@ -3,6 +3,7 @@
 // Open and Open Folder through the desktop's URL handlers, Map Network Drive, FTP results
 // fetched from a real FTP server, and share files copied from a real Samba server.
 #include "catalogues/data_folder.h"
+#include "catalogues/network_passwords.h"
 #include "catalogues/search_ftp.h"
 #include "engine/results_table.h"
 #include "network/ftp_test_server.h"
@@ -344,7 +345,7 @@ private slots:
         QCOMPARE(QDir(dst_).entryList(QDir::Files | QDir::Hidden), QStringList{"short.bin"});
     }
 
-    void shareFilesCannotBeMovedYet() {
+    void aShareMoveThatCannotDeleteIsRefusedBeforeCopying() {
         TransferJob::Environment environment;
         environment.prompts = &prompts_;
         bool opened = false;
@@ -526,6 +527,32 @@ private slots:
         QVERIFY(runCommand("Move"));
         QCOMPARE(prompts_.Captions(), QStringList({"Confirm File Replace", "Move Cancelled"}));
         QVERIFY(std::filesystem::exists(server.Share("public") / "dir" / "shared file.bin"));
+
+        // A move off a share the user may write to: the file arrives whole, then leaves the
+        // server. The share's credentials come from the password catalogue.
+        TNetworkPasswords passwords;
+        QVERIFY(passwords.Add("\\\\127.0.0.1\\secret", SambaServer::kUser, SambaServer::kPassword)
+                    .ok());
+        const std::string report(70000, 'r');
+        server.Write("secret", "reports/year end.bin", report);
+        setRows({"\\\\127.0.0.1\\secret\\reports\\year end.bin"});
+        prompts_ = ScriptedPrompts();
+        chooser_.folders.push_back(dst_);
+        QVERIFY(runCommand("Move"));
+        QVERIFY2(prompts_.asked.empty(), qPrintable(grid_->Actions().Job()->LastFailure()));
+        QCOMPARE(readBytes(dstFile("year end.bin")), QByteArray::fromStdString(report));
+        QVERIFY(!std::filesystem::exists(server.Share("secret") / "reports" / "year end.bin"));
+
+        // On a read-only share the copy is made but the server keeps its file, and the user
+        // is told so.
+        setRows({name});
+        QFile::remove(dstFile("shared file.bin"));
+        chooser_.folders.push_back(dst_);
+        QVERIFY(runCommand("Move"));
+        QCOMPARE(prompts_.Captions(), QStringList{"Move Cancelled"});
+        QVERIFY(grid_->Actions().Job()->LastFailure().contains("could not be removed"));
+        QVERIFY(std::filesystem::exists(server.Share("public") / "dir" / "shared file.bin"));
+        QCOMPARE(readBytes(dstFile("shared file.bin")), QByteArray::fromStdString(content));
 
         // A file the share refuses is reported like any failed copy.
         setRows({"\\\\127.0.0.1\\public\\dir\\missing.bin"});
