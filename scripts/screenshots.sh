@@ -33,7 +33,7 @@ for program in ferrisk ferrisk-cli; do
   [[ -x $build/$program ]] || { echo "$build/$program is not built (run: make build)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/ferrisk-screenshots.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace ferrisk {
 namespace {
@@ -21,6 +22,22 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFlushInterval = std::chrono::milliseconds(50);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxBatch = 512;
+
+/// Passes reads through to another source and calls `onRead` before each.
+class WatchedSource : public ByteSource {
+public:
+    WatchedSource(ByteSource& inner, std::function<void()> onRead)
+        : inner_(inner), onRead_(std::move(onRead)) {}
+    ReadResult Read(std::span<char> buffer) override {
+        onRead_();
+        return inner_.Read(buffer);
+    }
+    std::optional<std::int64_t> Size() const override { return inner_.Size(); }
+
+private:
+    ByteSource& inner_;
+    std::function<void()> onRead_;
+};
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -218,7 +235,8 @@ void TSearchThread::testFile(const std::string& folder, DirEntry entry) {
         // A file that cannot be read is skipped; the folder's other files are still tested.
         if (!bytes)
             return;
-        const ContentTestResult result = ContentTestSource(*bytes, content_, &Token());
+        WatchedSource watched(*bytes, [this] { keepWindowCurrent(); });
+        const ContentTestResult result = ContentTestSource(watched, content_, &Token());
         if (!result.status || !result.passes)
             return;
         current_.relevancy = result.relevancy;
@@ -254,11 +272,25 @@ void TSearchThread::flushResults() {
 }
 
 void TSearchThread::showProgress(const std::string& folder) {
+    progressFolder_ = folder;
+    progressShown_ = false;
+    showPendingProgress();
+}
+
+void TSearchThread::showPendingProgress() {
+    if (progressShown_)
+        return;
     const auto now = Clock::now();
     if (now - lastProgress_ < kProgressInterval)
         return;
     lastProgress_ = now;
-    setRow(static_cast<int>(ThreadColumn::SearchProgress), folder);
+    progressShown_ = true;
+    setRow(static_cast<int>(ThreadColumn::SearchProgress), progressFolder_);
+}
+
+void TSearchThread::keepWindowCurrent() {
+    maybeFlush();
+    showPendingProgress();
 }
 
 } // namespace ferrisk

@@ -53,6 +53,10 @@ private:
     void flushResults();
     void maybeFlush();
     void showProgress(const std::string& folder);
+    void showPendingProgress();
+    /// Called for every block a content test reads: a long file must not hold back the rows
+    /// found before it, nor the folder shown in the threads view.
+    void keepWindowCurrent();
     void setRow(int column, const std::string& text);
 
     std::vector<std::string> masks_;
@@ -74,6 +78,8 @@ private:
     std::vector<ResultRow> pending_;
     std::chrono::steady_clock::time_point lastFlush_;
     std::chrono::steady_clock::time_point lastProgress_;
+    std::string progressFolder_; // the folder being searched
+    bool progressShown_ = true;  // whether the threads view shows progressFolder_ yet
 };
 
 } // namespace ferrisk

@@ -4,13 +4,17 @@
 #include "catalogues/data_folder.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/network_enumerator.h"
+#include "engine/share_client.h"
 #include "engine/split_list.h"
+#include "memory_byte_source.h"
 #include "engine/thread_manager.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <sys/stat.h>
 #include <utime.h>
@@ -354,6 +358,86 @@ TEST_F(Coordinator, UnreadableFoldersAreSkipped) {
     fs::permissions(at("closed"), fs::perms::none);
     EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("open/a.txt")}));
     fs::permissions(at("closed"), fs::perms::owner_all);
+}
+
+/// A share with one folder: a small file that holds the text and a long file whose bytes come
+/// slowly until the test releases them.
+class SlowFileShare : public ShareClient {
+public:
+    explicit SlowFileShare(std::atomic<bool>& released) : released_(released) {}
+    void Connect(const std::string&, const std::string&, const std::string&) override {}
+    Status EnumShares(const std::string&, std::vector<std::string>&, const CancelToken*) override {
+        return Status::Ok();
+    }
+    Status List(const std::string& folder, std::vector<DirEntry>& entries,
+                const CancelToken*) override {
+        entries.clear();
+        if (folder == "\\\\PC\\docs\\")
+            for (const char* name : {"a found.txt", "b long.img"}) {
+                DirEntry entry;
+                entry.name = name;
+                entry.size = 100;
+                entries.push_back(entry);
+            }
+        return Status::Ok();
+    }
+    std::unique_ptr<ByteSource> Open(const std::string& path, Status&) override {
+        if (path.ends_with("found.txt"))
+            return std::make_unique<test::MemoryByteSource>("the needle");
+        class Slow : public ByteSource {
+        public:
+            explicit Slow(std::atomic<bool>& released) : released_(released) {}
+            ReadResult Read(std::span<char> buffer) override {
+                if (released_)
+                    return {0, Status::Ok()};
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::fill_n(buffer.begin(), 64, 'x');
+                return {64, Status::Ok()};
+            }
+            std::optional<std::int64_t> Size() const override { return std::nullopt; }
+
+        private:
+            std::atomic<bool>& released_;
+        };
+        return std::make_unique<Slow>(released_);
+    }
+
+private:
+    std::atomic<bool>& released_;
+};
+
+TEST_F(Coordinator, ALongFileDoesNotHoldBackTheRowsFoundBeforeIt) {
+    std::atomic<bool> released{false};
+    RunServices services;
+    services.shareClient = [&] { return std::make_unique<SlowFileShare>(released); };
+    config.InteractiveRun = true;
+    RecordingObserver observer;
+    TThreadManager manager(dispatcher, services);
+    manager.SetObserver(&observer);
+    DefineResultsTable(interactive);
+    manager.SetInteractiveResults(&interactive);
+    manager.Masks = {"*.*"};
+    manager.SearchText = "needle";
+    manager.OnlySelected = true;
+    manager.SelectedResources = {"\\\\PC\\docs"};
+    manager.SetConfig(&config);
+    int finished = 0;
+    manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
+    manager.Start();
+    // While the long file is still being read, the row of the first file and the folder being
+    // searched are shown.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto shown = [&] {
+        return observer.appended == 1 && !observer.rows.empty() &&
+               observer.rows[0][1] == "\\\\PC\\docs\\";
+    };
+    dispatcher.WaitUntil([&] { return shown() || std::chrono::steady_clock::now() > giveUp; });
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(finished, 0);
+    released = true;
+    dispatcher.WaitUntil([&] { return finished > 0; });
+    dispatcher.RunPending();
+    EXPECT_EQ(observer.appended, 1);
 }
 
 } // namespace
