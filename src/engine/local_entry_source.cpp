@@ -86,6 +86,11 @@ std::uint32_t LocalEntrySource::archiveBit(const std::string& path) {
     return ParseDosAttribHex(value, static_cast<std::size_t>(n));
 }
 
+LocalEntrySource::~LocalEntrySource() {
+    if (detailsFd_ >= 0)
+        ::close(detailsFd_);
+}
+
 void LocalEntrySource::describe(const struct stat& st, DirEntry& entry) const {
     entry.lastWrite = lastWriteOf(st);
     entry.size = entry.isFolder ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -153,9 +158,17 @@ Status LocalEntrySource::List(const std::string& folder, std::vector<DirEntry>& 
 
 bool LocalEntrySource::FillDetails(const std::string& folder, DirEntry& entry) {
     const std::string path = folder + entry.name;
+    if (folder != detailsFolder_) {
+        if (detailsFd_ >= 0)
+            ::close(detailsFd_);
+        detailsFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        detailsFolder_ = folder;
+    }
     struct stat st {};
     // stat follows a link to a file, so the link shows the file's size and time.
-    if (::stat(path.c_str(), &st) != 0)
+    const int statted = detailsFd_ >= 0 ? ::fstatat(detailsFd_, entry.name.c_str(), &st, 0)
+                                        : ::stat(path.c_str(), &st);
+    if (statted != 0)
         return false;
     describe(st, entry);
     if (S_ISREG(st.st_mode))

@@ -22,6 +22,9 @@ class LocalEntrySource : public EntrySource {
 public:
     /// `root` is the folder the walk starts at; its device bounds the walk.
     explicit LocalEntrySource(const std::string& root);
+    ~LocalEntrySource() override;
+    LocalEntrySource(const LocalEntrySource&) = delete;
+    LocalEntrySource& operator=(const LocalEntrySource&) = delete;
 
     Status List(const std::string& folder, std::vector<DirEntry>& entries,
                 const CancelToken* cancel) override;
@@ -37,6 +40,10 @@ private:
     dev_t rootDevice_ = 0;
     bool haveRoot_ = false;
     bool xattrsSupported_ = true;
+    // The folder whose files FillDetails examines, open, so that each file costs a lookup of
+    // its name only instead of a walk of its whole path.
+    std::string detailsFolder_;
+    int detailsFd_ = -1;
 };
 
 /// Sorts a listing in the order the walk visits it (NameLessIgnoringCase).
