@@ -753,11 +753,6 @@ void TfrmMain::ResultsAppended(int firstRow, int count) {
 
 // --- commands -------------------------------------------------------------------------------
 
-void TfrmMain::notAvailable(const QString& command) {
-    prompts_->ShowMessage(command + " is not available yet.\r", "Not Available", false, 2,
-                          DialogIcon::Information);
-}
-
 void TfrmMain::ShowHelp() {
     QString topic;
     // The control that has the focus in this window (also when another window is active).

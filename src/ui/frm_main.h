@@ -165,7 +165,6 @@ private:
     void maskInclusiveToggled(bool on);
     void textInclusiveToggled(bool on);
     void searchOnlyTreeToggled(bool on);
-    void notAvailable(const QString& command);
     void scheduleTick();
     bool anyTaskRunning() const;
     void showFromTray();
