@@ -3,6 +3,7 @@
 #   main-window-idle.png       just started, nothing searched yet
 #   main-window-searching.png  during a content search (a worker reads a large file)
 #   main-window-results.png    after a search, with the results grid filled
+#   dialog-*.png               the configuration, filter, credential, FTP server and task dialogs
 # Each picture comes from its own start of build/ferrisk under Xvfb with a data folder made for
 # it (a stored configuration that searches a small fixture tree, a window placement that fills
 # the screen), so nothing of the user's own data folder is read or changed.
@@ -29,7 +30,7 @@ if ((${#needed[@]})); then
     exit 1
   fi
 fi
-for program in ferrisk ferrisk-cli; do
+for program in ferrisk ferrisk-cli dialog_screenshots; do
   [[ -x $build/$program ]] || { echo "$build/$program is not built (run: make build)" >&2; exit 1; }
 done
 
@@ -87,3 +88,21 @@ shoot main-window-results.png 4 /C Office /W '*.*' /START
 # The search during a run reads a large sparse file, which takes long enough to be seen.
 truncate -s 60G "$tree/Scans/zz disk image.img"
 shoot main-window-searching.png 3 /C Office /W '*.*' /S invoice /START
+
+# The dialogs, over a data folder with a configuration of every kind of resource, an active
+# filter, a credential, an FTP server and a daily task. Nothing is searched: the addresses are
+# only stored. dialog_screenshots opens the catalogues read-only and closes every dialog with
+# Cancel.
+home=$work/home-dialogs
+cli() { XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home "$build/ferrisk-cli" "$@" >/dev/null; }
+printf 'not-a-real-password\n' > "$work/password"
+cli filter add "Recent documents" --date-after 01.01.2026 --size-below 10MB
+cli credential add '\\FILESERVER\public' --user office --password-file "$work/password"
+cli ftp-server add ftp.example.lan --anonymous
+cli config save Office --search-in only --resource "$tree" --resource '\\FILESERVER\public' \
+  --resource 192.168.0.1-254 --ftp --ftp-server ftp.example.lan --filter "Recent documents" \
+  --threads 8 --similarity 80
+cli task add "Weekly reports" --config Office --mask '*.docx;*.xlsx' --text invoice \
+  --schedule daily --at 09:30 --weekdays mon,tue,fri
+XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home \
+  xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$build/dialog_screenshots" "$out" 2>/dev/null
