@@ -3,6 +3,9 @@
 // stopping a run.
 #include "catalogues/config.h"
 #include "engine/thread_manager.h"
+#include "network/run_services.h"
+#include "network/samba_server.h"
+#include "network/smb_share_client.h"
 #include "ui/frm_grid.h"
 #include "ui/frm_main.h"
 #include "ui/results_model.h"
@@ -11,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,6 +126,47 @@ private slots:
         QVERIFY(WaitForSearchEnd(*w));
         QCOMPARE(gridNames(*w).first(), tree_ + sep + "a.txt");
         QCOMPARE(threads->topLevelItemCount(), 2); // rows stay until cleared
+    }
+
+    void searchOfAShareEndsWithItsTotals() {
+        if (const std::string why = SambaSkipReason(); !why.empty())
+            QSKIP(why.c_str());
+        if (!QFileInfo(QCoreApplication::applicationDirPath() + "/ferrisk-smb").isExecutable())
+            QSKIP("ferrisk-smb is not built beside ui_tests");
+        SambaServer server;
+        QVERIFY(server.Start());
+        server.Write("public", "a.txt", "alpha");
+        server.Write("public", "docs/report.txt", "quarterly");
+        server.Write("public", "docs/notes.md", "notes");
+        StoreConfiguration("Shares", 1, {"\\\\127.0.0.1\\public"}, true);
+
+        ScriptedPrompts prompts;
+        MainWindowSetup setup;
+        setup.commandLine = "ferrisk";
+        setup.prompts = &prompts;
+        setup.walkNetworkWhenEmpty = false;
+        const int port = server.Port();
+        setup.services = [port] {
+            RunServices services = MakeRunServices();
+            services.shareClient = [port] {
+                SmbOptions options;
+                options.port = port;
+                return std::unique_ptr<ShareClient>(new SmbShareClient(options));
+            };
+            return services;
+        };
+        TfrmMain w(std::move(setup));
+        QVERIFY(w.Startup());
+        setFields(w, "*.txt");
+        QTest::mouseClick(child<QPushButton>(w, "btnSearch"), Qt::LeftButton);
+        QVERIFY(WaitForSearchEnd(w));
+        QCOMPARE(w.StatusText(0), QString("Found: 2 files, total size: 14"));
+        QCOMPARE(gridNames(w), QStringList({"\\\\127.0.0.1\\public\\docs\\report.txt",
+                                            "\\\\127.0.0.1\\public\\a.txt"}));
+        QTreeWidget* threads = w.ThreadsView();
+        QCOMPARE(threads->topLevelItemCount(), 1);
+        QCOMPARE(threads->topLevelItem(0)->text(1), QString("Stopped (Complete)"));
+        QCOMPARE(threads->topLevelItem(0)->text(2), QString("2"));
     }
 
     void maskAndTextRules_data() {
