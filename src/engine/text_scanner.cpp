@@ -92,9 +92,9 @@ bool TextScanner::FeedAscii(std::string_view bytes) {
     const std::size_t keep = text_.size() - 1;
     // A match that starts in the bytes before this block and ends in it.
     if (!tail_.empty()) {
-        std::string seam = tail_;
-        seam.append(bytes.substr(0, std::min(keep, bytes.size())));
-        if (const std::size_t at = FindAscii(seam); at != std::string_view::npos) {
+        seam_.assign(tail_);
+        seam_.append(bytes.substr(0, std::min(keep, bytes.size())));
+        if (const std::size_t at = FindAscii(seam_); at != std::string_view::npos) {
             match_ = windowStart_ + static_cast<std::int64_t>(at);
             return true;
         }

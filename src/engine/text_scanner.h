@@ -43,6 +43,7 @@ private:
     bool ascii_ = false;
     std::size_t rare_ = 0; // the text's byte that is looked for first (the least common one)
     std::string tail_;     // the last (text length - 1) raw bytes before the next block
+    std::string seam_;     // tail_ and the start of the next block, kept to reuse its memory
     std::string pending_; // raw bytes of a character that the last block cut off
     std::string window_;  // folded bytes: the tail of the earlier blocks, then the new bytes
     std::int64_t windowStart_ = 0;

@@ -390,11 +390,16 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
     done(0);
 }
 
+std::string SmbSession::fileUrl(const std::string& host, const std::string& share,
+                                const std::string& rest) const {
+    std::string u = url(host, share, rest);
+    u.pop_back();
+    return u;
+}
+
 void SmbSession::open(const std::string& host, const std::string& share, const std::string& rest) {
     close();
-    const std::string fileUrl = url(host, share, rest);
-    // The last component is a file, not a folder: drop the "/" that url() puts after it.
-    const std::string target = fileUrl.substr(0, fileUrl.size() - 1);
+    const std::string target = fileUrl(host, share, rest);
     errno = 0;
     file_ = smbc_getFunctionOpen(ctx_)(ctx_, target.c_str(), O_RDONLY, 0);
     if (!file_) {
@@ -411,8 +416,7 @@ void SmbSession::open(const std::string& host, const std::string& share, const s
 void SmbSession::unlink(const std::string& host, const std::string& share,
                         const std::string& rest) {
     close(); // servers refuse to delete a file that is still open
-    const std::string fileUrl = url(host, share, rest);
-    const std::string target = fileUrl.substr(0, fileUrl.size() - 1);
+    const std::string target = fileUrl(host, share, rest);
     errno = 0;
     if (smbc_getFunctionUnlink(ctx_)(ctx_, target.c_str()) != 0) {
         done(errno ? errno : EIO, "cannot delete file");

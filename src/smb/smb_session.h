@@ -49,6 +49,9 @@ private:
 
     std::string url(const std::string& host, const std::string& share,
                     const std::string& rest) const;
+    /// The URL of the file `rest` of a share: url() without the "/" it puts after a folder.
+    std::string fileUrl(const std::string& host, const std::string& share,
+                        const std::string& rest) const;
     /// 0 when `host` answers on an SMB port (or cannot be looked up here, which leaves the
     /// look-up to libsmbclient's own name resolution); an errno otherwise.
     int probeHost(const std::string& host);

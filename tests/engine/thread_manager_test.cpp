@@ -6,16 +6,16 @@
 #include "engine/network_enumerator.h"
 #include "engine/share_client.h"
 #include "engine/split_list.h"
-#include "memory_byte_source.h"
 #include "engine/thread_manager.h"
+#include "memory_byte_source.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -86,6 +86,14 @@ protected:
         manager.OnlySelected = true;
         manager.SelectedResources = {root()};
         return run(manager);
+    }
+
+    /// Makes `manager` an interactive run shown through `observer`, its rows in `interactive`.
+    void showIn(TThreadManager& manager, RecordingObserver& observer) {
+        config.InteractiveRun = true;
+        manager.SetObserver(&observer);
+        DefineResultsTable(interactive);
+        manager.SetInteractiveResults(&interactive);
     }
 
     std::string root() const { return (dir.path() / "tree").string(); }
@@ -219,12 +227,9 @@ TEST_F(Coordinator, QueuesAddressRangesInOrderAndRunsWithAZeroThreadLimit) {
     config.SEARCHOPTION = 1;
     config.THREADSCOUNT = 0;
     config.ListComputers = {"192;168;0;1;3", "192;168;0;5;4", "\\\\PC9"};
-    config.InteractiveRun = true;
     RecordingObserver observer;
     TThreadManager manager(dispatcher);
-    manager.SetObserver(&observer);
-    manager.SetInteractiveResults(&interactive);
-    DefineResultsTable(interactive);
+    showIn(manager, observer);
     run(manager);
     ASSERT_EQ(observer.rows.size(), 4u);
     const char* targets[] = {"\\\\192.168.0.1", "\\\\192.168.0.2", "\\\\192.168.0.3", "\\\\PC9"};
@@ -266,12 +271,9 @@ TEST_F(Coordinator, DiscoveryQueuesComputersDepthFirstAndHonoursTheExcludingList
     };
     config.SEARCHOPTION = 2;
     config.ListComputers = {"\\\\PC3"};
-    config.InteractiveRun = true;
     RecordingObserver observer;
     TThreadManager manager(dispatcher, services);
-    manager.SetObserver(&observer);
-    DefineResultsTable(interactive);
-    manager.SetInteractiveResults(&interactive);
+    showIn(manager, observer);
     run(manager);
     std::vector<std::string> started;
     for (const auto& row : observer.rows)
@@ -298,12 +300,9 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     services.ftpWorker = [](TThreadManager& m) { return std::make_unique<WaitingWorker>(m); };
     config.SEARCHONFTP = true;
     config.SEARCHOPTION = 1;
-    config.InteractiveRun = true;
     RecordingObserver observer;
     TThreadManager manager(dispatcher, services);
-    manager.SetObserver(&observer);
-    DefineResultsTable(interactive);
-    manager.SetInteractiveResults(&interactive);
+    showIn(manager, observer);
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
@@ -410,12 +409,9 @@ TEST_F(Coordinator, ALongFileDoesNotHoldBackTheRowsFoundBeforeIt) {
     std::atomic<bool> released{false};
     RunServices services;
     services.shareClient = [&] { return std::make_unique<SlowFileShare>(released); };
-    config.InteractiveRun = true;
     RecordingObserver observer;
     TThreadManager manager(dispatcher, services);
-    manager.SetObserver(&observer);
-    DefineResultsTable(interactive);
-    manager.SetInteractiveResults(&interactive);
+    showIn(manager, observer);
     manager.Masks = {"*.*"};
     manager.SearchText = "needle";
     manager.OnlySelected = true;

@@ -16,7 +16,6 @@
 #include "ui/transfer_job.h"
 #include "ui/ui_test_support.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -503,10 +502,8 @@ private slots:
     // --- share files --------------------------------------------------------------------------
 
     void shareFilesAreCopiedFromTheServer() {
-        if (const std::string why = SambaSkipReason(); !why.empty())
+        if (const std::string why = ShareTestSkipReason(); !why.empty())
             QSKIP(why.c_str());
-        if (!QFileInfo(QCoreApplication::applicationDirPath() + "/ferrisk-smb").isExecutable())
-            QSKIP("ferrisk-smb is not built beside ui_tests");
         SambaServer server;
         QVERIFY(server.Start());
         const std::string content(300000, 'q');

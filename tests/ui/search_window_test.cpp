@@ -14,8 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -129,10 +127,8 @@ private slots:
     }
 
     void searchOfAShareEndsWithItsTotals() {
-        if (const std::string why = SambaSkipReason(); !why.empty())
+        if (const std::string why = ShareTestSkipReason(); !why.empty())
             QSKIP(why.c_str());
-        if (!QFileInfo(QCoreApplication::applicationDirPath() + "/ferrisk-smb").isExecutable())
-            QSKIP("ferrisk-smb is not built beside ui_tests");
         SambaServer server;
         QVERIFY(server.Start());
         server.Write("public", "a.txt", "alpha");

@@ -2,7 +2,9 @@
 #include "ui/ui_test_support.h"
 
 #include "catalogues/data_folder.h"
+#include "network/samba_server.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -154,6 +156,14 @@ void MakeSmallTree(const TempDir& dir, const std::string& folder) {
     dir.write(folder + "/b.txt", "bbbbbbb");
     dir.write(folder + "/c.doc", "ccc");
     dir.write(folder + "/sub/d.txt", "ddddddddddd");
+}
+
+std::string ShareTestSkipReason() {
+    if (std::string why = SambaSkipReason(); !why.empty())
+        return why;
+    if (!QFileInfo(QCoreApplication::applicationDirPath() + "/ferrisk-smb").isExecutable())
+        return "ferrisk-smb is not built beside ui_tests";
+    return {};
 }
 
 } // namespace ferrisk::test

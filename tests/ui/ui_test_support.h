@@ -98,6 +98,10 @@ std::unique_ptr<TfrmMain> StartWindow(ScriptedPrompts& prompts,
 /// generous deadline.
 bool WaitForSearchEnd(TfrmMain& window);
 
+/// Why a test against the test Samba server cannot run here (no smbd, not root, or no
+/// ferrisk-smb beside ui_tests); empty when it can.
+std::string ShareTestSkipReason();
+
 /// A small fixture tree: a.txt (5 bytes), b.txt (7), c.doc (3), sub/d.txt (11).
 void MakeSmallTree(const TempDir& dir, const std::string& folder);
 
