@@ -18,7 +18,7 @@ namespace ferrisk {
 /// Column types of the table store.
 enum class FieldType : std::uint8_t {
     AutoInc,  ///< 32-bit integer issued by the table; only for ID
-    String,   ///< text of at most `size` characters (UTF-8 code points)
+    String,   ///< text of at most `size` characters (UTF-8 code points); size 0: any length
     SmallInt, ///< 16-bit signed integer
     Integer,  ///< 32-bit signed integer
     LargeInt, ///< 64-bit signed integer
@@ -35,7 +35,8 @@ std::string_view FieldTypeName(FieldType type);
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::String;
-    int size = 0; ///< maximum characters of a String column, 0 for the other types
+    /// Maximum characters of a String column (0: no limit); 0 for the other types.
+    int size = 0;
     bool required = false;
     bool readOnly = false;
 };

@@ -69,7 +69,7 @@ std::string unescapeText(std::string_view s) {
 int displayWidth(const FieldDef& f) {
     switch (f.type) {
     case FieldType::String:
-        return f.size;
+        return f.size > 0 ? f.size : 255; // a column without a limit shows like a long one
     case FieldType::SmallInt:
         return 6;
     case FieldType::LargeInt:

@@ -5,12 +5,17 @@
 #include "cli/commands.h"
 #include "engine/activity_log.h"
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,17 +160,78 @@ void InstallInterruptHandlers() {
     std::signal(SIGTERM, ferriskCliCommandInterrupted);
 }
 
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the password file '" + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (!standardInput)
+                ::close(fd);
+            error = "the password file '" + path + "' is a folder";
+            return std::nullopt;
+        }
+        // As ssh does with key files: a password that others can read is no secret, and one
+        // that others can write is not the user's. Pipes and terminals have no such modes.
+        if (!standardInput && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            std::cerr << "ferrisk-cli: warning: other users can read or write the password file '"
+                      << path << "' (mode " << mode << "); make it private with: chmod 600 '"
+                      << path << "'\n";
+        }
+    }
+    // Only the first line is the password: read byte blocks until its end, and no further than
+    // a bound, so that /dev/zero or an endless pipe cannot hold the program.
+    std::string line;
+    bool ended = false;
+    char buffer[512];
+    while (!ended && line.size() <= kMaxPasswordBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read the password file '" + path + "': " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        const std::string_view got(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\n');
+        line.append(got.substr(0, end));
+        ended = end != std::string_view::npos;
+    }
+    if (!standardInput)
+        ::close(fd);
+    if (!error.empty())
+        return std::nullopt;
+    if (!ended || line.size() > kMaxPasswordBytes) {
+        error = "the first line of the password file '" + path + "' is longer than " +
+                std::to_string(kMaxPasswordBytes) + " bytes";
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.find('\0') != std::string::npos) {
+        error = "the password file '" + path + "' holds a NUL byte in its first line";
+        return std::nullopt;
+    }
+    return line;
+}
+
 bool ReadSecret(const std::string& source, bool confirm, std::string& password,
                 std::string& confirmation, std::string& error) {
     if (!source.empty() && source != "-") {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) {
-            error = "cannot read the password file '" + source + "'";
+        const auto line = ReadPasswordFile(source, error);
+        if (!line)
             return false;
-        }
-        std::string line;
-        std::getline(in, line);
-        password = confirmation = withoutLineEnd(line);
+        password = confirmation = *line;
         return true;
     }
     if (::isatty(STDIN_FILENO) == 1) {
@@ -178,9 +244,10 @@ bool ReadSecret(const std::string& source, bool confirm, std::string& password,
             confirmation = password;
         return true;
     }
-    std::string line;
-    std::getline(std::cin, line);
-    password = confirmation = withoutLineEnd(line);
+    const auto line = ReadPasswordFile("-", error);
+    if (!line)
+        return false;
+    password = confirmation = *line;
     return true;
 }
 

@@ -69,9 +69,18 @@ private:
 extern std::atomic<bool> Interrupted;
 void InstallInterruptHandlers();
 
+/// Longest password read from a password file.
+constexpr std::size_t kMaxPasswordBytes = 4096;
+
+/// The first line of `path` ("-": standard input) without its line end. Reads at most
+/// kMaxPasswordBytes and a line end; fails on a longer first line, a NUL byte or a folder, and
+/// warns on standard error when other users may read or write the file.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);
+
 /// Reads a password from `source`: a file (its first line), or standard input for "-" or an
-/// empty source. On a terminal the password is asked for without echo, and asked again into
-/// `confirmation` when `confirm` is set; otherwise `confirmation` is the password itself.
+/// empty source, both as ReadPasswordFile reads them. On a terminal the password is asked for
+/// without echo, and asked again into `confirmation` when `confirm` is set; otherwise
+/// `confirmation` is the password itself.
 /// Returns false and sets `error` when the source cannot be read.
 bool ReadSecret(const std::string& source, bool confirm, std::string& password,
                 std::string& confirmation, std::string& error);

@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/ftp_targets.h"
+#include "engine/activity_log.h"
 #include "network/ftp_download.h"
 
 #include <csignal>
@@ -102,8 +103,10 @@ int RunFetch(int argc, char** argv) {
     const std::string folder = argv[optind + 1];
 
     const auto address = ParseFtpAddress(url);
+    if (address && address->hasPassword)
+        return Fail("fetch: " + PasswordInAddressError(url).message());
     if (!address || address->path.empty())
-        return Fail("'" + url + "' is not an ftp://host/path address");
+        return Fail("'" + HideAddressPasswords(url) + "' is not an ftp://host/path address");
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return Fail("'" + folder + "' is not a folder");

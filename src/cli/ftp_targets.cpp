@@ -2,12 +2,12 @@
 #include "cli/ftp_targets.h"
 
 #include "cli/commands.h"
+#include "engine/activity_log.h"
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
 #include "network/run_services.h"
 #include "network/search_ftp_thread.h"
 
-#include <fstream>
 #include <iostream>
 
 namespace ferrisk::cli {
@@ -24,6 +24,10 @@ std::optional<FtpAddress> ParseFtpAddress(const std::string& text) {
     if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
         address.user = authority.substr(0, at);
         authority.erase(0, at + 1);
+        if (const std::size_t colon = address.user->find(':'); colon != std::string::npos) {
+            address.hasPassword = true;
+            address.user->erase(colon);
+        }
     }
     if (!FtpClient::IsValidHost(authority))
         return std::nullopt;
@@ -31,21 +35,10 @@ std::optional<FtpAddress> ParseFtpAddress(const std::string& text) {
     return address;
 }
 
-std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
-    std::string line;
-    if (path == "-") {
-        std::getline(std::cin, line);
-    } else {
-        std::ifstream in(path);
-        if (!in) {
-            error = "cannot read the password file '" + path + "'";
-            return std::nullopt;
-        }
-        std::getline(in, line);
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+Status PasswordInAddressError(const std::string& address) {
+    return Status::Error("'" + HideAddressPasswords(address) +
+                         "': a password in an address can be read by every user of this "
+                         "machine; leave it out and give it with --password-file FILE");
 }
 
 TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
@@ -83,8 +76,10 @@ Status FtpTargets::Take(const Options& options) {
         if (!IsFtpTarget(target))
             continue;
         const auto address = ParseFtpAddress(target);
+        if (address && address->hasPassword)
+            return PasswordInAddressError(target);
         if (!address || (!address->path.empty() && address->path != "/"))
-            return Status::Error("'" + target +
+            return Status::Error("'" + HideAddressPasswords(target) +
                                  "': an FTP target names a server: ftp://[user@]host[:port]/");
         // The password file is read once, however many servers it is for.
         if (!options.passwordFile.empty() && !password) {
@@ -121,7 +116,7 @@ RunServices FtpTargets::Services() const {
     return services;
 }
 
-Status FtpTargets::Apply(TThreadManager& manager, TConfig& config, const Options& options) const {
+Status FtpTargets::Apply(SearchRequest& request, TConfig& config, const Options& options) const {
     if (!Any())
         return Status::Ok();
     config.SEARCHONFTP = true;
@@ -134,18 +129,18 @@ Status FtpTargets::Apply(TThreadManager& manager, TConfig& config, const Options
     else
         config.ListFtp.insert(config.ListFtp.end(), ids.begin(), ids.end());
 
-    if (manager.OnlySelected || (!targetsGiven && options.config.empty())) {
+    if (request.onlySelected || (!targetsGiven && options.config.empty())) {
         // The other targets become listed resources of a run that also has the FTP worker.
-        for (const auto& resource : manager.SelectedResources)
+        for (const auto& resource : request.selectedResources)
             if (resource.find(';') != std::string::npos)
                 return Status::Error("'" + resource +
                                      "': a folder whose name holds ';' cannot be searched "
                                      "together with FTP servers");
         config.SEARCHOPTION = 1;
-        config.ListComputers = manager.SelectedResources;
+        config.ListComputers = request.selectedResources;
         config.SEARCHONLOCAL = !targetsGiven && options.local;
-        manager.OnlySelected = false;
-        manager.SelectedResources.clear();
+        request.onlySelected = false;
+        request.selectedResources.clear();
     }
     return Status::Ok();
 }

@@ -6,6 +6,8 @@
 #include "catalogues/search_ftp.h"
 #include "catalogues/status.h"
 #include "cli/cli_options.h"
+#include "cli/command_support.h"
+#include "engine/search_request.h"
 #include "engine/thread_manager.h"
 
 #include <optional>
@@ -17,6 +19,7 @@ namespace ferrisk::cli {
 /// The parts of an "ftp://[user@]host[:port]/path" address.
 struct FtpAddress {
     std::optional<std::string> user; ///< the "user@" part, when given
+    bool hasPassword = false;        ///< the address held "user:password@" (never kept)
     std::string host;                ///< host with its ":port", as the FTP catalogue keeps it
     std::string path;                ///< "/..." or empty
 };
@@ -24,8 +27,8 @@ struct FtpAddress {
 /// Splits an ftp:// address; nothing when it is not one or its host is not a plain host text.
 std::optional<FtpAddress> ParseFtpAddress(const std::string& text);
 
-/// The first line of `path` ("-": standard input) without its line end.
-std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);
+/// The error for an address that carries a password: it would be seen in the process list.
+Status PasswordInAddressError(const std::string& address);
 
 /// The log-on for `host`: the user given (the address's, then --user) with `password` (read
 /// from --password-file), or the password of the host's catalogue entry for that user; with no
@@ -50,7 +53,7 @@ public:
     /// SEARCHONFTP on, LISTFTP from --ftp (added to a configuration's own list when the
     /// configuration gives the targets), and targets queued as listed resources, since a run
     /// limited to selected resources has no FTP worker.
-    Status Apply(TThreadManager& manager, TConfig& config, const Options& options) const;
+    Status Apply(SearchRequest& request, TConfig& config, const Options& options) const;
 
 private:
     std::vector<int> ids_;

@@ -9,6 +9,7 @@
 #include "engine/activity_log.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/local_drives.h"
+#include "engine/search_request.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "network/run_services.h"
@@ -202,20 +203,21 @@ int RunSearch(int argc, char** argv) {
         return Fail(s.message());
     EventLoopDispatcher dispatcher;
     TThreadManager manager(dispatcher, shares.Services(ftp.Services()));
-    manager.RunLabel = "CLI";
-    manager.Masks = SplitList(options.mask);
-    manager.MasksInclusive = !options.exclusiveMasks;
-    manager.SearchText = options.text;
-    manager.TextInclusive = !options.exclusiveText;
-    manager.Fuzzy = options.fuzzy;
+    SearchRequest request;
+    if (Status s = MakeSearchRequest({options.mask, !options.exclusiveMasks, options.text,
+                                      !options.exclusiveText, options.fuzzy},
+                                     request);
+        !s)
+        return Fail(s.message());
+    request.runLabel = "CLI";
 
     if (!options.targets.empty()) {
-        manager.OnlySelected = true;
+        request.onlySelected = true;
         for (const auto& target : options.targets) {
             if (IsFtpTarget(target))
                 continue; // searched by the FTP worker (FtpTargets)
             if (IsShareTarget(target)) {
-                manager.SelectedResources.push_back(shares.Unc(target));
+                request.selectedResources.push_back(shares.Unc(target));
                 continue;
             }
             if (IsShareTarget(target) || IsFtpTarget(target))
@@ -227,11 +229,11 @@ int RunSearch(int argc, char** argv) {
             std::string text = path.string();
             if (text.size() > 1 && text.back() == '/')
                 text.pop_back();
-            manager.SelectedResources.push_back(text);
+            request.selectedResources.push_back(text);
         }
         if (options.local)
             for (const auto& root : LocalDrives())
-                manager.SelectedResources.push_back(root);
+                request.selectedResources.push_back(root);
     } else if (options.local) {
         if (options.config.empty()) {
             config.SEARCHOPTION = 1;
@@ -241,7 +243,7 @@ int RunSearch(int argc, char** argv) {
     } else if (options.config.empty() && !ftp.Any()) {
         return Fail("no target given: name a folder, --local or --config (see --help)");
     }
-    if (Status s = ftp.Apply(manager, config, options); !s)
+    if (Status s = ftp.Apply(request, config, options); !s)
         return Fail(s.message());
 
     CatalogTable results;
@@ -253,9 +255,9 @@ int RunSearch(int argc, char** argv) {
     manager.SetInteractiveResults(&results);
 
     if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchStartMessage(manager.RunLabel, options.mask,
-                                                 manager.MasksInclusive, manager.SearchText,
-                                                 manager.TextInclusive, manager.Fuzzy));
+        log->Write(InteractiveSearchStartMessage(request.runLabel, request.maskText,
+                                                 request.masksInclusive, request.searchText,
+                                                 request.textInclusive, request.fuzzy));
     bool finished = false;
     std::string sizeText;
     manager.OnFinished = [&](TThreadManager&, const std::string& size) {
@@ -264,20 +266,20 @@ int RunSearch(int argc, char** argv) {
     };
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    manager.Start();
+    manager.Start(std::move(request));
     bool stopped = false;
     dispatcher.WaitUntil([&] {
         if (interrupted && !stopped) {
             stopped = true;
             if (TLogFile* log = ActivityLog())
-                log->Write(ManualStopMessage(manager.RunLabel));
+                log->Write(ManualStopMessage(manager.RunLabel()));
             manager.Stop();
         }
         return finished;
     });
     observer.Done();
     if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(manager.RunLabel, results.recordCount(), sizeText));
+        log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.recordCount(), sizeText));
 
     if (options.count)
         std::cout << results.recordCount() << '\n';

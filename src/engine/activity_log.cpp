@@ -73,8 +73,37 @@ std::string ProgramStopMessage() {
     return "***** Program Stop  *****";
 }
 
+std::string HideAddressPasswords(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t scheme = text.find("://", pos);
+        if (scheme == std::string_view::npos)
+            break;
+        const std::size_t start = scheme + 3;
+        // The authority ends at the path, or at a blank between two arguments.
+        std::size_t end = text.find_first_of("/ \t", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::size_t at = text.substr(start, end - start).rfind('@');
+        const std::size_t colon = text.substr(start, end - start).find(':');
+        out.append(text.substr(pos, start - pos));
+        if (at != std::string_view::npos && colon != std::string_view::npos && colon < at) {
+            out.append(text.substr(start, colon + 1));
+            out.append("***");
+            out.append(text.substr(start + at, end - start - at));
+        } else {
+            out.append(text.substr(start, end - start));
+        }
+        pos = end;
+    }
+    out.append(text.substr(std::min(pos, text.size())));
+    return out;
+}
+
 std::string StartedWithParametersMessage(std::string_view commandLine) {
-    return "Started with parameters: " + LogSafeText(commandLine);
+    return "Started with parameters: " + LogSafeText(HideAddressPasswords(commandLine));
 }
 
 std::string ConfigurationLoadedMessage(std::string_view configurationName) {

@@ -57,7 +57,11 @@ std::string ProgramStartMessage();
 /// "***** Program Stop  *****" (two blanks before the closing asterisks).
 std::string ProgramStopMessage();
 
-/// "Started with parameters: " + the whole command line.
+/// `text` with the password of every "scheme://user:password@host" address in it replaced by
+/// "***", so that no log or message repeats a password typed into an address.
+std::string HideAddressPasswords(std::string_view text);
+
+/// "Started with parameters: " + the whole command line, its address passwords hidden.
 std::string StartedWithParametersMessage(std::string_view commandLine);
 
 /// "Configuration loaded: " + the configuration's name.

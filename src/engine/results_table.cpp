@@ -8,7 +8,7 @@ namespace ferrisk {
 void DefineResultsTable(CatalogTable& table) {
     table.clearFields();
     table.addField("ID", FieldType::AutoInc, 0, true);
-    table.addField("Filename", FieldType::String, static_cast<int>(kMaxFilenameChars));
+    table.addField("Filename", FieldType::String, 0); // no limit
     table.addField("Size", FieldType::LargeInt);
     table.addField("ADate", FieldType::Date);
     table.addField("ATime", FieldType::Time);
@@ -21,7 +21,6 @@ void DefineResultsTable(CatalogTable& table) {
 
 void AppendResult(CatalogTable& table, const ResultRow& row) {
     table.append();
-    // The String column cuts the text to 255 characters, never inside a UTF-8 sequence.
     table.setString("Filename", row.filename);
     table.setInteger("Size", row.size);
     table.setDateTime("ADate", row.lastWrite);

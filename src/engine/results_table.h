@@ -18,9 +18,6 @@ enum AttributeBits : std::uint32_t {
     kAttrArchive = 0x20,
 };
 
-/// Longest Filename kept, in characters.
-constexpr std::size_t kMaxFilenameChars = 255;
-
 /// Gives `table` the results layout: ID, Filename, Size, ADate, ATime, Attr, Relevancy and the
 /// index "Index1" on ID; the table is opened empty.
 void DefineResultsTable(CatalogTable& table);
@@ -34,7 +31,8 @@ struct ResultRow {
     std::string relevancy;    ///< "", "--" or "N%"
 };
 
-/// Appends and posts one row; the Filename is cut to its first 255 characters.
+/// Appends and posts one row. The Filename is kept whole, however long: a path cut short names
+/// another file, which an action would then open, move or delete.
 void AppendResult(CatalogTable& table, const ResultRow& row);
 
 /// Attribute letters of an attribute word: "R", "H", "HR", ... "AHRS"; empty for every word

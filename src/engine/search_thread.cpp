@@ -57,15 +57,15 @@ TDateTime twoSecondResolution(TDateTime value) {
 } // namespace
 
 TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
-    : TRunThread(manager, Kind::Search), masks_(manager.Masks),
-      masksInclusive_(manager.MasksInclusive), target_(std::move(target)),
-      runLabel_(manager.RunLabel), interactive_(manager.Interactive()) {
+    : TRunThread(manager, Kind::Search), masks_(manager.Request().masks),
+      masksInclusive_(manager.Request().masksInclusive), target_(std::move(target)),
+      runLabel_(manager.RunLabel()), interactive_(manager.Interactive()) {
     for (const auto& mask : masks_)
         compiledMasks_.emplace_back(mask, masksInclusive_ ? MaskFlavour::Enumeration
                                                           : MaskFlavour::Plain);
-    content_.searchText = manager.SearchText;
-    content_.textInclusive = manager.TextInclusive;
-    content_.fuzzy = manager.Fuzzy;
+    content_.searchText = manager.Request().searchText;
+    content_.textInclusive = manager.Request().textInclusive;
+    content_.fuzzy = manager.Request().fuzzy;
     if (const TConfig* config = manager.Config()) {
         content_.minSimilarity = config->MINSIMILARITY;
         searchOption_ = config->SEARCHOPTION;

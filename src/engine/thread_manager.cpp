@@ -107,7 +107,8 @@ void TThreadManager::startFeeder() {
     registerAndResume(std::make_unique<TQueueThread>(*this));
 }
 
-void TThreadManager::Start() {
+void TThreadManager::Start(SearchRequest request) {
+    request_ = std::move(request);
     activeWorkers_ = 0;
     {
         std::lock_guard lock(lock_);
@@ -126,7 +127,7 @@ void TThreadManager::Start() {
     std::lock_guard lock(lock_);
     maxThreads_ = config_ ? config_->THREADSCOUNT : 1;
     if (config_ && ActivityLog())
-        log(ConfigurationBlockMessage(RunLabel, config_->NAME, config_->THREADSCOUNT,
+        log(ConfigurationBlockMessage(request_.runLabel, config_->NAME, config_->THREADSCOUNT,
                                       config_->SEARCHONLOCAL, config_->SEARCHONFTP));
 
     auto targetsQueued = [&] {
@@ -142,8 +143,8 @@ void TThreadManager::Start() {
         startFeeder();
     };
 
-    if (OnlySelected) {
-        queue_.assign(SelectedResources.begin(), SelectedResources.end());
+    if (request_.onlySelected) {
+        queue_.assign(request_.selectedResources.begin(), request_.selectedResources.end());
         targetsQueued();
         return;
     }
@@ -201,12 +202,12 @@ bool TThreadManager::excluded(const std::string& entry) {
             const std::string address = SplitResource(entry).Address;
             for (const auto& a : addresses) {
                 if (!address.empty() && equalsNoCase(a, address)) {
-                    log(ExcludedResourceMessage(RunLabel, address));
+                    log(ExcludedResourceMessage(request_.runLabel, address));
                     return true;
                 }
             }
         } else if (upper(line) == upper(entry)) {
-            log(ExcludedResourceMessage(RunLabel, line));
+            log(ExcludedResourceMessage(request_.runLabel, line));
             return true;
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/results_table.h"
 #include "engine/run_observer.h"
 #include "engine/run_thread.h"
+#include "engine/search_request.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -47,36 +48,29 @@ public:
     TThreadManager(const TThreadManager&) = delete;
     TThreadManager& operator=(const TThreadManager&) = delete;
 
-    // --- the request (set on the main thread before Start) -----------------------------------
-    std::vector<std::string> Masks;
-    bool MasksInclusive = true;
-    std::string SearchText;
-    bool TextInclusive = true;
-    bool Fuzzy = false;
-    bool OnlySelected = false;
-    std::vector<std::string> SelectedResources;
+    // --- set on the main thread before Start ----------------------------------------------------
     FinishedHandler OnFinished;
-    /// "GUI" for the main window's runs, "Sheduled" for the scheduler's; first word of log lines.
-    std::string RunLabel = "GUI";
     /// Set by the scheduler to find the coordinators of a task; not read here.
     int TaskId = -1;
 
     void SetConfig(TConfig* config) { config_ = config; }
-    void SetSearchText(std::string text) { SearchText = std::move(text); }
-    void SetTextInclusive(bool flag) { TextInclusive = flag; }
-    void SetMasksInclusive(bool flag) { MasksInclusive = flag; }
     /// Where an interactive run shows its progress (null: nowhere).
     void SetObserver(RunObserver* observer) { observer_ = observer; }
     /// The main window's results table, which interactive runs append to.
     void SetInteractiveResults(CatalogTable* table) { interactiveResults_ = table; }
 
-    /// Starts a run with the current request (main thread).
-    void Start();
+    /// Starts a run of `request` (built by MakeSearchRequest) with the configuration set by
+    /// SetConfig (main thread). The run's threads read the request from Request().
+    void Start(SearchRequest request);
     /// Asks every thread of the run to end; returns at once (main thread).
     void Stop();
 
     // --- state (main thread unless said otherwise) ------------------------------------------
     bool Running() const { return running_; }
+    /// The request of the current (or last) run; it does not change while the run goes on.
+    const SearchRequest& Request() const { return request_; }
+    /// First word of the run's log lines.
+    const std::string& RunLabel() const { return request_.runLabel; }
     bool Stopping() const { return stopping_.load(); }
     /// Any thread.
     std::int64_t TotalSize() const;
@@ -129,6 +123,7 @@ private:
 
     Dispatcher& dispatcher_;
     RunServices services_;
+    SearchRequest request_;
     TConfig* config_ = nullptr;
     RunObserver* observer_ = nullptr;
     CatalogTable* interactiveResults_ = nullptr;

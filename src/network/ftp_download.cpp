@@ -2,6 +2,7 @@
 #include "network/ftp_download.h"
 
 #include "engine/ftp_list_items.h"
+#include "engine/result_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +34,8 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     // that the file lands in `folder` and nowhere else.
     if (!TFTPListItem::IsSafeEntryName(name) || folder.empty())
         return fail(url + ": the address does not end in a file name");
+    if (HasDotComponent(remotePath))
+        return fail(url + ": a part of the address is \".\" or \"..\"");
     const std::string remoteFolder = last == 0 ? "/" : remotePath.substr(0, last);
 
     TSearchFTP::Server logon;
@@ -54,7 +57,10 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     if (FtpResult r = client.ChangeFolder(remoteFolder); !r.ok())
         return fail(r.status.message());
 
-    const std::string target = (folder.back() == '/' ? folder : folder + "/") + name;
+    const std::optional<std::string> inside = PathInsideFolder(folder, name);
+    if (!inside)
+        return fail(url + ": the file would not land in " + folder);
+    const std::string target = *inside;
     std::string partial =
         (folder.back() == '/' ? folder : folder + "/") + ".ferrisk-download-XXXXXX";
     const int fd = ::mkstemp(partial.data());

@@ -61,12 +61,12 @@ std::optional<std::string> makeTemporaryCopy(Status& status) {
 } // namespace
 
 TSearchFTPThread::TSearchFTPThread(TThreadManager& manager)
-    : TRunThread(manager, Kind::Ftp), masks_(manager.Masks),
-      masksInclusive_(manager.MasksInclusive), interactive_(manager.Interactive()) {
-    content_.searchText = manager.SearchText;
-    content_.textInclusive = manager.TextInclusive;
-    content_.fuzzy = manager.Fuzzy;
-    searchTextGiven_ = !trimmed(manager.SearchText).empty();
+    : TRunThread(manager, Kind::Ftp), masks_(manager.Request().masks),
+      masksInclusive_(manager.Request().masksInclusive), interactive_(manager.Interactive()) {
+    content_.searchText = manager.Request().searchText;
+    content_.textInclusive = manager.Request().textInclusive;
+    content_.fuzzy = manager.Request().fuzzy;
+    searchTextGiven_ = !trimmed(manager.Request().searchText).empty();
     if (const TConfig* config = manager.Config()) {
         content_.minSimilarity = config->MINSIMILARITY;
         activeFilterId_ = config->ACTIVEFILTERID;

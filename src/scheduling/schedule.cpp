@@ -3,6 +3,7 @@
 
 #include "catalogues/catalog_table.h"
 #include "engine/activity_log.h"
+#include "engine/search_request.h"
 #include "engine/split_list.h"
 #include "scheduling/task.h"
 #include "scheduling/task_results_file.h"
@@ -147,7 +148,6 @@ void TSchedule::StartRun() {
     TConfig& config = *run->config;
     TThreadManager& coordinator = *run->coordinator;
     coordinator.TaskId = ID;
-    coordinator.RunLabel = std::string(kRunLabelScheduled);
 
     config.InteractiveRun = false;
     // An ID that is not stored (-1 included) takes the first configuration in ID order; with no
@@ -157,21 +157,21 @@ void TSchedule::StartRun() {
     config.InteractiveRun = false;
     coordinator.SetConfig(&config);
 
-    if (WildCard.empty())
-        WildCard = "*.*";
-    if (!WildcardInclusive && WildCard == "*.*")
-        WildcardInclusive = true;
-    coordinator.Masks = SplitList(WildCard);
-    coordinator.SetMasksInclusive(WildcardInclusive);
-    coordinator.SetSearchText(SearchString);
-    coordinator.SetTextInclusive(SearchStringInclusive);
-    coordinator.Fuzzy = FuzzySearch;
+    SearchRequest request;
+    // A mask that cannot be used takes no file; the run still ends and writes its results.
+    (void)MakeSearchRequest({WildCard, WildcardInclusive, SearchString, SearchStringInclusive,
+                             FuzzySearch},
+                            request);
+    // The task shows the masks it searched with ("*.*" for none).
+    WildCard = request.maskText;
+    WildcardInclusive = request.masksInclusive;
+    request.runLabel = std::string(kRunLabelScheduled);
     coordinator.OnFinished = [this](TThreadManager& ended, const std::string&) { OnRunEnd(ended); };
 
     RunningSearches.push_back(std::move(run));
-    log(ScheduledSearchStartMessage(coordinator.RunLabel, Name, WildCard, WildcardInclusive,
+    log(ScheduledSearchStartMessage(request.runLabel, Name, WildCard, WildcardInclusive,
                                     SearchString, SearchStringInclusive, FuzzySearch));
-    coordinator.Start();
+    coordinator.Start(std::move(request));
 }
 
 void TSchedule::StopRun() {
@@ -202,10 +202,10 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
     }
     if (!end.written.ok()) {
         end.resultsPath.clear();
-        log(coordinator.RunLabel + " search: results of task '" + LogSafeText(Name) +
+        log(coordinator.RunLabel() + " search: results of task '" + LogSafeText(Name) +
             "' not saved: " + LogSafeText(end.written.message()));
     }
-    log(ScheduledSearchEndMessage(coordinator.RunLabel, end.foundCount));
+    log(ScheduledSearchEndMessage(coordinator.RunLabel(), end.foundCount));
 
     // The coordinator is in the middle of raising this event, so it is freed once the event has
     // returned, by the main thread's queue; the configuration goes with it.

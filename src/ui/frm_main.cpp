@@ -567,7 +567,7 @@ void TfrmMain::StartOrStopSearch() {
         return;
     if (SearchRunning()) {
         if (TLogFile* log = ActivityLog())
-            log->Write(ManualStopMessage(coordinator_->RunLabel));
+            log->Write(ManualStopMessage(coordinator_->RunLabel()));
         coordinator_->Stop();
         SetStatusText(0, "Wait for terminate threads");
         return;
@@ -608,6 +608,16 @@ void TfrmMain::startSearch() {
 
     QString maskText = cbSearchWildcards_->currentText();
     const QString searchText = cbSearchString_->currentText();
+    SearchRequest request;
+    if (Status s = MakeSearchRequest({ss(maskText), chbWildcardInclusive_->isChecked(),
+                                      ss(searchText), chbSearchStringInclusive_->isChecked(),
+                                      chbFuzzySearch_->isChecked()},
+                                     request);
+        !s) {
+        prompts_->ShowMessage(qs(s.message()) + "\r", "Warning", false, 3, DialogIcon::Warning);
+        cbSearchWildcards_->setFocus();
+        return;
+    }
     // A history file that cannot be written is reported; it does not keep the search from
     // running.
     guarded("mask history", [&] {
@@ -626,12 +636,13 @@ void TfrmMain::startSearch() {
     grid_->Model().Clear();
     SetStatusText(0, "Searching...");
 
-    if (maskText.isEmpty()) {
-        maskText = "*.*";
+    // The request's clean-up shows in the window: an empty mask searched "*.*", and an
+    // exclusive "*.*", which would exclude every file, searched inclusively.
+    if (ss(maskText) != request.maskText) {
+        maskText = qs(request.maskText);
         cbSearchWildcards_->setEditText(maskText);
     }
-    if (!chbWildcardInclusive_->isChecked() && maskText == "*.*") {
-        // An exclusive "*.*" would exclude every file.
+    if (request.masksInclusive && !chbWildcardInclusive_->isChecked()) {
         chbWildcardInclusive_->setChecked(true);
         maskInclusiveToggled(true);
     }
@@ -643,26 +654,21 @@ void TfrmMain::startSearch() {
         AppendLine(history, "  Search text: " + searchText);
 
     TThreadManager& c = *coordinator_;
-    c.Masks = SplitList(ss(maskText));
-    c.MasksInclusive = chbWildcardInclusive_->isChecked();
-    c.SearchText = TrimBlanks(ss(searchText));
-    c.TextInclusive = chbSearchStringInclusive_->isChecked();
-    c.Fuzzy = chbFuzzySearch_->isChecked();
-    c.OnlySelected = onlyTree;
-    c.SelectedResources.clear();
+    request.onlySelected = onlyTree;
     if (onlyTree)
-        c.SelectedResources = NormalizeSelection(selected);
+        request.selectedResources = NormalizeSelection(selected);
+    request.runLabel = std::string(kRunLabelInteractive);
     c.OnFinished = [this](TThreadManager&, const std::string& sizeText) {
         onSearchFinished(sizeText);
     };
     config_->InteractiveRun = true;
-    c.RunLabel = std::string(kRunLabelInteractive);
 
     if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchStartMessage(c.RunLabel, ss(maskText), c.MasksInclusive,
-                                                 ss(searchText), c.TextInclusive, c.Fuzzy));
+        log->Write(InteractiveSearchStartMessage(request.runLabel, ss(maskText),
+                                                 request.masksInclusive, ss(searchText),
+                                                 request.textInclusive, request.fuzzy));
 
-    c.Start();
+    c.Start(std::move(request));
     searchTag_ = 1;
     btnSearch_->setText("Stop Search");
     btnSearch_->setToolTip("Stop Search");
@@ -682,7 +688,7 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
     SetStatusText(1, "Active threads: 0");
     SetProgressVisible(false);
     if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel, rows, sizeText));
+        log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
     const QString history = HistoryLogPath();
     AppendLine(history, QString("  Found: %1 files    Total size: %2").arg(rows).arg(qs(sizeText)));
     AppendLine(history, QString("------------ Search stoped:   %1 ------------").arg(nowText()));

@@ -2,6 +2,7 @@
 #include "ui/result_actions.h"
 
 #include "catalogues/search_ftp.h"
+#include "engine/result_name.h"
 #include "network/ftp_download.h"
 #include "ui/dialog_file_chooser.h"
 #include "ui/result_locations.h"
@@ -126,20 +127,22 @@ void ResultActions::Move(const QStringList& names) {
 
 void ResultActions::OpenFolder(const QStringList& names) {
     for (const QString& name : usable(names)) {
+        if (HasDotComponent(name.toStdString()))
+            continue; // a crafted name that climbs out of its folder opens nothing
         if (!IsFtpResult(name)) {
             const QString folder = ResultFolder(name);
             if (!folder.isEmpty())
                 openUrl(LocationUrl(folder));
             continue;
         }
-        QString user = kAnonymousUser;
-        QString password = DefaultAnonymousPassword;
+        // The stored user name goes with the address, its password never does (see
+        // FtpFolderUrl); an anonymous server is opened with a plain address.
+        QString user;
         TSearchFTP servers;
-        if (const auto server = servers.FindByHost(FtpResultHost(name).toStdString())) {
+        if (const auto server = servers.FindByHost(FtpResultHost(name).toStdString());
+            server && server->user != kAnonymousUser)
             user = QString::fromStdString(server->user);
-            password = QString::fromStdString(server->password);
-        }
-        openUrl(FtpFolderUrl(name, user, password));
+        openUrl(FtpFolderUrl(name, user));
     }
 }
 

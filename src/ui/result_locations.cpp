@@ -56,15 +56,15 @@ QString FtpResultHost(const QString& name) {
     return slash < 0 ? rest : rest.left(slash);
 }
 
-QUrl FtpFolderUrl(const QString& name, const QString& user, const QString& password) {
+QUrl FtpFolderUrl(const QString& name, const QString& user) {
     const QString rest = name.mid(kFtp.size());
     const int slash = rest.indexOf('/');
     const QString host = FtpResultHost(name);
     const QString path = slash < 0 ? QStringLiteral("/") : ResultFolder(rest.mid(slash));
     QUrl url;
     url.setScheme(QStringLiteral("ftp"));
-    url.setUserName(user, QUrl::DecodedMode);
-    url.setPassword(password, QUrl::DecodedMode);
+    if (!user.isEmpty())
+        url.setUserName(user, QUrl::DecodedMode);
     // "host:port" as the catalogue keeps it; "[v6]:port" keeps its brackets in the host.
     const int colon = host.lastIndexOf(':');
     bool numeric = false;

@@ -29,8 +29,10 @@ QUrl LocationUrl(const QString& path);
 /// The host part of an FTP result: the text after "ftp://" up to the first "/" (a port
 /// included, as the FTP server catalogue stores it).
 QString FtpResultHost(const QString& name);
-/// The folder of an FTP result as an address with the log-on:
-/// "ftp://USER:PASSWORD@host/dir/" (user and password percent-encoded as needed).
-QUrl FtpFolderUrl(const QString& name, const QString& user, const QString& password);
+/// The folder of an FTP result as an address: "ftp://USER@host/dir/" (the user name
+/// percent-encoded as needed), or "ftp://host/dir/" without a user. It never holds a password:
+/// an address is handed to another program as an argument, which every user of the machine can
+/// read; the program that opens it asks for the password itself.
+QUrl FtpFolderUrl(const QString& name, const QString& user = QString());
 
 } // namespace ferrisk

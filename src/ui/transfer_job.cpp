@@ -3,6 +3,7 @@
 
 #include "catalogues/data_folder.h"
 #include "catalogues/search_ftp.h"
+#include "engine/result_name.h"
 #include "network/ftp_download.h"
 #include "ui/frm_ftp_progress.h"
 #include "ui/result_locations.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <climits>
+#include <optional>
+#include <string>
 
 namespace ferrisk {
 
@@ -52,6 +55,13 @@ void TransferJob::next() {
         const QString name = names_[index_++];
         if (name.trimmed().isEmpty() || IsSkippedResult(name))
             continue;
+        // A name from a saved result set or a server may climb out of its folder ("a\..\x"):
+        // no action takes it, neither on the local disk nor on a share or server.
+        const std::optional<std::string> leaf = SafeResultLeaf(name.toStdString());
+        if (!leaf) {
+            refuseUnsafeName(name);
+            continue;
+        }
         if (kind_ == Kind::Open) {
             if (IsFtpResult(name)) {
                 startDownload(name, QString::fromStdString(FtpTempPath()));
@@ -61,7 +71,12 @@ void TransferJob::next() {
                 env_.openUrl(LocationUrl(name));
             continue;
         }
-        const QString target = QDir(folder_).filePath(ResultFileName(name));
+        const std::optional<std::string> inside = PathInsideFolder(folder_.toStdString(), *leaf);
+        if (!inside) {
+            refuseUnsafeName(name);
+            continue;
+        }
+        const QString target = QString::fromStdString(*inside);
         if (IsFtpResult(name)) {
             // The file on the server stays, also for Move.
             if (name.indexOf('/', 6) >= 0 && !confirmReplace(target)) {
@@ -94,6 +109,17 @@ bool TransferJob::confirmReplace(const QString& target) {
                                           "Do you want to replace it?\r")
                                       .arg(info.fileName(), QDir::toNativeSeparators(folder_)),
                                   "Confirm File Replace", false, 3, DialogIcon::Confirmation) == 0;
+}
+
+void TransferJob::refuseUnsafeName(const QString& name) {
+    lastFailure_ = QString("unsafe name: %1").arg(name);
+    if (!env_.prompts)
+        return;
+    env_.prompts->ShowMessage(QString("The name \"%1\" is not used: a part of it is \".\" or "
+                                      "\"..\", or it does not end in a file name.\r"
+                                      "The file was skipped.\r")
+                                  .arg(name),
+                              "Error", false, 3, DialogIcon::Error);
 }
 
 void TransferJob::reportCancelled() {

@@ -69,6 +69,7 @@ private:
     void next();
     bool confirmReplace(const QString& target);
     void reportCancelled();
+    void refuseUnsafeName(const QString& name);
     void startCopy(const QString& source, const QString& target);
     void copyDone(const TransferOutcome& outcome);
     void startDownload(const QString& url, const QString& folder);

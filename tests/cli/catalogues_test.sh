@@ -33,6 +33,7 @@ check() {
 
 printf 's3cret-Pa55\n' >"$WORK/password"
 : >"$WORK/empty"
+chmod 600 "$WORK/password" "$WORK/empty"
 
 # --- filters -------------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@ printf 'alice only' >"$WORK/srv/alice/private.txt"
 printf 'a needle on disk' >"$WORK/local/disk.txt"
 printf 'secret\n' >"$WORK/password"
 printf 'wrong\n' >"$WORK/wrong-password"
+chmod 600 "$WORK/password" "$WORK/wrong-password"
 
 # Start the server on a free port and wait until it answers; end it by its pid on exit.
 start_server() {
@@ -57,6 +58,44 @@ expect_output "user in the address, password from a file" 0 "ftp://$H/private.tx
 
 expect_output "--user and the password on standard input" 0 "ftp://$H/private.txt" \
     -- bash -c '"$0" --user alice --password-file - "$1" <"$2"' "$CLI" "ftp://$H/" "$WORK/password"
+
+# A password in the address would be in every process list: refused before anything connects,
+# and the refusal does not repeat it.
+for command in "search" "fetch"; do
+    if [[ $command == search ]]; then
+        args=(--log "ftp://alice:secret@$H/")
+    else
+        args=(fetch "ftp://alice:secret@$H/private.txt" "$WORK/dl")
+    fi
+    expect_output "$command: a password in the address is refused" 2 "" \
+        -- "$CLI" "${args[@]}"
+    if grep -q secret "$WORK/stderr" || ! grep -q -- '--password-file' "$WORK/stderr" ||
+        grep -rqs secret "$WORK/data"; then
+        echo "FAIL: $command: the refusal shows the password or does not say what to do"
+        cat "$WORK/stderr"
+        failures=$((failures + 1))
+    fi
+done
+
+# A password file that others may read still works, with a warning as ssh gives.
+cp "$WORK/password" "$WORK/open-password"
+chmod 644 "$WORK/open-password"
+expect_output "a password file others can read works, with a warning" 0 "ftp://$H/private.txt" \
+    -- "$CLI" "ftp://alice@$H/" --password-file "$WORK/open-password"
+if ! grep -q "warning: other users can read or write the password file" "$WORK/stderr"; then
+    echo "FAIL: no warning for a password file of mode 644"
+    failures=$((failures + 1))
+fi
+
+# Endless or unterminated inputs end with a clear message, at once.
+expect_output "/dev/zero as a password file" 2 "" \
+    -- timeout 10 "$CLI" "ftp://alice@$H/" --password-file /dev/zero
+grep -q "holds a NUL byte\|longer than 4096 bytes" "$WORK/stderr" ||
+    { echo "FAIL: /dev/zero: $(cat "$WORK/stderr")"; failures=$((failures + 1)); }
+expect_output "an endless line on standard input" 2 "" \
+    -- bash -c 'yes x | tr -d "\n" | timeout 10 "$0" --password-file - "$1"' "$CLI" "ftp://alice@$H/"
+grep -q "longer than 4096 bytes" "$WORK/stderr" ||
+    { echo "FAIL: endless line: $(cat "$WORK/stderr")"; failures=$((failures + 1)); }
 
 expect_output "a wrong password finds nothing" 1 "" \
     -- "$CLI" "ftp://alice@$H/" --password-file "$WORK/wrong-password"

@@ -32,7 +32,7 @@ expect_output "csv layout of result sets" 0 "$(printf '%s\r\n' \
     '"@@FILE VERSION@@","251"' \
     '"@@TABLEDEF START@@"' \
     '"ID=AutoInc,0,""ID"","""",10,REQ,Data,"""""' \
-    '"Filename=String,255,""Filename"","""",255,Data,"""""' \
+    '"Filename=String,0,""Filename"","""",255,Data,"""""' \
     '"Size=LargeInt,0,""Size"","""",15,Data,"""""' \
     '"ADate=Date,0,""ADate"","""",10,Data,"""""' \
     '"ATime=Time,0,""ATime"","""",10,Data,"""""' \
@@ -45,6 +45,28 @@ expect_output "csv layout of result sets" 0 "$(printf '%s\r\n' \
     '"ID","Filename","Size","ADate","ATime","Attr","Relevancy",' \
     '"0","ROOT/search-tree/a.log","9","05/03/2026","14:07:08",,,')" \
     -- "$CLI" -m '*.log' -o csv "$T"
+
+# A path longer than 255 characters is printed, exported and saved whole: cut, it named its
+# neighbour "…/ffff" (the first 255 characters), which Move then moved.
+LONG=$WORK/long/$(printf 'd%.0s' $(seq 1 200))/$(printf 'e%.0s' $(seq 1 40))
+mkdir -p "$LONG"
+touch "$LONG/ffffffffff.txt" "$LONG/ffff"
+expect_output "a long path is printed whole" 0 "ROOT/long/${LONG#$WORK/long/}/ffffffffff.txt" \
+    -- "$CLI" -m '*.txt' "$WORK/long"
+"$CLI" -m '*.txt' --export "$WORK/long.srd" "$WORK/long" >/dev/null
+"$CLI" -m '*.txt' --export "$WORK/long.csv" "$WORK/long" >/dev/null
+for export in long.srd long.csv; do
+    if ! grep -qF "$LONG/ffffffffff.txt" "$WORK/$export"; then
+        echo "FAIL: $export does not hold the whole long path"
+        failures=$((failures + 1))
+    fi
+done
+
+# The command line cleans up the request as the window does.
+expect_output "an empty mask searches every file" 0 "6" -- "$CLI" -m '' --count "$T"
+expect_output "a blank text tests no content" 0 "6" -- "$CLI" -t ' ' --count "$T"
+expect_output "an exclusive *.* searches every file" 0 "6" -- "$CLI" -m '*.*' --exclusive-masks --count "$T"
+expect_output "an unusable exclusive mask is refused" 2 "" -- "$CLI" -m '[a-' --exclusive-masks "$T"
 
 expect_output "count" 0 "6" -- "$CLI" --count "$T"
 expect_output "nothing found" 1 "" -- "$CLI" -m '*.none' "$T"

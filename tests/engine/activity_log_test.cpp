@@ -150,6 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SafeTextCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<SafeTextCase>& info) { return info.param.label; });
 
+// A password typed into an address ("ftp://user:pass@host/") must not reach the log file.
+TEST(HideAddressPasswords, ReplacesThePasswordOfEveryAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ferrisk-cli ftp://alice:secret@host:21/ -m *.txt",
+         "ferrisk-cli ftp://alice:***@host:21/ -m *.txt"},
+        {"ftp://a:b@h1/ ftp://c:d@h2", "ftp://a:***@h1/ ftp://c:***@h2"},
+        {"ftp://a:p@ss@host/pub", "ftp://a:***@host/pub"}, // an "@" inside the password
+        {"ftp://alice@host:2121/ sftp://host:22/x", "ftp://alice@host:2121/ sftp://host:22/x"},
+        {"/home/u/a:b@c.txt", "/home/u/a:b@c.txt"},
+        {"no address", "no address"},
+    };
+    for (const auto& [text, hidden] : cases)
+        EXPECT_EQ(HideAddressPasswords(text), hidden) << text;
+    EXPECT_EQ(StartedWithParametersMessage("x ftp://u:pw@h/"),
+              "Started with parameters: x ftp://u:***@h/");
+}
+
 // A folder name may hold a line break on Linux; written as it is, it would forge log lines.
 TEST(LogMessageTest, FolderNameWithLineBreakCannotForgeALine) {
     const std::string message = SearchInFolderMessage(

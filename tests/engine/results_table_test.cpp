@@ -29,19 +29,45 @@ TEST(ResultsTable, RowKeepsSizeDateAndTimeOfDay) {
     EXPECT_EQ(t.asString("Relevancy"), "--");
 }
 
-TEST(ResultsTable, FilenameIsCutTo255Characters) {
+// A path cut to 255 characters names another file, which Move then moved (and on a share
+// deleted): the whole path is kept in the table and in every file written from it.
+TEST(ResultsTable, LongPathsAreKeptWholeThroughSaveAndLoad) {
+    const std::string longPath = "/data/" + std::string(240, 'd') + "/" + std::string(20, 'f');
+    const std::string cutNeighbour = longPath.substr(0, 255);
+    std::string wide = "\\\\HOST\\share\\";
+    for (int i = 0; i < 5000; ++i)
+        wide += "Ж"; // two bytes each
+    for (const auto format : {StreamFormat::Csv, StreamFormat::Binary}) {
+        CatalogTable t;
+        DefineResultsTable(t);
+        AppendResult(t, {longPath, 1, 0, "", ""});
+        AppendResult(t, {cutNeighbour, 2, 0, "", ""});
+        AppendResult(t, {wide, 3, 0, "", ""});
+        CatalogTable loaded;
+        ASSERT_TRUE(loaded.fromBytes(t.toBytes(format), format));
+        ASSERT_EQ(loaded.recordCount(), 3);
+        loaded.goToRecNo(1);
+        EXPECT_EQ(loaded.asString("Filename"), longPath);
+        loaded.goToRecNo(2);
+        EXPECT_EQ(loaded.asString("Filename"), cutNeighbour);
+        loaded.goToRecNo(3);
+        EXPECT_EQ(loaded.asString("Filename"), wide);
+    }
+}
+
+// Result sets and task results written before paths were kept whole declare the Filename as
+// String,255; they still load, with their (short) paths as they were.
+TEST(ResultsTable, FilesWithTheOldFilenameColumnStillLoad) {
+    std::string bytes = test::readFile(test::fixture("results.csv"));
+    const auto at = bytes.find("Filename=String,0,");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 18, "Filename=String,255,");
     CatalogTable t;
     DefineResultsTable(t);
-    std::string ascii(300, 'a');
-    std::string wide;
-    for (int i = 0; i < 300; ++i)
-        wide += "Ж"; // two bytes each
-    AppendResult(t, {ascii, 1, 0, "", ""});
-    AppendResult(t, {wide, 1, 0, "", ""});
+    ASSERT_TRUE(t.fromBytes(bytes, StreamFormat::Csv));
+    ASSERT_EQ(t.recordCount(), 2);
     t.goToRecNo(1);
-    EXPECT_EQ(t.asString("Filename"), std::string(255, 'a'));
-    t.goToRecNo(2);
-    EXPECT_EQ(t.asString("Filename").size(), 510u);
+    EXPECT_EQ(t.asString("Filename"), "/home/ann/report 50%.txt");
 }
 
 TEST(AttrText, GivesTheLettersOfEachWord) {

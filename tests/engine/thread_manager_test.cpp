@@ -59,6 +59,7 @@ public:
 
 class Coordinator : public ::testing::Test {
 protected:
+    SearchRequest request; // the request of the next run
     /// Runs the coordinator to its end and returns the Filename column of its rows in order.
     std::vector<std::string> run(TThreadManager& manager) {
         int finished = 0;
@@ -67,7 +68,7 @@ protected:
             ++finished;
             sizeText = size;
         };
-        manager.Start();
+        manager.Start(request);
         dispatcher.WaitUntil([&] { return finished > 0; });
         dispatcher.RunPending();
         EXPECT_EQ(finished, 1);
@@ -81,10 +82,10 @@ protected:
 
     std::vector<std::string> searchTree(const std::string& masks, bool inclusive = true) {
         TThreadManager manager(dispatcher);
-        manager.Masks = SplitList(masks);
-        manager.MasksInclusive = inclusive;
-        manager.OnlySelected = true;
-        manager.SelectedResources = {root()};
+        request.masks = SplitList(masks);
+        request.masksInclusive = inclusive;
+        request.onlySelected = true;
+        request.selectedResources = {root()};
         return run(manager);
     }
 
@@ -147,16 +148,16 @@ TEST_F(Coordinator, TestsContentAfterTheFilterAndKeepsTheTotals) {
     file("miss.txt", "nothing");
     file("sub/deep.txt", std::string(40000, 'x') + "needle");
     TThreadManager manager(dispatcher);
-    manager.Masks = {"*.txt"};
-    manager.SearchText = "needle";
-    manager.OnlySelected = true;
-    manager.SelectedResources = {root()};
+    request.masks = {"*.txt"};
+    request.searchText = "needle";
+    request.onlySelected = true;
+    request.selectedResources = {root()};
     EXPECT_EQ(run(manager), (std::vector<std::string>{at("sub/deep.txt"), at("hit.txt")}));
     EXPECT_EQ(manager.FoundCount(), 2);
     EXPECT_EQ(manager.TotalSize(), 40006 + 16);
     EXPECT_EQ(sizeText, "39 KB");
 
-    manager.TextInclusive = false;
+    request.textInclusive = false;
     EXPECT_EQ(run(manager), (std::vector<std::string>{at("miss.txt")}));
 }
 
@@ -174,9 +175,9 @@ TEST_F(Coordinator, RecordsDateAttributesAndSkipsFolderLinks) {
     ASSERT_EQ(::utime(at("odd.txt").c_str(), &times), 0);
 
     TThreadManager manager(dispatcher);
-    manager.Masks = {"*.*"};
-    manager.OnlySelected = true;
-    manager.SelectedResources = {root()};
+    request.masks = {"*.*"};
+    request.onlySelected = true;
+    request.selectedResources = {root()};
     const auto names = run(manager);
     EXPECT_EQ(names, (std::vector<std::string>{at("target/inside.txt"), at(".hidden.txt"),
                                                at("link-to-file.txt"), at("odd.txt"),
@@ -249,7 +250,7 @@ TEST_F(Coordinator, EmptyRangeEndsTheRunAtOnce) {
     config.SEARCHOPTION = 1;
     config.ListComputers = {"192;168;0;5;4"};
     TThreadManager manager(dispatcher);
-    manager.Masks = {"*.*"};
+    request.masks = {"*.*"};
     EXPECT_TRUE(run(manager).empty());
     EXPECT_EQ(sizeText, "0");
 }
@@ -306,7 +307,7 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start();
+    manager.Start(request);
     EXPECT_EQ(manager.ActiveWorkers(), 1);
     dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the feeder has ended
     EXPECT_EQ(finished, 0);
@@ -322,14 +323,14 @@ TEST_F(Coordinator, StopEndsALongWalkPromptly) {
         for (int f = 0; f < 30; ++f)
             file("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt", "abc");
     TThreadManager manager(dispatcher);
-    manager.Masks = {"*.*"};
-    manager.SearchText = "zzz";
-    manager.OnlySelected = true;
-    manager.SelectedResources = {root(), root(), root()};
+    request.masks = {"*.*"};
+    request.searchText = "zzz";
+    request.onlySelected = true;
+    request.selectedResources = {root(), root(), root()};
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start();
+    manager.Start(request);
     manager.Stop();
     dispatcher.WaitUntil([&] { return finished > 0; });
     dispatcher.RunPending();
@@ -341,10 +342,10 @@ TEST_F(Coordinator, SpecialFilesAreNeverOpenedForTheirContent) {
     file("a.txt", "needle");
     ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
     TThreadManager manager(dispatcher);
-    manager.Masks = {"*.txt"};
-    manager.SearchText = "needle";
-    manager.OnlySelected = true;
-    manager.SelectedResources = {root()};
+    request.masks = {"*.txt"};
+    request.searchText = "needle";
+    request.onlySelected = true;
+    request.selectedResources = {root()};
     // Opening the FIFO for reading would wait for a writer for ever.
     EXPECT_EQ(run(manager), (std::vector<std::string>{at("a.txt")}));
 }
@@ -412,14 +413,14 @@ TEST_F(Coordinator, ALongFileDoesNotHoldBackTheRowsFoundBeforeIt) {
     RecordingObserver observer;
     TThreadManager manager(dispatcher, services);
     showIn(manager, observer);
-    manager.Masks = {"*.*"};
-    manager.SearchText = "needle";
-    manager.OnlySelected = true;
-    manager.SelectedResources = {"\\\\PC\\docs"};
+    request.masks = {"*.*"};
+    request.searchText = "needle";
+    request.onlySelected = true;
+    request.selectedResources = {"\\\\PC\\docs"};
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start();
+    manager.Start(request);
     // While the long file is still being read, the row of the first file and the folder being
     // searched are shown.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -266,7 +266,8 @@ struct FaultRunResult {
 /// that has not ended after `giveUp` is stopped, so a hang fails the test instead of blocking
 /// it; `finished` stays false when even that does not end it within a further minute.
 inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManager& manager,
-                                  TConfig& config, std::function<void()> onFirstResults = {},
+                                  const SearchRequest& request, TConfig& config,
+                                  std::function<void()> onFirstResults = {},
                                   std::function<bool()> stopWhen = {},
                                   std::chrono::seconds giveUp = std::chrono::seconds(100)) {
     FaultObserver observer;
@@ -285,7 +286,7 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
     };
     const auto start = SteadyClock::now();
     std::optional<SteadyClock::time_point> stoppedAt;
-    manager.Start();
+    manager.Start(request);
     dispatcher.WaitUntil([&] {
         if (out.finished)
             return true;

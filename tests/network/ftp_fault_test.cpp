@@ -31,6 +31,7 @@ const std::string kConnectFailed =
 /// files, walked in listing (name) order before the folder "zz_late" and its 5 files.
 class FtpFault : public ::testing::Test {
 protected:
+    SearchRequest request; // the request of the next run
     void SetUp() override {
         if (const std::string why = test::FtpTestServer::Unavailable(); !why.empty())
             GTEST_SKIP() << why;
@@ -67,11 +68,11 @@ protected:
             return worker;
         };
         TThreadManager manager(dispatcher_, services);
-        manager.Masks = {"*.txt"};
+        request.masks = {"*.txt"};
         config_.SEARCHONFTP = true;
         config_.SEARCHONLOCAL = false;
         config_.SEARCHOPTION = 1; // no share targets
-        return test::RunToTheEnd(dispatcher_, manager, config_, std::move(onFirstResults),
+        return test::RunToTheEnd(dispatcher_, manager, request, config_, std::move(onFirstResults),
                                  std::move(stopWhen));
     }
 

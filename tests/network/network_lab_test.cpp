@@ -43,6 +43,7 @@ public:
 
 class NetworkLab : public ::testing::Test {
 protected:
+    SearchRequest request; // the request of the next run
     void SetUp() override {
         if (const std::string reason = NetbiosLab::SkipReason(); !reason.empty())
             GTEST_SKIP() << reason;
@@ -99,13 +100,13 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
             return std::unique_ptr<NetworkEnumerator>(new SmbNetworkEnumerator());
         };
         TThreadManager manager(dispatcher, services);
-        manager.Masks = {"hello-*.txt"};
+        request.masks = {"hello-*.txt"};
         manager.SetConfig(&config);
         manager.SetObserver(&observer);
         manager.SetInteractiveResults(&results);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start();
+        manager.Start(request);
         dispatcher.WaitUntil([&] { return finished; });
 
         std::vector<std::string> expectedTargets;
@@ -136,12 +137,12 @@ TEST_F(NetworkLab, StopDuringDiscoveryEndsItAfterTheComputerItIsOn) {
         return std::unique_ptr<NetworkEnumerator>(new SmbNetworkEnumerator());
     };
     TThreadManager manager(dispatcher, services);
-    manager.Masks = {"*.*"};
+    request.masks = {"*.*"};
     manager.SetConfig(&config);
     bool finished = false, stopped = false;
     std::size_t mostQueued = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-    manager.Start();
+    manager.Start(request);
     // The first computer is handed to the queue on this thread; stop right after it.
     dispatcher.WaitUntil([&] {
         mostQueued = std::max(mostQueued, manager.Queue().size());

@@ -57,6 +57,7 @@ struct Outcome {
 
 class FtpSearch : public test::FtpServerTest {
 protected:
+    SearchRequest request; // the request of the next run
     void SetUp() override {
         test::FtpServerTest::SetUp();
         if (IsSkipped())
@@ -89,11 +90,11 @@ protected:
         };
         config->ListFtp = listFtp;
         TThreadManager manager(dispatcher, services);
-        manager.Masks = SplitList(masks);
-        manager.MasksInclusive = masksInclusive;
-        manager.SearchText = text;
-        manager.TextInclusive = textInclusive;
-        manager.Fuzzy = fuzzy;
+        request.masks = SplitList(masks);
+        request.masksInclusive = masksInclusive;
+        request.searchText = text;
+        request.textInclusive = textInclusive;
+        request.fuzzy = fuzzy;
         RowRecorder rows;
         CatalogTable results;
         DefineResultsTable(results);
@@ -102,7 +103,7 @@ protected:
         manager.SetInteractiveResults(&results);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start();
+        manager.Start(request);
         if (whileRunning)
             whileRunning(manager);
         dispatcher.WaitUntil([&] { return finished; });
@@ -164,12 +165,12 @@ TEST_F(FtpSearch, ResultRowsCarryTheListingsSizeAndDate) {
     config->ListFtp = {id};
     EventLoopDispatcher& d = dispatcher;
     TThreadManager manager(d, MakeRunServices());
-    manager.Masks = {"*.txt"};
+    request.masks = {"*.txt"};
     config->InteractiveRun = false; // rows go to the coordinator's own table
     manager.SetConfig(config.get());
     bool finished = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-    manager.Start();
+    manager.Start(request);
     d.WaitUntil([&] { return finished; });
     CatalogTable& rows = manager.Results();
     ASSERT_EQ(rows.recordCount(), 1);
@@ -310,13 +311,13 @@ TEST_F(FtpSearch, TemporaryCopiesAreNeverNamedAfterTheRemoteFile) {
     RunServices services = MakeRunServices();
     config->ListFtp = {id};
     TThreadManager manager(dispatcher, services);
-    manager.Masks = {"*.txt"};
-    manager.SearchText = "needle";
+    request.masks = {"*.txt"};
+    request.searchText = "needle";
     config->InteractiveRun = false;
     manager.SetConfig(config.get());
     bool finished = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-    manager.Start();
+    manager.Start(request);
     dispatcher.WaitUntil([&] { return finished; });
     EXPECT_EQ(manager.FoundCount(), 2);
     EXPECT_EQ(test::readFile(fs::path(FtpTempPath()) / "readme.txt"), "another run's copy");

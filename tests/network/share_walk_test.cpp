@@ -39,6 +39,7 @@ public:
 
 class ShareWalk : public ::testing::Test {
 protected:
+    SearchRequest request; // the request of the next run
     static void SetUpTestSuite() {
         if (!test::SambaSkipReason().empty())
             return;
@@ -81,10 +82,10 @@ protected:
     std::vector<std::string> run(const std::vector<std::string>& targets, const std::string& masks,
                                  const std::string& text = {}, int port = 0) {
         TThreadManager manager(dispatcher_, services(port ? port : server_->Port()));
-        manager.Masks = SplitList(masks);
-        manager.SearchText = text;
-        manager.OnlySelected = true;
-        manager.SelectedResources = targets;
+        request.masks = SplitList(masks);
+        request.searchText = text;
+        request.onlySelected = true;
+        request.selectedResources = targets;
         config_.InteractiveRun = true;
         manager.SetConfig(&config_);
         manager.SetObserver(&observer_);
@@ -92,7 +93,7 @@ protected:
         DefineResultsTable(results_);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start();
+        manager.Start(request);
         dispatcher_.WaitUntil([&] { return finished; });
         std::vector<std::string> names;
         for (results_.first(); !results_.eof(); results_.next())

@@ -34,6 +34,7 @@ std::string folderName(int n) {
 /// walked in name order before the folder "zz_late" and its 5 files.
 class SmbFault : public ::testing::Test {
 protected:
+    SearchRequest request; // the request of the next run
     void SetUp() override {
         if (const std::string reason = test::SambaSkipReason(); !reason.empty())
             GTEST_SKIP() << reason;
@@ -69,11 +70,11 @@ protected:
                        std::function<void()> onFirstResults = {},
                        std::function<bool()> stopWhen = {}) {
         TThreadManager manager(dispatcher_, std::move(s));
-        manager.Masks = {"*.txt"};
-        manager.OnlySelected = true;
-        manager.SelectedResources = targets;
+        request.masks = {"*.txt"};
+        request.onlySelected = true;
+        request.selectedResources = targets;
         config_.THREADSCOUNT = 1; // targets one after the other: the rows keep their order
-        return test::RunToTheEnd(dispatcher_, manager, config_, std::move(onFirstResults),
+        return test::RunToTheEnd(dispatcher_, manager, request, config_, std::move(onFirstResults),
                                  std::move(stopWhen));
     }
 

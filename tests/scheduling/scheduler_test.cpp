@@ -88,7 +88,7 @@ TEST_F(Scheduler, TasksDueInTheSameMinuteStartInOneTickWithTheirOwnRuns) {
     EXPECT_NE(daily.RunningSearches[0]->coordinator.get(),
               monthly.RunningSearches[0]->coordinator.get());
     EXPECT_EQ(daily.RunningSearches[0]->coordinator->TaskId, daily.ID);
-    EXPECT_EQ(daily.RunningSearches[0]->coordinator->RunLabel, "Sheduled");
+    EXPECT_EQ(daily.RunningSearches[0]->coordinator->RunLabel(), "Sheduled");
     EXPECT_FALSE(daily.RunningSearches[0]->config->InteractiveRun);
     finishRuns();
     EXPECT_EQ(resultsOf(daily.ResultsFilePath()), allTxt());

@@ -18,6 +18,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -287,6 +288,47 @@ private slots:
         QVERIFY(opened_.urls.isEmpty());
     }
 
+    // A saved result set is a file anyone can hand over; its names must not steer a copy out of
+    // the chosen folder, whichever separators they mix.
+    void craftedNamesWriteNothingOutsideTheFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("share, dot and dot-dot") << "\\\\host\\share\\p1\\p2\\p3\\./../../x.txt";
+        QTest::newRow("share, dot-dot with backslashes") << "\\\\host\\share\\a\\..\\..\\x.txt";
+        QTest::newRow("share, slash at the end") << "\\\\host\\share\\dir/..";
+        QTest::newRow("local, dot-dot") << "/tmp/a/../x.txt";
+        QTest::newRow("ftp, dot-dot") << "ftp://host/pub/../x.txt";
+    }
+    void craftedNamesWriteNothingOutsideTheFolder() {
+        QFETCH(QString, name);
+        const QString deep = dst_ + "/one/two";
+        QVERIFY(QDir().mkpath(deep));
+        int opened = 0;
+        TransferJob::Environment environment;
+        environment.prompts = &prompts_;
+        environment.openShare = [&](const std::string&, Status&) {
+            ++opened;
+            return std::unique_ptr<ByteSource>();
+        };
+        const auto filesBelowHome = [this] {
+            QDirIterator it(QString::fromStdString(home_->Dir().path().string()),
+                            QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QStringList files;
+            while (it.hasNext())
+                files << it.next();
+            files.sort();
+            return files;
+        };
+        const QStringList before = filesBelowHome();
+        TransferJob job(TransferJob::Kind::Copy, {name}, deep, std::move(environment));
+        QSignalSpy done(&job, &TransferJob::finished);
+        job.Start();
+        QVERIFY(done.count() == 1 || done.wait(10000));
+        QCOMPARE(opened, 0);
+        QCOMPARE(prompts_.Captions(), QStringList{"Error"});
+        QVERIFY(prompts_.asked[0].text.contains(name));
+        QCOMPARE(filesBelowHome(), before);
+    }
+
     void stoppingACopyLeavesNothing() {
         std::atomic<bool> released{false};
         TransferJob::Environment environment;
@@ -395,11 +437,12 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::newRow("local") << "/data/sub/f.txt" << false << "file:///data/sub/";
         QTest::newRow("share") << "\\\\PC\\share\\dir\\f.txt" << false << "smb://pc/share/dir/";
+        // The address is handed to another program as an argument, which every user can read
+        // with ps: it carries the stored user name, never the password.
         QTest::newRow("ftp, anonymous")
-            << "ftp://files.example/pub/dir/f.txt" << false
-            << "ftp://anonymous:ferrisk%40example.com@files.example/pub/dir/";
+            << "ftp://files.example/pub/dir/f.txt" << false << "ftp://files.example/pub/dir/";
         QTest::newRow("ftp, stored log-on") << "ftp://FILES.example:2121/pub/f.txt" << true
-                                            << "ftp://bob:p%40ss:w@files.example:2121/pub/";
+                                            << "ftp://bob@files.example:2121/pub/";
     }
     void openFolderAddresses() {
         QFETCH(QString, name);

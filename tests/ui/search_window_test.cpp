@@ -288,7 +288,7 @@ private slots:
         selection = {(tree_ + "/sub").toStdString()};
         w->StartOrStopSearch();
         QVERIFY(w->SearchRunning());
-        QVERIFY(w->Coordinator()->OnlySelected);
+        QVERIFY(w->Coordinator()->Request().onlySelected);
         QVERIFY(WaitForSearchEnd(*w));
         QCOMPARE(w->StatusText(0), QString("Found: 1 files, total size: 11"));
     }
