@@ -2,6 +2,7 @@
 #include "engine/content_search.h"
 #include "engine/fuzzy_similarity.h"
 #include "engine/mask_match.h"
+#include "engine/text_scanner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,31 @@ void BM_FindTextInFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_FindTextInFile)->Arg(64 << 10)->Arg(8 << 20);
+
+// The scanner alone, in memory, over texts with no rare byte: evenly spread letters and blanks
+// (arg 0), one letter repeated (arg 1), and random bytes (arg 2); the text is not in them.
+void BM_TextScanner(benchmark::State& state) {
+    constexpr std::size_t kSize = 8 << 20, kBlock = 32768;
+    std::mt19937 random(11);
+    std::string data(kSize, 'a');
+    for (auto& c : data) {
+        if (state.range(0) == 0) {
+            const auto r = random() % 27;
+            c = r == 26 ? ' ' : static_cast<char>('a' + r);
+        } else if (state.range(0) == 2) {
+            c = static_cast<char>(random() & 0xFF);
+        }
+    }
+    const char* needle = state.range(0) == 1 ? "aaaaaaab" : "quasarneedle";
+    for (auto _ : state) {
+        TextScanner scanner(needle);
+        for (std::size_t at = 0; at < kSize; at += kBlock)
+            benchmark::DoNotOptimize(scanner.Feed(std::string_view(data).substr(at, kBlock)));
+        benchmark::DoNotOptimize(scanner.Finish());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize);
+}
+BENCHMARK(BM_TextScanner)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_MaskMatch(benchmark::State& state) {
     const std::string names[] = {"report-2026-03.TXT", "a.out", "IMG_0042.jpeg", "notes.txt.bak",

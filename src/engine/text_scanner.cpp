@@ -65,13 +65,29 @@ std::size_t TextScanner::FindAscii(std::string_view bytes) const {
     const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
     std::size_t p = 0;
 #ifdef __SSE2__
-    // Sixteen candidate offsets at a time: those where the rare byte is in its place.
-    const __m128i lowerV = _mm_set1_epi8(lower);
-    const __m128i upperV = _mm_set1_epi8(upper);
+    // Sixteen candidate offsets at a time: those where the text's first byte, its last byte and
+    // its rarest byte are all in their places. One byte alone stops every 13th offset or so in
+    // text whose letters are evenly spread (no byte of it is rare there); three together stop
+    // about once in 10,000 offsets, whatever the text. Letters are compared with the case bit
+    // set on both sides (a non-letter byte that differs only in that bit passes the filter and
+    // is turned away by the comparison that follows it).
+    const std::size_t at1 = 0, at2 = rare_, at3 = n - 1;
+    auto folded = [](char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }; // text_ is folded
+    const __m128i case1 = _mm_set1_epi8(static_cast<char>(folded(text_[at1])));
+    const __m128i case2 = _mm_set1_epi8(static_cast<char>(folded(text_[at2])));
+    const __m128i case3 = _mm_set1_epi8(static_cast<char>(folded(text_[at3])));
+    const __m128i want1 = _mm_set1_epi8(text_[at1]);
+    const __m128i want2 = _mm_set1_epi8(text_[at2]);
+    const __m128i want3 = _mm_set1_epi8(text_[at3]);
+    auto bytesAt = [data](std::size_t offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+    };
     for (; p + 16 <= last + 1; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + rare_));
+        const __m128i hit1 = _mm_cmpeq_epi8(_mm_or_si128(bytesAt(p + at1), case1), want1);
+        const __m128i hit2 = _mm_cmpeq_epi8(_mm_or_si128(bytesAt(p + at2), case2), want2);
+        const __m128i hit3 = _mm_cmpeq_epi8(_mm_or_si128(bytesAt(p + at3), case3), want3);
         auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lowerV), _mm_cmpeq_epi8(v, upperV))));
+            _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(hit1, hit2), hit3)));
         while (mask != 0) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
             if (equalsFoldedAscii(data + at, text_))

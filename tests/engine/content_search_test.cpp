@@ -147,9 +147,12 @@ TEST(FindTextInSource, StopsReadingAtTheFirstMatch) {
 // bytes that are not UTF-8.
 TEST(TextScanner, PiecesFindWhatTheWholeFoldedStreamHolds) {
     const std::vector<std::string> alphabet = {"a", "B", "c", "Q", " ", "\n", "\xC3\x84", "\xC3\xA4",
-                                               "\xE2\x84\xAA", "k", "\xD0\x96", "\xFF", "\xC3"};
+                                               "\xE2\x84\xAA", "k", "\xD0\x96", "\xFF", "\xC3",
+                                               // bytes one case bit apart that are not letters
+                                               "@", "`", "[", "{"};
     const std::vector<std::string> texts = {"q",   "aB",  "bca q", "QQQ",     "a k",
-                                            "\xC3\xA4" "b", "\xD0\xB6" "a", "\xFF", "K\xC3", "cab cab"};
+                                            "\xC3\xA4" "b", "\xD0\xB6" "a", "\xFF", "K\xC3", "cab cab",
+                                            "@a[", "`B{", "[c@ q"};
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
     for (int round = 0; round < 300; ++round) {
