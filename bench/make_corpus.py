@@ -3,6 +3,8 @@
 
 names/: about 200,000 small files in a nested tree (20 x 20 folders of 500 files).
 text/:  about 1 GB of text in 1 MiB files, with a few needles, some across 32 KiB boundaries.
+letters/: about 1 GB in 1 MiB files of letters and blanks, evenly spread (no byte of the
+        needle is rare), with the same needles.
 The same seed gives the same files, so runs on different days compare.
 """
 import os
@@ -41,5 +43,19 @@ if not os.path.isdir(text):
             at = needles[n]
             data = data[:at] + "QuasarNeedle" + data[at + 12:]
         with open(os.path.join(text, f"part{n:04d}.txt"), "w") as f:
+            f.write(data)
+letters = os.path.join(root, "letters")
+if not os.path.isdir(letters):
+    os.makedirs(letters)
+    # 26 letters and a blank, each byte value mapped to one of them: near-even frequencies.
+    symbols = b"abcdefghijklmnopqrstuvwxyz "
+    table = bytes(symbols[i % len(symbols)] for i in range(256))
+    needles = {17: 0, 333: 32768 - 3, 640: 5 * 32768 - 2, 1000: 700000}
+    for n in range(1024):
+        data = bytearray(rng.randbytes(1 << 20).translate(table))
+        if n in needles:
+            at = needles[n]
+            data[at:at + 12] = b"QuasarNeedle"
+        with open(os.path.join(letters, f"part{n:04d}.txt"), "wb") as f:
             f.write(data)
 print(root)

@@ -4,6 +4,7 @@
 #include "catalogues/network_passwords.h"
 #include "engine/activity_log.h"
 #include "engine/file_filter.h"
+#include "engine/folder_walk.h"
 #include "engine/local_entry_source.h"
 #include "engine/mask_match.h"
 #include "engine/share_client.h"
@@ -96,21 +97,30 @@ void TSearchThread::Execute() {
     setRow(static_cast<int>(ThreadColumn::Resource), target_);
 
     std::vector<std::string> locations;
+    bool share = false;
     if (target_.rfind("\\\\", 0) == 0) {
+        share = true;
         if (Manager.Services().shareClient)
             shareClient_ = Manager.Services().shareClient();
         if (shareClient_) {
             TNetworkPasswords passwords;
             if (const auto entry = passwords.FindByComputer(target_)) {
-                shareClient_->Connect(target_, entry->user, entry->password);
+                logonResource_ = target_;
+                logonUser_ = entry->user;
+                logonPassword_ = entry->password;
             } else if (const auto slash = target_.find('\\', 2); slash != std::string::npos) {
                 // A share or folder without credentials of its own is reached with those of
                 // its computer; otherwise it would be walked as a guest and, on a protected
                 // share, quietly yield nothing.
                 const std::string computer = target_.substr(0, slash);
-                if (const auto hostEntry = passwords.FindByComputer(computer))
-                    shareClient_->Connect(computer, hostEntry->user, hostEntry->password);
+                if (const auto hostEntry = passwords.FindByComputer(computer)) {
+                    logonResource_ = computer;
+                    logonUser_ = hostEntry->user;
+                    logonPassword_ = hostEntry->password;
+                }
             }
+            if (!logonResource_.empty())
+                shareClient_->Connect(logonResource_, logonUser_, logonPassword_);
             source_ = shareClient_.get();
         }
         if (target_.find('\\', 2) != std::string::npos)
@@ -123,21 +133,59 @@ void TSearchThread::Execute() {
         source_ = localSource_.get();
         locations.push_back(target_);
     }
-    if (Terminated())
+    if (Terminated() || !source_)
         return;
+    std::vector<std::string> roots;
     for (const auto& location : locations) {
-        if (Terminated() || location.empty())
+        if (location.empty())
             break;
-        std::string folder = location;
-        if (source_ && folder.back() != source_->Separator())
-            folder += source_->Separator();
-        WalkFolder(folder);
+        roots.push_back(location.back() == source_->Separator() ? location
+                                                                : location + source_->Separator());
     }
+
+    FolderWalk::Hooks hooks;
+    hooks.selectFiles = [this](const std::string& folder, std::vector<DirEntry>& files) {
+        return selectFiles(folder, files);
+    };
+    hooks.testFile = [this](EntrySource& source, const std::string& folder, DirEntry& file,
+                            const FolderWalk::Emit& emit, const CancelToken& cancel) {
+        testFile(source, folder, file, emit, cancel);
+    };
+    // A content test reads each file: a few files per run let every walker share a big folder.
+    hooks.filesPerTask = content_.searchText.empty() ? 256 : 2;
+    hooks.makeSource = [this] { return makeWalkerSource(); };
+    hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
+    hooks.returnWalker = [this] { Manager.ReturnWalker(); };
+    hooks.lostReason = [](EntrySource& source) {
+        auto* client = dynamic_cast<ShareClient*>(&source);
+        return client ? client->FailureText() : std::string();
+    };
+    hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
+        showWalk(ready, folder);
+    };
+    hooks.maxExtraWalkers = share ? kMaxWalkersPerShareTarget - 1 : 255;
+    FolderWalk walk(std::move(hooks), Token());
+    walk_ = &walk;
+    ownerThread_ = std::this_thread::get_id();
     // A host that stopped answering, or a helper that failed, cut the walk short: say so
     // instead of reporting a complete walk.
+    const std::string lost = walk.Run(*source_, roots);
+    walk_ = nullptr;
+    if (ErrorText.empty())
+        ErrorText = lost;
     if (shareClient_ && ErrorText.empty())
         ErrorText = shareClient_->FailureText();
     flushResults();
+}
+
+std::unique_ptr<EntrySource> TSearchThread::makeWalkerSource() {
+    if (!shareClient_)
+        return std::make_unique<LocalEntrySource>(target_);
+    std::unique_ptr<ShareClient> client =
+        Manager.Services().shareClient ? Manager.Services().shareClient() : nullptr;
+    if (client && !logonResource_.empty())
+        client->Connect(logonResource_, logonUser_, logonPassword_);
+    return client;
 }
 
 void TSearchThread::EnumShares(const std::string& target, std::vector<std::string>& list) {
@@ -146,23 +194,6 @@ void TSearchThread::EnumShares(const std::string& target, std::vector<std::strin
         shareClient_->EnumShares(target, list, &Token()); // a failure keeps what was listed
     if (list.empty())
         ErrorText = "Shared resources not found";
-}
-
-void TSearchThread::WalkFolder(const std::string& folder) {
-    if (Terminated() || !source_)
-        return;
-    std::vector<DirEntry> entries;
-    source_->List(folder, entries, &Token()); // an unreadable folder has no entries
-    std::vector<DirEntry> files;
-    for (auto& entry : entries) {
-        if (Terminated())
-            return;
-        if (entry.isFolder)
-            WalkFolder(folder + entry.name + source_->Separator());
-        else
-            files.push_back(std::move(entry));
-    }
-    searchFiles(folder, files);
 }
 
 bool TSearchThread::folderExcluded(const std::string& folder) const {
@@ -175,87 +206,85 @@ bool TSearchThread::folderExcluded(const std::string& folder) const {
     return false;
 }
 
-void TSearchThread::searchFiles(const std::string& folder, const std::vector<DirEntry>& files) {
-    if (Terminated())
-        return;
+std::vector<DirEntry> TSearchThread::selectFiles(const std::string& folder,
+                                                 std::vector<DirEntry>& files) {
+    std::vector<DirEntry> selected;
     // Folders on the excluding list are walked but their files are not tested.
-    if (folderExcluded(folder))
-        return;
+    if (folder.empty() || folderExcluded(folder))
+        return selected;
     if (TLogFile* logFile = ActivityLog())
         logFile->Write(SearchInFolderMessage(runLabel_, ThreadId(), folder));
-    showProgress(folder);
-    maybeFlush();
-    if (folder.empty() || Terminated())
-        return;
 
     if (masksInclusive_) {
         // One pass per mask, in mask order; a file an earlier pass took is not tested again.
-        std::vector<bool> tested(files.size(), false);
-        for (const auto& mask : compiledMasks_) {
-            if (Terminated())
-                return;
-            for (std::size_t i = 0; i < files.size() && !Terminated(); ++i) {
-                if (tested[i] || !mask.Matches(files[i].name))
-                    continue;
-                tested[i] = true;
-                testFile(folder, files[i]);
-            }
-        }
-        return;
+        std::vector<bool> taken(files.size(), false);
+        for (const auto& mask : compiledMasks_)
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (!taken[i] && mask.Matches(files[i].name)) {
+                    taken[i] = true;
+                    selected.push_back(std::move(files[i]));
+                }
+        return selected;
     }
-    // Exclusive masks: one pass; a malformed mask ends the pass over this folder.
+    // Exclusive masks: one pass; a malformed mask takes no file of the folder.
     for (const auto& mask : compiledMasks_)
         if (!mask.status())
-            return;
-    for (const auto& file : files) {
-        if (Terminated())
-            return;
+            return selected;
+    for (auto& file : files) {
         const bool matchesAny =
             std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
                         [&](const CompiledMask& m) { return m.Matches(file.name); });
         if (!matchesAny)
-            testFile(folder, file);
+            selected.push_back(std::move(file));
     }
+    return selected;
 }
 
-void TSearchThread::testFile(const std::string& folder, DirEntry entry) {
-    if (entry.detailsPending && !source_->FillDetails(folder, entry))
+void TSearchThread::testFile(EntrySource& source, const std::string& folder, DirEntry& entry,
+                             const std::function<void(ResultRow)>& emit,
+                             const CancelToken& cancel) {
+    if (entry.detailsPending && !source.FillDetails(folder, entry))
         return; // vanished since the folder was listed
-    current_.path = folder + entry.name;
-    current_.size = entry.size;
-    current_.date = twoSecondResolution(entry.lastWrite);
-    current_.time = TimeOfDay(current_.date);
-    current_.attrText = AttrText(entry.attributes);
-    current_.relevancy.clear();
-    if (!FilterPasses(filter_, {current_.size, current_.date, current_.time, current_.attrText}))
+    FileUnderTest file;
+    file.path = folder + entry.name;
+    file.size = entry.size;
+    file.date = twoSecondResolution(entry.lastWrite);
+    file.time = TimeOfDay(file.date);
+    file.attrText = AttrText(entry.attributes);
+    if (!FilterPasses(filter_, {file.size, file.date, file.time, file.attrText}))
         return;
     if (!content_.searchText.empty()) {
         Status opened;
-        auto bytes = source_->Open(current_.path, opened);
+        auto bytes = source.Open(file.path, opened);
         // A file that cannot be read is skipped; the folder's other files are still tested.
         if (!bytes)
             return;
         WatchedSource watched(*bytes, [this] { keepWindowCurrent(); });
-        const ContentTestResult result = ContentTestSource(watched, content_, &Token());
+        const ContentTestResult result = ContentTestSource(watched, content_, &cancel);
         if (!result.status || !result.passes)
             return;
-        current_.relevancy = result.relevancy;
+        file.relevancy = result.relevancy;
     }
-    addResult();
+    ResultRow row;
+    row.filename = std::move(file.path);
+    row.size = file.size;
+    row.lastWrite = file.date;
+    row.attr = std::move(file.attrText);
+    row.relevancy = std::move(file.relevancy);
+    emit(std::move(row));
 }
 
-void TSearchThread::addResult() {
-    ResultRow row;
-    row.filename = current_.path;
-    row.size = current_.size;
-    row.lastWrite = current_.date;
-    row.attr = current_.attrText;
-    row.relevancy = current_.relevancy;
-    pending_.push_back(std::move(row));
-    if (pending_.size() >= kMaxBatch)
-        flushResults();
+void TSearchThread::showWalk(std::vector<ResultRow>& ready, const std::string& folder) {
+    for (auto& row : ready) {
+        pending_.push_back(std::move(row));
+        if (pending_.size() >= kMaxBatch)
+            flushResults();
+    }
+    maybeFlush();
+    if (!folder.empty() && folder != progressFolder_)
+        showProgress(folder);
     else
-        maybeFlush();
+        showPendingProgress();
 }
 
 void TSearchThread::maybeFlush() {
@@ -289,8 +318,15 @@ void TSearchThread::showPendingProgress() {
 }
 
 void TSearchThread::keepWindowCurrent() {
-    maybeFlush();
-    showPendingProgress();
+    // Only the worker's own thread hands rows over; other walkers' reads go on undisturbed.
+    if (std::this_thread::get_id() != ownerThread_)
+        return;
+    if (!walk_)
+        return;
+    std::vector<ResultRow> ready;
+    std::string folder;
+    walk_->TakeReady(ready, folder);
+    showWalk(ready, folder);
 }
 
 } // namespace ferrisk

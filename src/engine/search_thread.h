@@ -1,6 +1,7 @@
 // TSearchThread: the worker that searches one target of a run: a computer (all its disk shares),
-// a share or a folder below one, or a local folder. It walks every folder in post-order, tests
-// each file with the matching rules and hands the matches to the coordinator on the main thread.
+// a share or a folder below one, or a local folder. It walks every folder in post-order (with
+// more walker threads when the run's thread limit has room, see FolderWalk), tests each file
+// with the matching rules and hands the matches to the coordinator on the main thread.
 #pragma once
 
 #include "catalogues/search_filter_values.h"
@@ -11,12 +12,15 @@
 #include "engine/run_thread.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 namespace ferrisk {
 
+class FolderWalk;
 class ShareClient;
 
 class TSearchThread : public TRunThread {
@@ -39,17 +43,27 @@ public:
 
     /// Appends the disk shares of a computer; sets ErrorText when there are none.
     void EnumShares(const std::string& target, std::vector<std::string>& list);
-    /// Walks the folders below `folder` (post-order) and then tests the files of `folder`.
-    void WalkFolder(const std::string& folder);
+
+    /// Share connections (walkers) at most per share target, so that no server is flooded.
+    static constexpr int kMaxWalkersPerShareTarget = 4;
 
 protected:
     void Execute() override;
 
 private:
-    void searchFiles(const std::string& folder, const std::vector<DirEntry>& files);
+    /// The files of a listed folder that the masks take, in the order of the mask passes
+    /// (any walker's thread).
+    std::vector<DirEntry> selectFiles(const std::string& folder, std::vector<DirEntry>& files);
     bool folderExcluded(const std::string& folder) const;
-    void testFile(const std::string& folder, DirEntry entry);
-    void addResult();
+    /// Filter and content test of one file (any walker's thread); a match goes to `emit`.
+    void testFile(EntrySource& source, const std::string& folder, DirEntry& entry,
+                  const std::function<void(ResultRow)>& emit, const CancelToken& cancel);
+    /// The source of another walker of this target: its own share connection with the same
+    /// credentials, or its own local folder source.
+    std::unique_ptr<EntrySource> makeWalkerSource();
+    /// On the worker's own thread: hands over the rows the walk released and shows the folder
+    /// being searched.
+    void showWalk(std::vector<ResultRow>& ready, const std::string& folder);
     void flushResults();
     void maybeFlush();
     void showProgress(const std::string& folder);
@@ -73,8 +87,11 @@ private:
     std::unique_ptr<ShareClient> shareClient_;
     std::unique_ptr<EntrySource> localSource_;
     EntrySource* source_ = nullptr;
+    // The credentials the worker's share connection was given, for the walkers that join it.
+    std::string logonResource_, logonUser_, logonPassword_;
 
-    FileUnderTest current_;
+    FolderWalk* walk_ = nullptr; // while Execute walks
+    std::thread::id ownerThread_;
     std::vector<ResultRow> pending_;
     std::chrono::steady_clock::time_point lastFlush_;
     std::chrono::steady_clock::time_point lastProgress_;

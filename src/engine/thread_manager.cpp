@@ -110,6 +110,7 @@ void TThreadManager::startFeeder() {
 void TThreadManager::Start(SearchRequest request) {
     request_ = std::move(request);
     activeWorkers_ = 0;
+    poolBusy_ = 0;
     {
         std::lock_guard lock(lock_);
         totalSize_ = 0;
@@ -126,6 +127,7 @@ void TThreadManager::Start(SearchRequest request) {
 
     std::lock_guard lock(lock_);
     maxThreads_ = config_ ? config_->THREADSCOUNT : 1;
+    poolSize_ = maxThreads_;
     if (config_ && ActivityLog())
         log(ConfigurationBlockMessage(request_.runLabel, config_->NAME, config_->THREADSCOUNT,
                                       config_->SEARCHONLOCAL, config_->SEARCHONFTP));
@@ -151,6 +153,7 @@ void TThreadManager::Start(SearchRequest request) {
     if (config_ && config_->SEARCHONFTP && services_.ftpWorker) {
         auto worker = services_.ftpWorker(*this);
         ++activeWorkers_;
+        ++poolBusy_;
         if (observer)
             worker->RowIndex = observer->AddThreadRow();
         registerAndResume(std::move(worker));
@@ -178,6 +181,23 @@ void TThreadManager::Start(SearchRequest request) {
     targetsComplete_ = false;
     setQueueLength();
     registerAndResume(std::make_unique<TNetListThread>(*this));
+}
+
+bool TThreadManager::BorrowWalker() {
+    // Only when no target waits and none will come: a queued target gets a worker of its own.
+    if (!targetsComplete_ || queueLength_ != 0 || stopping_)
+        return false;
+    int busy = poolBusy_.load();
+    do {
+        if (busy >= poolSize_.load())
+            return false;
+    } while (!poolBusy_.compare_exchange_weak(busy, busy + 1));
+    return true;
+}
+
+void TThreadManager::ReturnWalker() {
+    --poolBusy_;
+    signalChange();
 }
 
 void TThreadManager::Stop() {
@@ -236,6 +256,7 @@ void TThreadManager::FeedQueue() {
 void TThreadManager::startWorker(const std::string& target) {
     auto worker = std::make_unique<TSearchThread>(*this, target);
     ++activeWorkers_;
+    ++poolBusy_;
     if (RunObserver* o = Observer())
         worker->RowIndex = o->AddThreadRow();
     std::lock_guard lock(lock_);
@@ -288,6 +309,7 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
         const auto kind = thread->GetKind();
         if (kind == TRunThread::Kind::Search || kind == TRunThread::Kind::Ftp) {
             --activeWorkers_;
+            --poolBusy_;
             if (observer) {
                 if (kind == TRunThread::Kind::Search) {
                     observer->SetProgressVisible(true);

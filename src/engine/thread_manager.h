@@ -104,6 +104,11 @@ public:
     void NotifyThreadEnded(TRunThread* thread);
     /// End notification of one thread (main thread).
     void ThreadFinished(TRunThread* thread);
+    /// Another walker thread for a target that a worker is walking (any thread): true when the
+    /// run's thread limit has room, no target waits in the queue and none will be queued. Each
+    /// walker granted is given back with ReturnWalker.
+    bool BorrowWalker();
+    void ReturnWalker();
     /// Queue length, readable by the feeder.
     std::size_t QueueLength() const { return queueLength_.load(); }
     /// The feeder waits here until something may have changed (a worker ended, a target was
@@ -141,6 +146,9 @@ private:
     bool running_ = false;
     int maxThreads_ = 0;
     int activeWorkers_ = 0;
+    // The thread limit as a pool: running workers and the walkers they borrowed.
+    std::atomic<int> poolBusy_{0};
+    std::atomic<int> poolSize_{1};
     int progressMaximum_ = 0;
     int progressPosition_ = 0;
 

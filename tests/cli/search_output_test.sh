@@ -68,6 +68,38 @@ expect_output "a blank text tests no content" 0 "6" -- "$CLI" -t ' ' --count "$T
 expect_output "an exclusive *.* searches every file" 0 "6" -- "$CLI" -m '*.*' --exclusive-masks --count "$T"
 expect_output "an unusable exclusive mask is refused" 2 "" -- "$CLI" -m '[a-' --exclusive-masks "$T"
 
+# A deep and wide tree: several walkers on one folder print the lines one walker prints, in the
+# same order, for a name search and for a content search.
+for a in 1 2 3; do
+    for b in 1 2 3 4; do
+        for c in 1 2; do
+            d="$WORK/wide/a$a/b$b/c$c/deep/deeper"
+            mkdir -p "$d"
+            for f in 1 2 3 4 5 6 7 8 9; do
+                printf 'text %s needle\n' "$f" >"$WORK/wide/a$a/b$b/f$f.txt"
+                printf 'nothing\n' >"$d/f$f.log"
+                printf 'a NEEDLE\n' >"$d/f$f.txt"
+            done
+        done
+    done
+done
+set -f # the masks below are options, not file names of the current folder
+for args in "-m *.txt;*.log" "-m *.txt -t needle -o tsv" "-t needle -z -o tsv"; do
+    # shellcheck disable=SC2086 # the options are split on purpose
+    one=$("$CLI" -j 1 $args "$WORK/wide")
+    [[ $(wc -l <<<"$one") -gt 100 ]] || { echo "FAIL: $args found too little"; failures=$((failures + 1)); }
+    for j in 2 4; do
+        # shellcheck disable=SC2086
+        many=$("$CLI" -j $j $args "$WORK/wide")
+        if [[ "$one" != "$many" ]]; then
+            echo "FAIL: -j $j $args prints other lines than -j 1"
+            failures=$((failures + 1))
+        fi
+    done
+done
+set +f
+expect_output "the wide tree, all of it" 0 "$((3 * 4 * 9 + 3 * 4 * 2 * 18))" -- "$CLI" -j 4 --count "$WORK/wide"
+
 expect_output "count" 0 "6" -- "$CLI" --count "$T"
 expect_output "nothing found" 1 "" -- "$CLI" -m '*.none' "$T"
 expect_output "missing target" 2 "" -- "$CLI" "$WORK/no-such-folder"

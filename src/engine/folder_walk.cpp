@@ -1,0 +1,283 @@
+// FolderWalk: one target's folders over several walker threads, rows released in walk order.
+#include "engine/folder_walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
+namespace ferrisk {
+namespace {
+
+using namespace std::chrono_literals;
+// How often the owner looks up from waiting: rows of other walkers and the folder being
+// searched reach the window at least this often.
+constexpr auto kOwnerTick = 50ms;
+
+} // namespace
+
+/// One folder of the walk. A node is freed once its rows and those of everything below it have
+/// been released.
+struct FolderWalk::Node {
+    /// A run of the folder's files, tested by one walker; its rows follow those of the runs
+    /// before it.
+    struct Run {
+        std::vector<DirEntry> files;
+        std::vector<ResultRow> rows;
+        std::size_t released = 0; // rows already handed over
+        bool done = false;        // `rows` is final
+    };
+    std::string path;
+    bool listed = false; // `children` and `runs` are final
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<Run> runs;
+    std::size_t nextRun = 0; // the first run whose rows are not all released
+};
+
+FolderWalk::FolderWalk(Hooks hooks, const CancelToken& runToken)
+    : hooks_(std::move(hooks)), stop_(&runToken) {}
+
+FolderWalk::~FolderWalk() {
+    stop_.Cancel();
+    wake_.notify_all();
+    for (auto& helper : helpers_)
+        if (helper.joinable())
+            helper.join();
+}
+
+std::string FolderWalk::Run(EntrySource& ownSource, const std::vector<std::string>& roots) {
+    {
+        std::lock_guard lock(mutex_);
+        root_ = std::make_unique<Node>();
+        root_->listed = true;
+        for (const auto& path : roots) {
+            auto node = std::make_unique<Node>();
+            node->path = path;
+            root_->children.push_back(std::move(node));
+        }
+        tasks_.clear();
+        for (auto it = root_->children.rbegin(); it != root_->children.rend(); ++it)
+            tasks_.push_back({it->get(), -1});
+        busy_ = 0;
+        done_ = tasks_.empty();
+        failure_.clear();
+        cursor_.assign(1, Cursor{root_.get(), 0});
+    }
+    walk(ownSource, true);
+    // Done or stopped: the helpers see it at their next look and end.
+    wake_.notify_all();
+    for (auto& helper : helpers_)
+        helper.join();
+    helpers_.clear();
+
+    std::vector<ResultRow> ready;
+    std::string folder;
+    {
+        std::lock_guard lock(mutex_);
+        // After a stop, the rows found so far still count: release them all, in walk order,
+        // as if the folders not walked were empty.
+        releaseReady(ready);
+        if (stop_.IsCancelled()) {
+            // Each step marks the folder at the cursor finished, so the release moves on by
+            // at least one folder: into its next subfolder or past the folder itself.
+            while (!cursor_.empty()) {
+                Node* node = cursor_.back().node;
+                node->listed = true;
+                for (auto& run : node->runs)
+                    run.done = true;
+                releaseReady(ready);
+            }
+        }
+        folder = lastFolder_;
+        root_.reset();
+        cursor_.clear();
+        tasks_.clear();
+    }
+    if (hooks_.ownerTick)
+        hooks_.ownerTick(ready, folder);
+    return failure_;
+}
+
+void FolderWalk::walk(EntrySource& source, bool owner) {
+    std::unique_lock lock(mutex_);
+    while (!stop_.IsCancelled()) {
+        if (!tasks_.empty()) {
+            const Task task = tasks_.back();
+            tasks_.pop_back();
+            ++busy_;
+            lastFolder_ = task.node->path;
+            lock.unlock();
+            if (task.run < 0)
+                list(source, task.node);
+            else
+                test(source, task.node, static_cast<std::size_t>(task.run));
+            if (owner) {
+                tick();
+                maybeAddWalker();
+            }
+            lock.lock();
+            --busy_;
+            if (tasks_.empty() && busy_ == 0) {
+                done_ = true;
+                wake_.notify_all();
+            }
+            continue;
+        }
+        if (done_)
+            break;
+        if (owner) {
+            lock.unlock();
+            tick();
+            lock.lock();
+            if (!tasks_.empty() || done_)
+                continue;
+        }
+        wake_.wait_for(lock, kOwnerTick);
+    }
+}
+
+void FolderWalk::list(EntrySource& source, Node* node) {
+    std::vector<DirEntry> entries;
+    // An unreadable folder has no entries; a lost host ends the walk for every walker, once.
+    if (!source.List(node->path, entries, &stop_) && hooks_.lostReason) {
+        if (std::string why = hooks_.lostReason(source); !why.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                if (failure_.empty())
+                    failure_ = std::move(why);
+            }
+            stop_.Cancel();
+            wake_.notify_all();
+        }
+    }
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<DirEntry> files;
+    const char separator = source.Separator();
+    for (auto& entry : entries) {
+        if (entry.isFolder) {
+            auto child = std::make_unique<Node>();
+            child->path = node->path + entry.name + separator;
+            children.push_back(std::move(child));
+        } else {
+            files.push_back(std::move(entry));
+        }
+    }
+    std::vector<Node::Run> runs;
+    if (!stop_.IsCancelled() && hooks_.selectFiles) {
+        std::vector<DirEntry> selected = hooks_.selectFiles(node->path, files);
+        const std::size_t perRun = std::max<std::size_t>(1, hooks_.filesPerTask);
+        for (std::size_t at = 0; at < selected.size(); at += perRun) {
+            Node::Run run;
+            const std::size_t end = std::min(selected.size(), at + perRun);
+            run.files.assign(std::make_move_iterator(selected.begin() + static_cast<long>(at)),
+                             std::make_move_iterator(selected.begin() + static_cast<long>(end)));
+            runs.push_back(std::move(run));
+        }
+    }
+    const bool work = !children.empty() || !runs.empty();
+    {
+        std::lock_guard lock(mutex_);
+        // The folder's files after everything below it, as one walker goes: runs first on the
+        // stack (the first run on top of them), subfolders above (the first on top).
+        for (std::size_t r = runs.size(); r-- > 0;)
+            tasks_.push_back({node, static_cast<int>(r)});
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            tasks_.push_back({it->get(), -1});
+        node->children = std::move(children);
+        node->runs = std::move(runs);
+        node->listed = true;
+    }
+    if (work)
+        wake_.notify_all();
+}
+
+void FolderWalk::test(EntrySource& source, Node* node, std::size_t index) {
+    std::vector<DirEntry> files;
+    {
+        std::lock_guard lock(mutex_);
+        files.swap(node->runs[index].files);
+    }
+    const Emit emit = [this, node, index](ResultRow row) {
+        std::lock_guard lock(mutex_);
+        node->runs[index].rows.push_back(std::move(row));
+    };
+    for (auto& file : files) {
+        if (stop_.IsCancelled())
+            break;
+        hooks_.testFile(source, node->path, file, emit, stop_);
+    }
+    std::lock_guard lock(mutex_);
+    node->runs[index].done = true;
+}
+
+void FolderWalk::releaseReady(std::vector<ResultRow>& out) {
+    while (!cursor_.empty()) {
+        Cursor& top = cursor_.back();
+        Node* node = top.node;
+        if (!node->listed)
+            return;
+        if (top.next < node->children.size()) {
+            Node* child = node->children[top.next].get();
+            ++top.next;
+            cursor_.push_back({child, 0});
+            continue;
+        }
+        // Everything below the folder is out: its own rows follow, run by run, as far as they
+        // are found.
+        for (; node->nextRun < node->runs.size(); ++node->nextRun) {
+            Node::Run& run = node->runs[node->nextRun];
+            for (; run.released < run.rows.size(); ++run.released)
+                out.push_back(std::move(run.rows[run.released]));
+            if (!run.done)
+                return;
+            run.rows = {};
+        }
+        cursor_.pop_back();
+        if (!cursor_.empty()) {
+            Cursor& parent = cursor_.back();
+            parent.node->children[parent.next - 1].reset();
+        }
+    }
+}
+
+void FolderWalk::TakeReady(std::vector<ResultRow>& out, std::string& lastFolder) {
+    std::lock_guard lock(mutex_);
+    releaseReady(out);
+    lastFolder = lastFolder_;
+}
+
+void FolderWalk::tick() {
+    std::vector<ResultRow> ready;
+    std::string folder;
+    {
+        std::lock_guard lock(mutex_);
+        releaseReady(ready);
+        folder = lastFolder_;
+    }
+    if (hooks_.ownerTick)
+        hooks_.ownerTick(ready, folder);
+}
+
+void FolderWalk::maybeAddWalker() {
+    if (static_cast<int>(helpers_.size()) >= hooks_.maxExtraWalkers || !hooks_.makeSource ||
+        !hooks_.borrowWalker || stop_.IsCancelled())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty())
+            return; // nothing another walker could take now
+    }
+    if (!hooks_.borrowWalker())
+        return;
+    ++extraStarted_;
+    helpers_.emplace_back([this] { helperMain(); });
+}
+
+void FolderWalk::helperMain() {
+    std::unique_ptr<EntrySource> source = hooks_.makeSource();
+    if (source)
+        walk(*source, false);
+    if (hooks_.returnWalker)
+        hooks_.returnWalker();
+}
+
+} // namespace ferrisk
