@@ -35,7 +35,8 @@ share='\\127.0.0.1\public'
 echo "== SMB walk: 50,000 files in 550 folders, smbd on loopback port $port"
 
 hyperfine -N --warmup 1 --runs "$runs" --export-markdown "$work/walk.md" \
-    -n "ferrisk-cli (every file)" "$cli --count -m * --smb-port $port '$share\\tree'" \
+    -n "ferrisk-cli -j 1 (every file)" "$cli -j 1 --count -m * --smb-port $port '$share\\tree'" \
+    -n "ferrisk-cli -j 4 (every file)" "$cli -j 4 --count -m * --smb-port $port '$share\\tree'" \
     -n "ferrisk-cli (mask *.txt)" "$cli --count -m *.txt --smb-port $port '$share\\tree'" \
     -n "smbclient recurse ls" "smbclient //127.0.0.1/public -N -p $port -c 'recurse ON; ls tree\\*'"
 cat "$work/walk.md"

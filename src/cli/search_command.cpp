@@ -210,6 +210,10 @@ int RunSearch(int argc, char** argv) {
         !s)
         return Fail(s.message());
     request.runLabel = "CLI";
+    // A list of paths or a count shows no size, time or attributes, so files need not be
+    // examined for them (the log and an export do show them).
+    request.rowDetails = !((options.output == OutputFormat::Path || options.count) &&
+                           options.exportFile.empty() && !options.log);
 
     if (!options.targets.empty()) {
         request.onlySelected = true;

@@ -37,6 +37,10 @@ struct SearchRequest {
     std::vector<std::string> selectedResources;
     /// First word of the run's log lines: "GUI", "CLI", "Sheduled".
     std::string runLabel = "GUI";
+    /// False when nobody will read a row's size, time or attributes (a list of paths, a count):
+    /// files are then not examined beyond their names, unless a filter asks for those values.
+    /// Such rows hold size 0, no date and no attributes.
+    bool rowDetails = true;
 };
 
 /// Builds the request from `input`: an empty or blank mask text becomes "*.*"; an exclusive

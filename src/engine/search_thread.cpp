@@ -60,7 +60,8 @@ TDateTime twoSecondResolution(TDateTime value) {
 TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
     : TRunThread(manager, Kind::Search), masks_(manager.Request().masks),
       masksInclusive_(manager.Request().masksInclusive), target_(std::move(target)),
-      runLabel_(manager.RunLabel()), interactive_(manager.Interactive()) {
+      runLabel_(manager.RunLabel()), interactive_(manager.Interactive()),
+      rowDetails_(manager.Request().rowDetails) {
     for (const auto& mask : masks_)
         compiledMasks_.emplace_back(mask, masksInclusive_ ? MaskFlavour::Enumeration
                                                           : MaskFlavour::Plain);
@@ -243,7 +244,9 @@ std::vector<DirEntry> TSearchThread::selectFiles(const std::string& folder,
 void TSearchThread::testFile(EntrySource& source, const std::string& folder, DirEntry& entry,
                              const std::function<void(ResultRow)>& emit,
                              const CancelToken& cancel) {
-    if (entry.detailsPending && !source.FillDetails(folder, entry))
+    // Size, time and attributes cost a look-up per file (two on a local disk); they are read
+    // only when the filter or the rows need them.
+    if (entry.detailsPending && (rowDetails_ || filter_) && !source.FillDetails(folder, entry))
         return; // vanished since the folder was listed
     FileUnderTest file;
     file.path = folder + entry.name;

@@ -83,6 +83,7 @@ private:
     std::vector<std::string> listComputersUpper_;
     std::string runLabel_;
     bool interactive_ = false;
+    bool rowDetails_ = true;
 
     std::unique_ptr<ShareClient> shareClient_;
     std::unique_ptr<EntrySource> localSource_;

@@ -100,6 +100,12 @@ done
 set +f
 expect_output "the wide tree, all of it" 0 "$((3 * 4 * 9 + 3 * 4 * 2 * 18))" -- "$CLI" -j 4 --count "$WORK/wide"
 
+# A list of paths reads no size or time, except where a filter needs them.
+"$CLI" filter add Big --size-above 20B >/dev/null
+expect_output "a size filter still applies to a list of paths" 0 "$(printf '%s\n' \
+    ROOT/search-tree/docs/Report.TXT ROOT/search-tree/b.txt)" \
+    -- "$CLI" -m '*.txt' --filter Big "$T"
+
 expect_output "count" 0 "6" -- "$CLI" --count "$T"
 expect_output "nothing found" 1 "" -- "$CLI" -m '*.none' "$T"
 expect_output "missing target" 2 "" -- "$CLI" "$WORK/no-such-folder"
