@@ -4,7 +4,10 @@
 #include "engine/char_tables.h"
 #include "engine/utf8_fold.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace ferrisk {
 
@@ -23,33 +26,170 @@ DecodedChar NextChar(std::string_view text, std::size_t pos) {
     return {static_cast<unsigned char>(text[pos]), 1};
 }
 
-// Calls `onWord(folded characters, byte offset, byte length)` for each word of the text.
+// ASCII bytes, the bulk of most texts, are classified and folded by one small table instead of
+// a UTF-8 decode and two look-ups in the large tables.
+struct AsciiChars {
+    bool word[128];
+    char32_t folded[128];
+    AsciiChars() {
+        for (char32_t c = 0; c < 128; ++c) {
+            word[c] = IsWordChar(c);
+            folded[c] = FoldChar(c);
+        }
+    }
+};
+
+const AsciiChars& Ascii() {
+    static const AsciiChars table;
+    return table;
+}
+
+bool WordCharAt(std::string_view text, std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    return byte < 0x80 ? Ascii().word[byte] : IsWordChar(NextChar(text, pos).code);
+}
+
+// Calls `onWord(folded characters, hash of them, byte offset, byte length)` for each word.
 template <class OnWord> void ForEachWord(std::string_view text, OnWord&& onWord) {
+    const AsciiChars& ascii = Ascii();
     std::u32string word;
+    word.reserve(64);
+    std::uint64_t hash = 0;
     std::size_t wordStart = 0;
     std::size_t pos = 0;
+    auto add = [&](char32_t c) {
+        word.push_back(c);
+        hash = hash * 31 + c; // cheap to chain; equal hashes are compared in full anyway
+    };
     auto flush = [&](std::size_t end) {
         if (!word.empty()) {
-            onWord(std::u32string_view(word), wordStart, end - wordStart);
+            onWord(std::u32string_view(word), hash, wordStart, end - wordStart);
             word.clear();
         }
     };
     while (pos < text.size()) {
-        const DecodedChar c = NextChar(text, pos);
-        if (IsWordChar(c.code)) {
-            if (word.empty())
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        char32_t code;
+        std::size_t length = 1;
+        bool isWord;
+        if (byte < 0x80) {
+            code = byte;
+            isWord = ascii.word[byte];
+        } else {
+            const DecodedChar c = NextChar(text, pos);
+            code = c.code;
+            length = c.length;
+            isWord = IsWordChar(code);
+        }
+        if (isWord) {
+            if (word.empty()) {
                 wordStart = pos;
-            word.push_back(FoldChar(c.code));
-        } else if (c.code == U'\'' && !word.empty() && pos + c.length < text.size() &&
-                   IsWordChar(NextChar(text, pos + c.length).code)) {
-            word.push_back(U'\'');
+                hash = 0;
+            }
+            add(byte < 0x80 ? ascii.folded[byte] : FoldChar(code));
+        } else if (code == U'\'' && !word.empty() && pos + length < text.size() &&
+                   WordCharAt(text, pos + length)) {
+            add(U'\'');
         } else {
             flush(pos);
         }
-        pos += c.length;
+        pos += length;
     }
     flush(pos);
 }
+
+/// The words of a text already rated, by their folded characters, so that a text that repeats
+/// its words (as real texts do) rates each distinct word once. Holds at most `limit` characters
+/// of words; a text with more than that rates the others each time they come. A text whose
+/// words hardly ever repeat (random letters, encoded data) stops using it after a while, since
+/// remembering would only cost time and memory there.
+class RatedWords {
+public:
+    explicit RatedWords(std::size_t limit) : limit_(limit), slots_(1024) {}
+
+    /// True when `word` was rated before; otherwise remembers it (when there is room).
+    bool Seen(std::u32string_view word, std::uint64_t hash) {
+        if (off_)
+            return false;
+        if (++asked_ == kTrial) {
+            // Fewer than one word in eight seen before: not worth it for this text.
+            if (hits_ * 8 < asked_) {
+                off_ = true;
+                return false;
+            }
+        }
+        if (find(word, hash)) {
+            ++hits_;
+            return true;
+        }
+        if (pool_.size() + word.size() > limit_)
+            return false;
+        insert(word, hash);
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kTrial = 4096;
+
+    // Mixes the high bits of a hash into the low ones, which pick the slot.
+    static std::size_t spread(std::uint64_t hash) {
+        hash ^= hash >> 29;
+        hash *= 0xbf58476d1ce4e5b9ull;
+        return static_cast<std::size_t>(hash ^ (hash >> 32));
+    }
+
+    bool find(std::u32string_view word, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = spread(hash) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.length == 0)
+                break;
+            if (slot.hash == hash && slot.length == word.size() &&
+                std::u32string_view(pool_).substr(slot.offset, slot.length) == word)
+                return true;
+        }
+        return false;
+    }
+
+    void insert(std::u32string_view word, std::uint64_t hash) {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        const std::size_t mask2 = slots_.size() - 1;
+        std::size_t at = spread(hash) & mask2;
+        while (slots_[at].length != 0)
+            at = (at + 1) & mask2;
+        slots_[at] = {hash, pool_.size(), word.size()};
+        pool_.append(word);
+        ++count_;
+    }
+
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0; // 0: empty (words are never empty)
+    };
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.length == 0)
+                continue;
+            std::size_t at = spread(slot.hash) & mask;
+            while (slots_[at].length != 0)
+                at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+
+    std::size_t limit_;
+    std::size_t count_ = 0;
+    std::size_t asked_ = 0;
+    std::size_t hits_ = 0;
+    bool off_ = false;
+    std::vector<Slot> slots_;
+    std::u32string pool_;
+};
 
 std::u32string FoldedWord(std::string_view word) {
     std::u32string out;
@@ -63,8 +203,9 @@ std::u32string FoldedWord(std::string_view word) {
 
 std::vector<std::u32string> FoldedWords(std::string_view text) {
     std::vector<std::u32string> words;
-    ForEachWord(text,
-                [&](std::u32string_view w, std::size_t, std::size_t) { words.emplace_back(w); });
+    ForEachWord(text, [&](std::u32string_view w, std::uint64_t, std::size_t, std::size_t) {
+        words.emplace_back(w);
+    });
     return words;
 }
 
@@ -147,9 +288,10 @@ int WordSimilarity(std::string_view p, std::string_view t) {
 
 std::vector<std::string> SplitWords(std::string_view text) {
     std::vector<std::string> words;
-    ForEachWord(text, [&](std::u32string_view, std::size_t start, std::size_t length) {
-        words.emplace_back(text.substr(start, length));
-    });
+    ForEachWord(text,
+                [&](std::u32string_view, std::uint64_t, std::size_t start, std::size_t length) {
+                    words.emplace_back(text.substr(start, length));
+                });
     return words;
 }
 
@@ -157,7 +299,8 @@ std::optional<FuzzyWordMatch> BestWordMatch(std::string_view word, std::string_v
                                             int minimum) {
     const std::u32string folded = FoldedWord(word);
     std::optional<FuzzyWordMatch> best;
-    ForEachWord(text, [&](std::u32string_view candidate, std::size_t start, std::size_t length) {
+    ForEachWord(text, [&](std::u32string_view candidate, std::uint64_t, std::size_t start,
+                          std::size_t length) {
         const int s = WordSimilarity(folded, candidate);
         // Strictly better only: the first of equally good words wins.
         if (s >= minimum && (!best || s > best->similarity))
@@ -166,13 +309,46 @@ std::optional<FuzzyWordMatch> BestWordMatch(std::string_view word, std::string_v
     return best;
 }
 
+int SimilarityBound(std::size_t m, std::size_t n) {
+    if (m == 0 || n == 0)
+        return 0;
+    // Every round of WordSimilarity consumes a character of both words and scores at most 200,
+    // 300 in the first two rounds; each character by which the lengths differ is an extra or a
+    // left-over character and costs at least 30.
+    const auto shorter = static_cast<std::int64_t>(std::min(m, n));
+    const auto difference = static_cast<std::int64_t>(m > n ? m - n : n - m);
+    const std::int64_t score = 200 * shorter + 200;
+    return static_cast<int>(score * 100 / (score + 30 * difference));
+}
+
 int TextRelevancy(std::string_view pattern, std::string_view text, int minimum) {
     const std::vector<std::u32string> words = FoldedWords(pattern);
     if (words.empty())
         return 0;
     // Best similarity of each pattern word so far; -1 while none reached the minimum.
     std::vector<int> best(words.size(), -1);
-    ForEachWord(text, [&](std::u32string_view candidate, std::size_t, std::size_t) {
+    // A word rated once is not rated again: the same word gives the same similarity, and only
+    // a strictly better one changes the best. Real texts repeat their words a great deal.
+    RatedWords rated(1 << 18); // characters: 1 MiB at most
+    // Word lengths that no pattern word could rate at `minimum` or better.
+    std::vector<char> hopeless;
+    auto isHopeless = [&](std::size_t n) {
+        if (n >= hopeless.size()) {
+            const std::size_t from = hopeless.size();
+            hopeless.resize(n + 1);
+            for (std::size_t k = from; k <= n; ++k) {
+                bool any = false;
+                for (const auto& word : words)
+                    any = any || SimilarityBound(word.size(), k) >= minimum;
+                hopeless[k] = !any;
+            }
+        }
+        return hopeless[n] != 0;
+    };
+    ForEachWord(text, [&](std::u32string_view candidate, std::uint64_t hash, std::size_t,
+                          std::size_t) {
+        if (isHopeless(candidate.size()) || rated.Seen(candidate, hash))
+            return;
         for (std::size_t w = 0; w < words.size(); ++w) {
             const int s = WordSimilarity(words[w], candidate);
             if (s >= minimum && s > best[w])

@@ -29,6 +29,10 @@ int PositionPenalty(std::uint32_t k, std::uint32_t limit);
 /// differences cost more near the start of a word than near its end. An empty word scores 0.
 int WordSimilarity(std::u32string_view p, std::u32string_view t);
 
+/// The highest WordSimilarity that two words of `m` and `n` characters can have, whatever their
+/// characters (a bound: the real similarity is never above it).
+int SimilarityBound(std::size_t m, std::size_t n);
+
 /// WordSimilarity of two UTF-8 words, ignoring letter case.
 int WordSimilarity(std::string_view p, std::string_view t);
 

@@ -125,6 +125,54 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each pattern word counts, also when repeated.
                       RelevancyCase{"report report missing", "report", 85, 66}));
 
+// The length bound lets the rating skip words: it must never be below a real similarity.
+TEST(SimilarityBound, IsNeverBelowTheSimilarity) {
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
+    auto word = [&](std::size_t length) {
+        std::u32string w;
+        for (std::size_t i = 0; i < length; ++i)
+            w += static_cast<char32_t>(U'a' + next() % 3); // few letters: many near matches
+        return w;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::u32string p = word(1 + next() % 14), t = word(1 + next() % 14);
+        ASSERT_LE(WordSimilarity(p, t), SimilarityBound(p.size(), t.size()))
+            << std::string(p.begin(), p.end()) << " " << std::string(t.begin(), t.end());
+    }
+    EXPECT_EQ(SimilarityBound(5, 5), 100);
+    EXPECT_LT(SimilarityBound(12, 3), 75);
+}
+
+// Rated once per distinct word and skipped by length, the text still gets the relevancy that
+// rating every word with BestWordMatch gives.
+TEST(TextRelevancy, EqualsTheBestMatchOfEveryPatternWord) {
+    const std::vector<std::string> vocabulary = {"report", "reprot", "annual", "anual", "a",
+                                                 "network", "netwrok", "files", "file", "x",
+                                                 "colour", "color", "Report", "ANNUAL", "rep"};
+    const std::vector<std::string> patterns = {"annual report", "network files", "colour",
+                                               "a x rep", "reports annually"};
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFu; };
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t words = 1 + next() % 40;
+        for (std::size_t i = 0; i < words; ++i)
+            text += vocabulary[next() % vocabulary.size()] + (next() % 5 ? " " : ", ");
+        for (const auto& pattern : patterns)
+            for (int minimum : {0, 50, 75, 85, 95}) {
+                int sum = 0;
+                const auto patternWords = SplitWords(pattern);
+                for (const auto& w : patternWords)
+                    if (const auto best = BestWordMatch(w, text, minimum))
+                        sum += best->similarity;
+                const int expected = sum / static_cast<int>(patternWords.size());
+                ASSERT_EQ(TextRelevancy(pattern, text, minimum), expected)
+                    << pattern << " in \"" << text << "\", minimum " << minimum;
+            }
+    }
+}
+
 TEST(CharTables, AsciiWordCharactersAreDigitsAndLetters) {
     for (char32_t c = 0; c < 128; ++c) {
         const bool expected =
