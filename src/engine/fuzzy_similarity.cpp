@@ -288,10 +288,8 @@ int WordSimilarity(std::string_view p, std::string_view t) {
 
 std::vector<std::string> SplitWords(std::string_view text) {
     std::vector<std::string> words;
-    ForEachWord(text,
-                [&](std::u32string_view, std::uint64_t, std::size_t start, std::size_t length) {
-                    words.emplace_back(text.substr(start, length));
-                });
+    ForEachWord(text, [&](std::u32string_view, std::uint64_t, std::size_t start,
+                          std::size_t length) { words.emplace_back(text.substr(start, length)); });
     return words;
 }
 
@@ -345,16 +343,16 @@ int TextRelevancy(std::string_view pattern, std::string_view text, int minimum) 
         }
         return hopeless[n] != 0;
     };
-    ForEachWord(text, [&](std::u32string_view candidate, std::uint64_t hash, std::size_t,
-                          std::size_t) {
-        if (isHopeless(candidate.size()) || rated.Seen(candidate, hash))
-            return;
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            const int s = WordSimilarity(words[w], candidate);
-            if (s >= minimum && s > best[w])
-                best[w] = s;
-        }
-    });
+    ForEachWord(text,
+                [&](std::u32string_view candidate, std::uint64_t hash, std::size_t, std::size_t) {
+                    if (isHopeless(candidate.size()) || rated.Seen(candidate, hash))
+                        return;
+                    for (std::size_t w = 0; w < words.size(); ++w) {
+                        const int s = WordSimilarity(words[w], candidate);
+                        if (s >= minimum && s > best[w])
+                            best[w] = s;
+                    }
+                });
     std::int64_t sum = 0;
     for (int s : best) {
         if (s > 0)

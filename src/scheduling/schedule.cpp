@@ -159,9 +159,8 @@ void TSchedule::StartRun() {
 
     SearchRequest request;
     // A mask that cannot be used takes no file; the run still ends and writes its results.
-    (void)MakeSearchRequest({WildCard, WildcardInclusive, SearchString, SearchStringInclusive,
-                             FuzzySearch},
-                            request);
+    (void)MakeSearchRequest(
+        {WildCard, WildcardInclusive, SearchString, SearchStringInclusive, FuzzySearch}, request);
     // The task shows the masks it searched with ("*.*" for none).
     WildCard = request.maskText;
     WildcardInclusive = request.masksInclusive;

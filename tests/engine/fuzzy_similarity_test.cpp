@@ -147,9 +147,9 @@ TEST(SimilarityBound, IsNeverBelowTheSimilarity) {
 // Rated once per distinct word and skipped by length, the text still gets the relevancy that
 // rating every word with BestWordMatch gives.
 TEST(TextRelevancy, EqualsTheBestMatchOfEveryPatternWord) {
-    const std::vector<std::string> vocabulary = {"report", "reprot", "annual", "anual", "a",
-                                                 "network", "netwrok", "files", "file", "x",
-                                                 "colour", "color", "Report", "ANNUAL", "rep"};
+    const std::vector<std::string> vocabulary = {"report",  "reprot",  "annual", "anual",  "a",
+                                                 "network", "netwrok", "files",  "file",   "x",
+                                                 "colour",  "color",   "Report", "ANNUAL", "rep"};
     const std::vector<std::string> patterns = {"annual report", "network files", "colour",
                                                "a x rep", "reports annually"};
     std::uint32_t seed = 7;

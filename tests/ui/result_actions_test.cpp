@@ -441,8 +441,8 @@ private slots:
         // with ps: it carries the stored user name, never the password.
         QTest::newRow("ftp, anonymous")
             << "ftp://files.example/pub/dir/f.txt" << false << "ftp://files.example/pub/dir/";
-        QTest::newRow("ftp, stored log-on") << "ftp://FILES.example:2121/pub/f.txt" << true
-                                            << "ftp://bob@files.example:2121/pub/";
+        QTest::newRow("ftp, stored log-on")
+            << "ftp://FILES.example:2121/pub/f.txt" << true << "ftp://bob@files.example:2121/pub/";
     }
     void openFolderAddresses() {
         QFETCH(QString, name);
