@@ -1,6 +1,7 @@
 // FileByteSource: reading a local file with open/read/fstat.
 #include "engine/file_byte_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,16 +55,26 @@ Status FileByteSource::Open(const std::string& path) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = static_cast<std::int64_t>(st.st_size);
+    read_ = 0;
     return Status::Ok();
 }
 
 ReadResult FileByteSource::Read(std::span<char> buffer) {
     if (fd_ < 0)
         return {0, Status::Error("Cannot read " + path_ + ": the file is not open")};
+    // A file that grows while it is read, or a pseudo-file that reports no size and never ends,
+    // is read no further than the size it had when it was opened, and one more block.
+    const std::int64_t left = size_ + kReadBeyondSize - read_;
+    if (left <= 0)
+        return {0, Status::Ok()};
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-        if (n >= 0)
+        const ssize_t n = ::read(fd_, buffer.data(), want);
+        if (n >= 0) {
+            read_ += n;
             return {static_cast<std::size_t>(n), Status::Ok()};
+        }
         if (errno != EINTR)
             return {0, ErrnoError("Cannot read", path_, errno)};
     }

@@ -99,7 +99,10 @@ RelevancyResult FuzzySourceRelevancy(ByteSource& source, std::string_view text, 
     // The text is read up to its first NUL. Its lines, joined again with CR LF (FuzzyFileText),
     // have exactly the words of the bytes themselves, since line ends separate words either
     // way: so the bytes are rated without a copy.
-    const int r = TextRelevancy(text, std::string_view(data).substr(0, data.find('\0')), minimum);
+    const int r =
+        TextRelevancy(text, std::string_view(data).substr(0, data.find('\0')), minimum, cancel);
+    if (IsCancelled(cancel))
+        return Cancelled();
     return {r >= minimum ? r : 0, false, Status::Ok()};
 }
 

@@ -320,6 +320,11 @@ int SimilarityBound(std::size_t m, std::size_t n) {
 }
 
 int TextRelevancy(std::string_view pattern, std::string_view text, int minimum) {
+    return TextRelevancy(pattern, text, minimum, nullptr);
+}
+
+int TextRelevancy(std::string_view pattern, std::string_view text, int minimum,
+                  const CancelToken* cancel) {
     const std::vector<std::u32string> words = FoldedWords(pattern);
     if (words.empty())
         return 0;
@@ -330,6 +335,8 @@ int TextRelevancy(std::string_view pattern, std::string_view text, int minimum) 
     RatedWords rated(1 << 18); // characters: 1 MiB at most
     // Word lengths that no pattern word could rate at `minimum` or better.
     std::vector<char> hopeless;
+    bool stopped = false;
+    std::size_t sinceCheck = 0;
     auto isHopeless = [&](std::size_t n) {
         if (n >= hopeless.size()) {
             const std::size_t from = hopeless.size();
@@ -345,14 +352,21 @@ int TextRelevancy(std::string_view pattern, std::string_view text, int minimum) 
     };
     ForEachWord(text,
                 [&](std::u32string_view candidate, std::uint64_t hash, std::size_t, std::size_t) {
-                    if (isHopeless(candidate.size()) || rated.Seen(candidate, hash))
+                    if (stopped || isHopeless(candidate.size()) ||
+                        rated.Seen(candidate, hash))
                         return;
+                    if (cancel && (++sinceCheck & 255) == 0 && cancel->IsCancelled()) {
+                        stopped = true;
+                        return;
+                    }
                     for (std::size_t w = 0; w < words.size(); ++w) {
                         const int s = WordSimilarity(words[w], candidate);
                         if (s >= minimum && s > best[w])
                             best[w] = s;
                     }
                 });
+    if (stopped)
+        return 0;
     std::int64_t sum = 0;
     for (int s : best) {
         if (s > 0)

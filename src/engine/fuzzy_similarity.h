@@ -2,6 +2,8 @@
 // relevancy in percent.
 #pragma once
 
+#include "engine/cancel_token.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,5 +54,10 @@ std::optional<FuzzyWordMatch> BestWordMatch(std::string_view word, std::string_v
 /// counting 0. A pattern without words gives 0. The text is read once, whatever the number of
 /// pattern words.
 int TextRelevancy(std::string_view pattern, std::string_view text, int minimum);
+
+/// TextRelevancy that stops rating once `cancel` is set (checked between the text's words; a
+/// long search text against a long file takes minutes otherwise). The result is then 0.
+int TextRelevancy(std::string_view pattern, std::string_view text, int minimum,
+                  const CancelToken* cancel);
 
 } // namespace ferrisk

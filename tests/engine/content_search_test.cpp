@@ -2,12 +2,17 @@
 // (also with short reads and texts longer than a block), and failures kept apart from
 // "not found".
 #include "engine/content_search.h"
+#include "engine/file_byte_source.h"
 #include "engine/text_scanner.h"
 #include "engine/utf8_fold.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace ferrisk {
 namespace {
@@ -92,6 +97,32 @@ TEST(FindTextInFile, TextLongerThanABlockIsFound) {
     EXPECT_EQ(r.offset, 50000);
     // Just short of the whole text: not found.
     EXPECT_EQ(FindTextInFile(path.string(), text + "!").offset, -1);
+}
+
+// A file that grows while it is read (a log being written), or a pseudo-file without a size,
+// was read for gigabytes: reading ends one block past the size seen when it was opened.
+TEST(FileByteSource, ReadsNoFurtherThanTheSizeAtOpenAndOneBlock) {
+    test::TempDir dir;
+    const auto path = dir.write("growing.log", std::string(1000, 'a'));
+    FileByteSource file;
+    ASSERT_TRUE(file.Open(path.string()).ok());
+    {
+        std::ofstream more(path, std::ios::app | std::ios::binary);
+        more << std::string(1 << 20, 'b');
+    }
+    std::int64_t total = 0;
+    std::vector<char> buffer(32768);
+    for (ReadResult r; (r = file.Read(buffer)).count > 0;)
+        total += static_cast<std::int64_t>(r.count);
+    EXPECT_EQ(total, 1000 + FileByteSource::kReadBeyondSize);
+    // A pseudo-file reports size 0 and would go on: one block of it at most.
+    if (std::filesystem::exists("/proc/self/mountinfo")) {
+        ASSERT_TRUE(file.Open("/proc/self/mountinfo").ok());
+        total = 0;
+        for (ReadResult r; (r = file.Read(buffer)).count > 0;)
+            total += static_cast<std::int64_t>(r.count);
+        EXPECT_LE(total, FileByteSource::kReadBeyondSize);
+    }
 }
 
 TEST(FindTextInFile, MissingFileIsAFailureNotNotFound) {

@@ -1,6 +1,7 @@
 // Tests of the fuzzy relevancy of files: the text read from a file, the 10 MiB rule, the minimum,
 // and failures.
 #include "engine/fuzzy_file_relevancy.h"
+#include "engine/fuzzy_similarity.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 
@@ -122,6 +123,49 @@ TEST(FuzzyFileRelevancy, CancelledTokenIsReported) {
     EXPECT_TRUE(FuzzySourceRelevancy(small, "annual", 85, &token).cancelled);
     test::MemoryByteSource large(LargeText(kFuzzyMaxFileSize, "annual"));
     EXPECT_TRUE(FuzzySourceRelevancy(large, "annual", 85, &token).cancelled);
+}
+
+// Stop while a long search text is rated against a long file: the rating itself stops (it took
+// minutes before), and the result says cancelled, not "no match".
+TEST(FuzzyFileRelevancy, StopDuringTheRatingEndsIt) {
+    std::string pattern, text;
+    std::uint32_t seed = 5;
+    auto word = [&seed] {
+        std::string w;
+        for (int i = 0; i < 8; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            w += static_cast<char>('a' + (seed >> 16) % 26);
+        }
+        return w;
+    };
+    for (int i = 0; i < 300; ++i)
+        pattern += word() + " ";
+    while (text.size() < (2u << 20))
+        text += word() + " ";
+    CancelToken token;
+    // The token is set once the last byte has been read: from then on only the rating runs.
+    class CancelAtEnd : public test::MemoryByteSource {
+    public:
+        CancelAtEnd(std::string data, CancelToken& token)
+            : MemoryByteSource(std::move(data)), token_(token) {}
+        ReadResult Read(std::span<char> buffer) override {
+            const ReadResult r = MemoryByteSource::Read(buffer);
+            if (r.count == 0)
+                token_.Cancel();
+            return r;
+        }
+
+    private:
+        CancelToken& token_;
+    };
+    CancelAtEnd source(text, token);
+    const RelevancyResult r = FuzzySourceRelevancy(source, pattern, 0, &token);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.relevancy, 0);
+    // The rating looks at the token between words, not only before and after.
+    const std::string known = text.substr(0, 1 << 16) + " needle";
+    EXPECT_EQ(TextRelevancy("needle", known, 50), 100);
+    EXPECT_EQ(TextRelevancy("needle", known, 50, &token), 0);
 }
 
 } // namespace
