@@ -72,6 +72,9 @@ Output:
                            tsv: name, size, date, time, attributes, relevancy;
                            csv: the CSV table layout of saved result sets
       --count              print only the number of files found
+  -0, --print0             end each line of path or tsv output with a NUL byte instead of a
+                           line feed and print names exactly as they are (for xargs -0);
+                           otherwise control characters in names print as \xHH
       --export FILE        also write the results to FILE: .csv (";"-separated), .xlsx or
                            .xls (workbook), .html (a table) or .srd (saved result set)
   -h, --help               show this help
@@ -97,6 +100,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"data-root", required_argument, nullptr, kDataRoot},
         {"output", required_argument, nullptr, 'o'},
         {"count", no_argument, nullptr, kCount},
+        {"print0", no_argument, nullptr, '0'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
         {"user", required_argument, nullptr, kUser},
@@ -112,7 +116,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     optind = 0; // restart parsing (also for repeated calls in tests)
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "m:t:zj:c:o:h", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "m:t:zj:c:o:h0", longOptions, nullptr)) != -1) {
         int n = 0;
         switch (c) {
         case 'm':
@@ -173,6 +177,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             break;
         }
+        case '0':
+            o.print0 = true;
+            break;
         case kCount:
             o.count = true;
             break;

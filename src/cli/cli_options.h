@@ -24,6 +24,7 @@ struct Options {
     std::string dataRoot;
     OutputFormat output = OutputFormat::Path;
     bool count = false;
+    bool print0 = false; ///< NUL after each path or tsv line, names unescaped
     std::string exportFile;      ///< --export FILE: the results written as FILE after the run
     std::string user;            ///< ad hoc log-on for share and FTP targets
     std::string passwordFile;    ///< file holding the password ("-" for standard input)

@@ -28,8 +28,11 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) { interrupted = true; }
 
-std::string tsvLine(const CatalogTable& t, int row) {
-    auto text = [&](const char* column) { return t.textAt(row, t.fieldIndex(column)); };
+std::string tsvLine(const CatalogTable& t, int row, bool escaped) {
+    auto text = [&](const char* column) {
+        const std::string value = t.textAt(row, t.fieldIndex(column));
+        return escaped ? LogSafeText(value) : value; // a tab in a name would shift its cells
+    };
     const TDateTime date = t.valueAt(row, t.fieldIndex("ADate")) == FieldValue{}
                                ? 0
                                : std::get<double>(t.valueAt(row, t.fieldIndex("ADate")));
@@ -74,11 +77,17 @@ public:
         if (options_.count || options_.output == OutputFormat::Csv)
             return;
         clearProgress();
+        // A name may hold a line feed or a terminal's escape sequence: in lines they are shown
+        // as \xHH, so that one file is one line and nothing is sent to the terminal; --print0
+        // prints names as they are, each record ended by a NUL.
+        const char end = options_.print0 ? '\0' : '\n';
         for (int r = firstRow; r < firstRow + count; ++r) {
-            if (options_.output == OutputFormat::Path)
-                std::cout << table_.textAt(r, table_.fieldIndex("Filename")) << '\n';
-            else
-                std::cout << tsvLine(table_, r) << '\n';
+            std::string line = options_.output == OutputFormat::Path
+                                   ? table_.textAt(r, table_.fieldIndex("Filename"))
+                                   : tsvLine(table_, r, !options_.print0);
+            if (options_.output == OutputFormat::Path && !options_.print0)
+                line = LogSafeText(line);
+            std::cout << line << end;
         }
         std::cout.flush();
         showProgress();

@@ -13,7 +13,10 @@ TextSearchResult FindTextInSource(ByteSource& source, std::string_view text,
     if (text.empty())
         return {};
     TextScanner scanner(text);
-    std::vector<char> buffer(kSearchBlockSize);
+    // Each read costs a system call (or a round trip to a share's helper): large reads, reused
+    // by the thread, keep that cost small. Where a match lies does not depend on the size of
+    // the pieces the scanner is fed.
+    thread_local std::vector<char> buffer(kSearchReadSize);
     for (;;) {
         if (IsCancelled(cancel))
             return {-1, true, Status::Error("The search was cancelled")};

@@ -12,8 +12,10 @@
 
 namespace ferrisk {
 
-/// Bytes asked of the source per read.
+/// Bytes asked of the source per read by the fuzzy test.
 inline constexpr std::size_t kSearchBlockSize = 32768;
+/// Bytes asked for by one read of the exact search.
+inline constexpr std::size_t kSearchReadSize = 256 * 1024;
 
 /// The answer of an exact search. When `status` is ok, `offset` is the byte offset of the first
 /// match or -1 for "not found". A file that cannot be opened or read, and a search stopped by its
@@ -27,7 +29,7 @@ struct TextSearchResult {
     bool found() const { return status.ok() && offset >= 0; }
 };
 
-/// Searches `text` in the bytes of `source`, read in blocks of kSearchBlockSize bytes; the token
+/// Searches `text` in the bytes of `source`, read in blocks of kSearchReadSize bytes; the token
 /// (may be null) is checked before each block. ASCII letters compare regardless of case, and so
 /// do other letters whose simple case folding keeps their UTF-8 length; other bytes compare as
 /// themselves. A match never spans a NUL byte, and one that crosses a block boundary is found.

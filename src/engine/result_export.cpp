@@ -208,18 +208,28 @@ std::string ValidUtf8(std::string_view text) {
     return out;
 }
 
-std::string CsvExportCell(std::string_view text) {
+std::string CsvExportCell(std::string_view text, bool number) {
     if (text.empty())
         return "\"\"";
     bool enclose = false;
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + 3);
+    // A spreadsheet evaluates a text cell that starts like a formula, quoted or not: a file
+    // named "=cmd|...|.txt" must stay a name. An apostrophe in front keeps it a text.
+    // (The relevancy "--" of a large file is no formula and stays as it is.)
+    const bool onlyHyphens = text.find_first_not_of('-') == std::string_view::npos;
+    if (!number && !onlyHyphens &&
+        std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        out += '\'';
+        enclose = true;
+    }
     for (const char c : text) {
         if (c == '"') {
             out += '"';
             enclose = true;
-        } else if (c == ';' || c == '\r' || c == '\n') {
-            // A line break inside a cell would otherwise split its row in two.
+        } else if (c == ';' || c == ',' || c == '\r' || c == '\n') {
+            // A line break inside a cell would otherwise split its row in two; a comma is the
+            // list separator of spreadsheets in many locales.
             enclose = true;
         }
         out += c;
@@ -233,7 +243,10 @@ std::string CsvExportText(const ExportSheet& sheet) {
         for (std::size_t c = 0; c < sheet.header.size(); ++c) {
             if (c > 0)
                 out += ';';
-            out += CsvExportCell(c < cells.size() ? cells[c] : std::string());
+            const std::string& cell = c < cells.size() ? cells[c] : std::string();
+            const bool number = &cells != &sheet.header && c < sheet.numeric.size() &&
+                                sheet.numeric[c] && plainWholeNumber(cell);
+            out += CsvExportCell(cell, number);
         }
         out += "\r\n";
     };

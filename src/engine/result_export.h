@@ -33,8 +33,11 @@ struct ExportSheet {
 };
 
 /// One CSV cell: every double quote doubled; the cell enclosed in double quotes when it holds a
-/// ";", a double quote, a carriage return or a line feed; an empty cell written as "".
-std::string CsvExportCell(std::string_view text);
+/// ";", a ",", a double quote, a carriage return or a line feed; an empty cell written as "".
+/// A text (not a `number`) that starts with "=", "+", "-", "@", a tab or a carriage return gets
+/// an apostrophe in front and is enclosed, so that no spreadsheet reads it as a formula; a text
+/// of hyphens only (the relevancy "--") stays as it is.
+std::string CsvExportCell(std::string_view text, bool number = false);
 
 /// The CSV export: one line per row (header first), cells separated by ";", lines ended by CR LF.
 std::string CsvExportText(const ExportSheet& sheet);

@@ -106,6 +106,22 @@ expect_output "a size filter still applies to a list of paths" 0 "$(printf '%s\n
     ROOT/search-tree/docs/Report.TXT ROOT/search-tree/b.txt)" \
     -- "$CLI" -m '*.txt' --filter Big "$T"
 
+# Names with a line feed or an escape sequence cannot forge lines or reach the terminal.
+mkdir -p "$WORK/odd"
+touch "$WORK/odd/new"$'\n'"line.txt" "$WORK/odd/esc"$'\e'"[31m.txt" "$WORK/odd/tab"$'\t'"x.txt"
+expect_output "control characters in names print escaped" 0 "$(printf '%s\n' \
+    'ROOT/odd/esc\x1B[31m.txt' 'ROOT/odd/new\x0Aline.txt' 'ROOT/odd/tab\x09x.txt')" \
+    -- bash -c '"$0" -m "*.txt" "$1" | sort' "$CLI" "$WORK/odd"
+if [[ $("$CLI" -m '*.txt' -o tsv "$WORK/odd" | awk -F'\t' 'NF != 6' | wc -l) -ne 0 ]]; then
+    echo "FAIL: a tab in a name shifts the cells of a tsv line"
+    failures=$((failures + 1))
+fi
+if [[ $("$CLI" -m '*.txt' -0 "$WORK/odd" | tr -cd '\0' | wc -c) -ne 3 ]] ||
+    ! "$CLI" -m 'new*' --print0 "$WORK/odd" | xargs -0 test -e; then
+    echo "FAIL: --print0 does not print the names as they are, each ended by a NUL"
+    failures=$((failures + 1))
+fi
+
 expect_output "count" 0 "6" -- "$CLI" --count "$T"
 expect_output "nothing found" 1 "" -- "$CLI" -m '*.none' "$T"
 expect_output "missing target" 2 "" -- "$CLI" "$WORK/no-such-folder"

@@ -50,13 +50,22 @@ TEST(CsvExportCell, QuotesOnlyWhatMustBeQuoted) {
         {"a;b.txt", "\"a;b.txt\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"\"", "\"\"\"\""},
-        {"a,b", "a,b"},
-        {"=1+1", "=1+1"},
+        {"a,b", "\"a,b\""}, // the list separator of many locales
+        {"=1+1", "\"'=1+1\""},
+        {"q,=cmd|' -C calc'!A0,.txt", "\"q,=cmd|' -C calc'!A0,.txt\""},
+        {"+SUM(A1)", "\"'+SUM(A1)\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@cmd", "\"'@cmd\""},
+        {"\tx", "\"'\tx\""},
+        {"x=1", "x=1"},
+        {"--", "--"}, // the relevancy of a large file
         {"line\nbreak", "\"line\nbreak\""},
         {"cr\rhere", "\"cr\rhere\""},
     };
     for (const auto& [text, cell] : cases)
         EXPECT_EQ(CsvExportCell(text), cell) << text;
+    // A number of a numeric column stays as it is.
+    EXPECT_EQ(CsvExportCell("-1", true), "-1");
 }
 
 TEST(CsvExportText, LinesEndInCrLfAndShortRowsArePadded) {

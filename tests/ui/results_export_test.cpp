@@ -115,7 +115,7 @@ private slots:
         QVERIFY(grid_->ExportTo(path("sorted.csv")));
         const QList<QByteArray> lines = readBytes(path("sorted.csv")).split('\n');
         QVERIFY(lines.size() > 2);
-        QVERIFY(lines[1].startsWith("/data/=SUM(1,2).txt;3221225472;"));
+        QVERIFY(lines[1].startsWith("\"/data/=SUM(1,2).txt\";3221225472;"));
     }
 
     void sizeCellsUseTheConfiguredUnit() {
@@ -126,7 +126,7 @@ private slots:
         const QList<QByteArray> lines = readBytes(path("kb.csv")).split('\n');
         // The grid's text in KB, with the locale's decimal point.
         QCOMPARE(lines[2], QByteArray("\"/data/a;b.txt\";2.00 KB\r"));
-        QCOMPARE(lines[4], QByteArray("/data/=SUM(1,2).txt;3145728.00 KB\r"));
+        QCOMPARE(lines[4], QByteArray("\"/data/=SUM(1,2).txt\";3145728.00 KB\r"));
     }
 
     void htmlWritesEntitiesAndNoColours() {
