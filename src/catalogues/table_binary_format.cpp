@@ -5,6 +5,7 @@
 //   u32 indexes; per index: str name, u32 n, n x str column
 //   u32 rows;    per row and column: u8 tag (0 null, 1 integer, 2 boolean, 3 date-time, 4 text)
 //                then i64 | u8 | f64 (IEEE 754 bits as u64) | str
+//   i64 last ID  the highest ID the table ever issued (version 2; version 1 files end before it)
 //   str = u32 length + UTF-8 bytes
 #include "catalogues/catalog_table.h"
 #include "catalogues/crc32.h"
@@ -16,7 +17,10 @@ namespace ferrisk {
 namespace {
 
 constexpr char kMagic[8] = {'F', 'R', 'S', 'K', 'T', 'B', 'L', '\x1a'};
-constexpr std::uint32_t kVersion = 1;
+// Version 2 keeps the highest ID issued, so that an ID whose row was deleted is not issued
+// again to another row (a configuration that named FTP server 3 would search the new one).
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kOldestVersion = 1;
 constexpr std::size_t kHeaderSize = sizeof kMagic + 4 + 4;
 
 class Writer {
@@ -133,6 +137,7 @@ std::string CatalogTable::encodeBinary() const {
             }
         }
     }
+    body.u64(static_cast<std::uint64_t>(lastId_));
     Writer file;
     file.bytes().append(kMagic, sizeof kMagic);
     file.u32(kVersion);
@@ -148,7 +153,7 @@ Status CatalogTable::decodeBinary(const std::string& bytes) {
     Reader header(bytes, sizeof kMagic, kHeaderSize);
     const std::uint32_t version = header.u32();
     const std::uint32_t length = header.u32();
-    if (version != kVersion)
+    if (version < kOldestVersion || version > kVersion)
         return Status::Error("unsupported table format version " + std::to_string(version));
     if (length != bytes.size() - kHeaderSize - 4)
         return Status::Error("the file is truncated or has trailing bytes");
@@ -214,6 +219,8 @@ Status CatalogTable::decodeBinary(const std::string& bytes) {
         }
         rows_.push_back(std::move(row));
     }
+    if (version >= 2)
+        lastId_ = static_cast<std::int64_t>(in.u64());
     if (in.failed() || !in.atEnd())
         return Status::Error("damaged rows");
     return Status::Ok();

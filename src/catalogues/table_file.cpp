@@ -67,6 +67,8 @@ void CatalogTable::adopt(CatalogTable&& parsed) {
         noteId(row);
         rows_.push_back(std::move(row));
     }
+    // A file that remembers a higher ID than its rows hold had its last rows deleted.
+    lastId_ = std::max(lastId_, parsed.lastId_);
     sortRows();
     first();
 }

@@ -68,6 +68,28 @@ TEST(CatalogTable, LoadingRaisesTheCounterToTheHighestLoadedId) {
     EXPECT_EQ(appendNamed(fresh, "c"), 2);
 }
 
+// Deleting FTP server 3 and adding another gave the new one ID 3, so a configuration that
+// listed 3 searched it: the file keeps the highest ID issued, also across deletes of the last.
+TEST(CatalogTable, ADeletedLastIdIsNotIssuedAgainAfterALoad) {
+    CatalogTable t = makeTable();
+    for (const char* name : {"a", "b", "c", "d"})
+        appendNamed(t, name);
+    ASSERT_TRUE(t.locate("ID", std::int64_t{3}));
+    t.deleteCurrent();
+    CatalogTable fresh = makeTable();
+    ASSERT_TRUE(fresh.fromBytes(t.toBytes(StreamFormat::Binary), StreamFormat::Binary));
+    EXPECT_EQ(fresh.recordCount(), 3);
+    EXPECT_EQ(appendNamed(fresh, "e"), 4);
+    // Everything deleted: still no ID comes back.
+    while (fresh.recordCount() > 0) {
+        fresh.first();
+        fresh.deleteCurrent();
+    }
+    CatalogTable empty = makeTable();
+    ASSERT_TRUE(empty.fromBytes(fresh.toBytes(StreamFormat::Binary), StreamFormat::Binary));
+    EXPECT_EQ(appendNamed(empty, "f"), 5);
+}
+
 TEST(CatalogTable, RecordNumbersFollowIdOrderWhenIndexed) {
     // Rows arrive out of ID order (as from a file written elsewhere); record 1 is the smallest ID.
     CatalogTable source = makeTable(false);

@@ -70,6 +70,22 @@ TEST(BinaryFormat, RoundTripsDefinitionsIndexAndEveryValue) {
     expectSameTable(original, loaded);
 }
 
+// Files of the first binary version, which did not keep the highest ID issued, still load.
+TEST(BinaryFormat, ReadsVersionOneFiles) {
+    const std::string bytes = test::readFile(test::fixture("version1.tbl"));
+    ASSERT_EQ(bytes[8], '\x01'); // the version, little-endian
+    CatalogTable t;
+    ASSERT_TRUE(t.fromBytes(bytes, StreamFormat::Binary));
+    EXPECT_GT(t.recordCount(), 0);
+    // Written anew, it is a version 2 file that reads back the same.
+    const std::string again = t.toBytes(StreamFormat::Binary);
+    EXPECT_EQ(again[8], '\x02');
+    CatalogTable back;
+    ASSERT_TRUE(back.fromBytes(again, StreamFormat::Binary));
+    EXPECT_EQ(back.recordCount(), t.recordCount());
+    EXPECT_EQ(back.lastId(), t.lastId());
+}
+
 TEST(BinaryFormat, RejectsDamagedBytes) {
     const std::string good = allTypesTable().toBytes(StreamFormat::Binary);
     std::string flipped = good;
