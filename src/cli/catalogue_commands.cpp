@@ -10,6 +10,7 @@
 #include "catalogues/search_ftp.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "engine/host_names.h"
 #include "engine/split_list.h"
 
 #include <algorithm>
@@ -97,8 +98,9 @@ std::string searchInText(int option) {
     }
 }
 
-// A resource as a configuration keeps it (see --resource in the usage); empty when it is not one.
-std::string storedResource(std::string text) {
+// A resource as a configuration keeps it (see --resource in the usage); empty when it is not
+// one, with `problem` telling why when the text is a range that cannot be searched.
+std::string storedResource(std::string text, std::string& problem) {
     text = TrimBlanks(text);
     if (text.empty())
         return {};
@@ -128,18 +130,20 @@ std::string storedResource(std::string text) {
             }
         parts.push_back(text.substr(dash + 1));
         long long value = 0;
-        const bool range = parts.size() == 5 &&
-                           std::all_of(parts.begin(), parts.end(),
-                                       [&](auto& p) { return ParseNumber(p, 0, 999, value); });
-        if (range)
+        const bool numbers = parts.size() == 5 &&
+                             std::all_of(parts.begin(), parts.end(),
+                                         [&](auto& p) { return ParseNumber(p, 0, 999, value); });
+        if (numbers) {
+            problem = AddressRangeProblem(parts);
+            if (!problem.empty())
+                return {};
             return parts[0] + ";" + parts[1] + ";" + parts[2] + ";" + parts[3] + ";" + parts[4];
+        }
     }
     if (text.find(';') != std::string::npos) {
         const auto parts = SplitList(text);
-        long long value = 0;
-        if (parts.size() != 5 || !std::all_of(parts.begin(), parts.end(), [&](auto& p) {
-                return ParseNumber(p, 0, 999, value);
-            }))
+        problem = AddressRangeProblem(parts);
+        if (!problem.empty())
             return {};
         return parts[0] + ";" + parts[1] + ";" + parts[2] + ";" + parts[3] + ";" + parts[4];
     }
@@ -243,9 +247,11 @@ int configSave(TConfig& config, const ParsedArgs& args) {
     if (args.Has("resource") || args.Has("no-resources")) {
         std::vector<std::string> resources;
         for (const auto& typed : args.Values("resource")) {
-            const std::string resource = storedResource(typed);
+            std::string problem;
+            const std::string resource = storedResource(typed, problem);
             if (resource.empty())
-                return Fail("'" + typed + "' is not a resource");
+                return Fail("'" + typed + "' is not a resource" +
+                            (problem.empty() ? std::string() : ": " + problem));
             if (auto problem = ResourceListedProblem(resource, resources))
                 return Refuse(*problem);
             resources.push_back(resource);

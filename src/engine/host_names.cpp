@@ -1,6 +1,8 @@
 // Host names and IPv4 addresses of search targets.
 #include "engine/host_names.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -111,6 +113,48 @@ ResourceSplit SplitResource(std::string_view target, const HostResolver& resolve
         split.Address = resolver.ResolveAddress(std::string(host)).value_or(std::string());
     }
     return split;
+}
+
+std::string AddressRangeProblem(const std::vector<std::string>& parts) {
+    if (parts.size() != 5)
+        return "An address range has three octets, then the first and the last value of the "
+               "fourth octet.";
+    int values[5];
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string& p = parts[i];
+        if (p.empty() || p.size() > 3 ||
+            !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return "\"" + p + "\" is not a number from 0 to 255.";
+        values[i] = std::stoi(p);
+        if (values[i] > 255)
+            return "\"" + p + "\" is not a number from 0 to 255.";
+    }
+    if (values[3] > values[4])
+        return "The first address of the range (" + std::to_string(values[3]) +
+               ") is above the last (" + std::to_string(values[4]) + ").";
+    return {};
+}
+
+std::optional<AddressRange> ParseAddressRange(std::string_view line) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+        if (i == line.size() || line[i] == ';' || line[i] == ',') {
+            std::string part(line.substr(start, i - start));
+            // Blanks around each part are allowed, as the resource list stores them.
+            const auto a = part.find_first_not_of(" \t");
+            const auto b = part.find_last_not_of(" \t");
+            parts.push_back(a == std::string::npos ? std::string() : part.substr(a, b - a + 1));
+            start = i + 1;
+        }
+    if (!AddressRangeProblem(parts).empty())
+        return std::nullopt;
+    AddressRange range;
+    range.prefix = std::to_string(std::stoi(parts[0])) + "." + std::to_string(std::stoi(parts[1])) +
+                   "." + std::to_string(std::stoi(parts[2])) + ".";
+    range.first = std::stoi(parts[3]);
+    range.last = std::stoi(parts[4]);
+    return range;
 }
 
 } // namespace ferrisk

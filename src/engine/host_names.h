@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrisk {
 
@@ -22,6 +23,26 @@ std::string ResolveHostName(const std::string& address);
 /// one to three digits, each at most 255 ("192.168.0.5"). A host name that happens to hold three
 /// dots ("pc.office.example.org") is not one.
 bool IsDottedAddress(std::string_view host);
+
+/// An address range of a configuration's resource list: the addresses a.b.c.first to
+/// a.b.c.last.
+struct AddressRange {
+    std::string prefix; ///< "a.b.c."
+    int first = 0;
+    int last = 0;
+    /// Number of addresses (at most 256).
+    int Count() const { return last - first + 1; }
+    std::string Address(int n) const { return prefix + std::to_string(n); }
+};
+
+/// Why the five parts of a range (three octets, then the first and last value of the fourth)
+/// do not make one: not five whole numbers, a value above 255, or a first value above the last.
+/// Empty when they make a range.
+std::string AddressRangeProblem(const std::vector<std::string>& parts);
+
+/// The range of a stored line "a;b;c;first;last"; nothing when the line is not a valid range,
+/// so that no address such as 127.0.0.300 is ever looked up and no range outgrows 256 addresses.
+std::optional<AddressRange> ParseAddressRange(std::string_view line);
 
 /// The two look-ups SplitResource() makes; tests replace them so that no name service is asked.
 struct HostResolver {

@@ -23,22 +23,15 @@ std::string upper(std::string s) {
 
 bool equalsNoCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
-/// An address range line "o1;o2;o3;first;last", expanded to dotted addresses.
+/// An address range line "o1;o2;o3;first;last", expanded to dotted addresses. A line that is
+/// no valid range (a value above 255, the first above the last) gives none: such an address
+/// would be looked up by name, and a table could hold a range of a billion addresses.
 bool expandRange(const std::string& line, std::vector<std::string>& addresses) {
-    const auto parts = SplitList(line);
-    if (parts.size() != 5)
+    const auto range = ParseAddressRange(line);
+    if (!range)
         return false;
-    long v[5];
-    for (int i = 0; i < 5; ++i) {
-        const std::string& p = parts[static_cast<std::size_t>(i)];
-        if (p.empty() || p.size() > 9 || !std::all_of(p.begin(), p.end(), ::isdigit))
-            return false;
-        v[i] = std::stol(p);
-    }
-    const std::string prefix =
-        std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + ".";
-    for (long n = v[3]; n <= v[4]; ++n)
-        addresses.push_back(prefix + std::to_string(n));
+    for (int n = range->first; n <= range->last; ++n)
+        addresses.push_back(range->Address(n));
     return true;
 }
 

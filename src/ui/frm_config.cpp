@@ -4,6 +4,7 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
+#include "engine/host_names.h"
 #include "ui/dialog_header.h"
 #include "ui/digit_spin_edit.h"
 #include "ui/drop_list_view.h"
@@ -522,6 +523,15 @@ void TfrmConfig::DropOnResourceList(const QMimeData* data, QObject* source) {
     addTreePaths(NetworkTreeOfDragSource(source)->SelectedPaths(), true);
 }
 
+bool TfrmConfig::refuseRange(const QStringList& parts) {
+    // A range whose first address lies above its last would search nothing.
+    const std::string problem = AddressRangeProblem(ToStdList(parts));
+    if (problem.empty())
+        return false;
+    context_.Boxes().Refuse(this, {problem, "Warning"});
+    return true;
+}
+
 void TfrmConfig::AddResource() {
     TfrmNetResource dialog("Add Resource", this);
     if (context_.Run(dialog) != QDialog::Accepted)
@@ -533,6 +543,8 @@ void TfrmConfig::AddResource() {
         return;
     }
     const QStringList parts = dialog.RangeParts();
+    if (refuseRange(parts))
+        return;
     const QString text = rangeText(parts);
     if (auto problem =
             ResourceListedProblem(text.toStdString(), ToStdList(lvResources_->ColumnTexts(0)))) {
@@ -573,6 +585,8 @@ void TfrmConfig::EditResource() {
         row->setData(0, RangePartsRole, QStringList());
     } else {
         const QStringList range = dialog.RangeParts();
+        if (refuseRange(range))
+            return;
         row->setText(0, rangeText(range));
         row->setText(1, QString());
         row->setData(0, RangePartsRole, range);

@@ -103,6 +103,8 @@ public:
 private:
     enum class Duplicates { Allowed, SkipQuietly, Warn };
 
+    /// Refuses the five parts of an address range with a message when they make none.
+    bool refuseRange(const QStringList& parts);
     void buildGeneralPage(QWidget* page);
     void buildSearchSettingsPage(QWidget* page);
     void buildNetSearchPage(QWidget* page);

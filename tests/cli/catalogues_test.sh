@@ -122,6 +122,13 @@ expect_refusal "the same resource twice" "ferrisk-cli: The name of a computer al
     -- "$CLI" config save Twice "${D[@]}" --resource '\\PC9' --resource smb://PC9
 expect_refusal "an empty configuration name" "ferrisk-cli: Input configuration name!" \
     -- "$CLI" config save "" "${D[@]}"
+for bad in "127.0.0.1-999|\"999\" is not a number from 0 to 255." \
+    "10.0.0.20-5|The first address of the range (20) is above the last (5)." \
+    "999;999;999;0;999|\"999\" is not a number from 0 to 255."; do
+    expect_refusal "an address range ${bad%%|*} is refused" \
+        "ferrisk-cli: '${bad%%|*}' is not a resource: ${bad#*|}" \
+        -- "$CLI" config save Ranges "${D[@]}" --resource "${bad%%|*}"
+done
 "$CLI" config save Home "${D[@]}" --search-in only --no-ftp
 expect_output "a saved configuration becomes the default" 0 "$(printf '%s\n' \
     "$(printf 'Office\tNo')" "$(printf 'Home\tYes')")" -- "$CLI" config list "${D[@]}"

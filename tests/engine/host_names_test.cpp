@@ -172,5 +172,29 @@ TEST(HostLookupTest, NonAddressesAskNothingAndGiveNothing) {
     EXPECT_EQ(ResolveHostName("1.2.3"), "");
 }
 
+// Ranges are checked where they are entered and again where they are expanded: 127.0.0.300
+// was looked up by name, and a range of a billion addresses ended the program.
+TEST(AddressRange, OnlyValidRangesExpand) {
+    struct Case {
+        const char* line;
+        int count; // -1: no range
+    };
+    const Case cases[] = {
+        {"192;168;0;1;3", 3},  {" 10 ; 0 ; 0 ; 7 ; 7 ", 1}, {"10;0;0;0;255", 256},
+        {"127;0;0;1;999", -1}, {"999;999;999;0;999", -1},  {"10;0;0;5;4", -1},
+        {"10;0;0;1", -1},      {"a;b;c;1;2", -1},          {"10;0;0;1;2;3", -1},
+        {"1;1;1;1;999999999", -1},
+    };
+    for (const auto& c : cases) {
+        const auto range = ParseAddressRange(c.line);
+        EXPECT_EQ(range ? range->Count() : -1, c.count) << c.line;
+    }
+    EXPECT_EQ(ParseAddressRange("010;0;0;1;2")->Address(2), "10.0.0.2");
+    EXPECT_EQ(AddressRangeProblem({"10", "0", "0", "20", "5"}),
+              "The first address of the range (20) is above the last (5).");
+    EXPECT_EQ(AddressRangeProblem({"10", "0", "300", "1", "5"}),
+              "\"300\" is not a number from 0 to 255.");
+}
+
 } // namespace
 } // namespace ferrisk

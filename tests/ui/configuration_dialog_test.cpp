@@ -197,6 +197,18 @@ private slots:
         QCOMPARE(config_->ListComputers, (std::vector<std::string>{"\\\\PC5", "10;0;0;1;20"}));
     }
 
+    // A reversed range searched nothing and was stored without a word.
+    void aReversedRangeIsRefused() {
+        auto d = open();
+        QVERIFY(settled(*d));
+        runner_.steps = {range({"10", "0", "0", "20", "5"})};
+        Press(*d, "btnAddResource");
+        QVERIFY(settled(*d));
+        QCOMPARE(Column(d->ResourceList(), 0), QStringList());
+        QCOMPARE(boxes_.Texts(),
+                 QStringList({"The first address of the range (20) is above the last (5)."}));
+    }
+
     void slowNameServiceDoesNotHoldTheDialog() {
         std::mutex m;
         std::condition_variable cv;
