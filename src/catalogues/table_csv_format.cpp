@@ -94,7 +94,8 @@ struct CsvRecord {
 };
 
 // Splits the bytes into records of fields; a line end inside quotes belongs to the value.
-std::vector<CsvRecord> splitRecords(const std::string& bytes) {
+// `unclosed` (when given) tells whether the bytes end inside a quoted value.
+std::vector<CsvRecord> splitRecords(const std::string& bytes, bool* unclosed = nullptr) {
     std::vector<CsvRecord> records;
     CsvRecord record;
     CsvField field;
@@ -148,6 +149,8 @@ std::vector<CsvRecord> splitRecords(const std::string& bytes) {
         }
     }
     endRecord();
+    if (unclosed)
+        *unclosed = inQuotes;
     return records;
 }
 
@@ -277,7 +280,12 @@ std::string CatalogTable::encodeCsv() const {
 
 Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<FieldDef>& hint) {
     clearFields();
-    const auto records = splitRecords(bytes);
+    bool unclosed = false;
+    const auto records = splitRecords(bytes, &unclosed);
+    // A file cut short (a crash or a full disk while another program wrote it) ends inside a
+    // value or a row: it is damaged, and loading its first part would write the damage back.
+    if (unclosed)
+        return Status::Error("the file ends inside a quoted value (it was cut short)");
     std::size_t r = 0;
     auto lineError = [&](int line, const std::string& what) {
         return Status::Error("line " + std::to_string(line) + ": " + what);
@@ -375,7 +383,11 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
     open();
     for (; r < records.size(); ++r) {
         std::vector<CsvField> values = records[r].fields;
-        if (values.size() == header.size() + 1 && !values.back().quoted && values.back().text.empty())
+        // Every row ends with one more "," than it has values: without it the row was cut
+        // short (after the "," of its last value, whose empty text would read as null).
+        const bool ended = values.size() == header.size() + 1 && !values.back().quoted &&
+                           values.back().text.empty();
+        if (ended)
             values.pop_back();
         if (values.size() > header.size())
             return lineError(records[r].line, "more values than columns");
@@ -385,6 +397,10 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
             if (Status s = parseValue(fields_[col], values[k], row[col]); !s)
                 return lineError(records[r].line, "column " + fields_[col].name + ": " + s.message());
         }
+        if (!ended && values.size() <= header.size())
+            return lineError(records[r].line, r + 1 == records.size()
+                                                  ? "the file ends inside a row (it was cut short)"
+                                                  : "fewer values than columns");
         rows_.push_back(std::move(row));
     }
     return Status::Ok();

@@ -148,6 +148,29 @@ TEST(CsvLayout, RoundTripsEveryColumnType) {
     expectSameTable(original, loaded);
 }
 
+// A tasks.tbl cut short loaded a task with an empty name, and the next save wrote the damage
+// back: a file cut anywhere loads either whole rows, exactly as written, or not at all.
+TEST(CsvLayout, AFileCutShortLoadsOnlyWholeRowsOrFails) {
+    const std::string bytes = test::readFile(test::fixture("tasks.tbl"));
+    CatalogTable whole;
+    ASSERT_TRUE(whole.fromBytes(bytes, StreamFormat::Csv));
+    ASSERT_GE(whole.recordCount(), 2);
+    const std::size_t rowsStart = bytes.find("@@TABLEDEF END@@");
+    ASSERT_NE(rowsStart, std::string::npos);
+    int refused = 0;
+    for (std::size_t cut = rowsStart; cut < bytes.size(); ++cut) {
+        CatalogTable t;
+        if (!t.fromBytes(bytes.substr(0, cut), StreamFormat::Csv)) {
+            ++refused;
+            continue;
+        }
+        for (int r = 0; r < t.recordCount(); ++r)
+            for (int c = 0; c < static_cast<int>(whole.fields().size()); ++c)
+                ASSERT_EQ(t.textAt(r, c), whole.textAt(r, c)) << "cut at " << cut << ", row " << r;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(CsvLayout, ReportsMalformedFilesWithTheLine) {
     const std::string header = "\"ID\",\"Name\",\r\n";
     struct Case {
