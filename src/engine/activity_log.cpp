@@ -184,6 +184,12 @@ std::string SearchInFolderMessage(std::string_view runLabel, std::uint64_t threa
            "): Search in: " + LogSafeText(folder);
 }
 
+std::string SkippedEntryMessage(std::string_view runLabel, std::uint64_t threadId,
+                                std::string_view path, std::string_view reason) {
+    return LogSafeText(runLabel) + " search (Thread: " + std::to_string(threadId) +
+           "): Skipped: " + LogSafeText(path) + " (" + LogSafeText(reason) + ")";
+}
+
 std::string ManualStopMessage(std::string_view runLabel) {
     return LogSafeText(runLabel) + " search: manual stop";
 }

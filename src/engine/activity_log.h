@@ -102,6 +102,11 @@ std::string ExcludedResourceMessage(std::string_view runLabel, std::string_view 
 std::string SearchInFolderMessage(std::string_view runLabel, std::uint64_t threadId,
                                   std::string_view folder);
 
+/// A file or folder that could not be searched and was skipped on its own: label + " search
+/// (Thread: " + the thread's identifier + "): Skipped: " + the path + " (" + why + ")".
+std::string SkippedEntryMessage(std::string_view runLabel, std::uint64_t threadId,
+                                std::string_view path, std::string_view reason);
+
 /// The user stopped a run: label + " search: manual stop".
 std::string ManualStopMessage(std::string_view runLabel);
 

@@ -114,6 +114,24 @@ TFTPListItems::TFTPListItems(Clock clock) : clock_(std::move(clock)) {
         clock_ = [] { return Now(); };
 }
 
+std::string TFTPListItems::NameFromLine(std::string_view line, std::size_t fieldsBefore) {
+    // The name is the rest of the line after the date column and the one blank that follows it,
+    // taken as it stands: "report  final.txt" and " lead.txt " keep their blanks, so that the
+    // file fetched is the file listed and not a neighbour with fewer blanks.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < fieldsBefore; ++field) {
+        while (at < line.size() && static_cast<unsigned char>(line[at]) <= ' ')
+            ++at; // the blanks (and control characters) before the field
+        while (at < line.size() && line[at] != ' ')
+            ++at;
+    }
+    if (at < line.size())
+        ++at; // the single blank between the date column and the name
+    return std::string(line.substr(std::min(at, line.size())));
+}
+
 std::vector<std::string> TFTPListItems::SplitFields(std::string_view line) {
     const std::string trimmed = TrimBlanks(line);
     const std::string_view text = trimmed;
@@ -135,7 +153,8 @@ bool TFTPListItems::ParseUnixLine(TFTPListItem& entry) const {
 
     // Some servers leave out the group column: eight fields with the month name where the size
     // would be. An empty group puts the remaining fields back in their usual places.
-    if (f.size() == 8 && !f[4].empty() && isAsciiLetter(f[4][0]))
+    const bool noGroup = f.size() == 8 && !f[4].empty() && isAsciiLetter(f[4][0]);
+    if (noGroup)
         f.insert(f.begin() + 2, std::string());
     if (f.size() < 8)
         return false;
@@ -179,11 +198,8 @@ bool TFTPListItems::ParseUnixLine(TFTPListItem& entry) const {
         return false;
     parsed.ModifiedDate = EncodeDateTime({year, month, day}, {hour, minute, 0, 999});
 
-    for (std::size_t i = 8; i < f.size(); ++i) {
-        if (i > 8)
-            parsed.FileName += ' ';
-        parsed.FileName += f[i];
-    }
+    if (f.size() > 8)
+        parsed.FileName = NameFromLine(entry.RawLine, noGroup ? 7 : 8);
 
     if (parsed.ItemType == TFTPItemType::Link) {
         static constexpr std::string_view arrow = " -> ";

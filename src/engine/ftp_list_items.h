@@ -76,6 +76,11 @@ public:
     /// `entry` unchanged, when the line has fewer than eight fields or an invalid date or time.
     bool ParseUnixLine(TFTPListItem& entry) const;
 
+    /// The name of an entry: the rest of `line` after its first `fieldsBefore` fields (the
+    /// date column included) and the one blank after them, its line end removed and its blanks
+    /// kept as they are.
+    static std::string NameFromLine(std::string_view line, std::size_t fieldsBefore);
+
     /// The fields of a listing line: the line without leading and trailing blanks and control
     /// characters, cut at every blank, empty pieces dropped, each piece trimmed in the same way.
     static std::vector<std::string> SplitFields(std::string_view line);

@@ -326,9 +326,12 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
             "the listing is longer than " + std::to_string(settings_.maxListingBytes) + " bytes";
     FtpResult r = failure(path, code, detail);
     r.serverLost = serverLostCode(code);
+    // libcurl refuses a path with control characters (CURLE_URL_MALFORMAT), since they could
+    // smuggle a command to the server: such a name cannot be fetched, and only it is lost.
     if (request == Request::Get)
         r.fileOnly = writeFailed_ || code == CURLE_REMOTE_FILE_NOT_FOUND ||
-                     code == CURLE_FTP_COULDNT_RETR_FILE || code == CURLE_REMOTE_ACCESS_DENIED;
+                     code == CURLE_FTP_COULDNT_RETR_FILE || code == CURLE_REMOTE_ACCESS_DENIED ||
+                     code == CURLE_URL_MALFORMAT;
     return r;
 }
 

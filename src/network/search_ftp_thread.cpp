@@ -3,6 +3,7 @@
 
 #include "catalogues/data_folder.h"
 #include "catalogues/search_filters.h"
+#include "engine/activity_log.h"
 #include "engine/file_filter.h"
 #include "engine/ftp_list_items.h"
 #include "engine/mask_match.h"
@@ -183,9 +184,11 @@ Status TSearchFTPThread::WalkFtpFolder(const std::string& path, int depth) {
                 // A subfolder that fails is abandoned. A server that is gone ends the walk:
                 // every folder left would fail too, each only after its own time-out, and the
                 // server would be reported as searched to the end.
-                if (Status s = WalkFtpFolder(path + "/" + item.FileName, depth + 1);
-                    !s && serverLost_)
-                    return s;
+                if (Status s = WalkFtpFolder(path + "/" + item.FileName, depth + 1); !s) {
+                    if (serverLost_)
+                        return s;
+                    logSkipped("ftp://" + host_ + path + "/" + item.FileName, s.message());
+                }
             }
             break;
         case TFTPItemType::Link:
@@ -242,13 +245,21 @@ Status TSearchFTPThread::fetchAndTest(const std::string& name, bool& passes) {
         // One unreadable or vanished file is skipped like an unreadable share file; a failure
         // of the session itself fails the folder.
         serverLost_ = serverLost_ || got.serverLost;
-        return got.fileOnly ? Status::Ok() : got.status;
+        if (!got.fileOnly)
+            return got.status;
+        logSkipped("ftp://" + current_.ftpFileName, got.status.message());
+        return Status::Ok();
     }
     const ContentTestResult result = ContentTest(*copy, content_, &Token());
     passes = result.status.ok() && result.passes;
     if (passes)
         current_.relevancy = result.relevancy;
     return Status::Ok();
+}
+
+void TSearchFTPThread::logSkipped(const std::string& address, const std::string& reason) {
+    if (TLogFile* log = ActivityLog())
+        log->Write(SkippedEntryMessage(Manager.RunLabel(), ThreadId(), address, reason));
 }
 
 void TSearchFTPThread::addFtpResult(const std::string& path) {

@@ -73,6 +73,8 @@ private:
     Status testFile(const std::string& path, const std::string& name);
     Status fetchAndTest(const std::string& name, bool& passes);
     void addFtpResult(const std::string& path);
+    /// Writes the log line of a file or folder (its ftp:// address) that was skipped on its own.
+    void logSkipped(const std::string& address, const std::string& reason);
     void flushResults();
     void maybeFlush();
     void setRow(ThreadColumn column, const std::string& text);

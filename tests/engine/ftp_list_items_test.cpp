@@ -112,8 +112,16 @@ const LineCase kLineCases[] = {
      "2004-06-15", kLink, 1, 5, "dangling", "", "2000-01-01"},
     {"arrow_in_a_file_name_is_kept", "-rw-r--r-- 1 u g 5 Jan 01 2000 a -> b",
      "2004-06-15", kFile, 1, 5, "a -> b", "", "2000-01-01"},
-    {"double_blank_in_name_becomes_one", "-rw-r--r-- 1 ftp ftp 10 Mar 05 2003 my  file.txt",
-     "2004-06-15", kFile, 1, 10, "my file.txt", "", "2003-03-05"},
+    // Names are taken as the line gives them: "report  final.txt" joined again with one blank
+    // named its neighbour "report final.txt", which was then fetched instead.
+    {"double_blank_in_name_is_kept", "-rw-r--r-- 1 ftp ftp 10 Mar 05 2003 my  file.txt",
+     "2004-06-15", kFile, 1, 10, "my  file.txt", "", "2003-03-05"},
+    {"leading_and_trailing_blanks_are_kept", "-rw-r--r-- 1 ftp ftp 10 Mar 05 2003  lead.txt \r\n",
+     "2004-06-15", kFile, 1, 10, " lead.txt ", "", "2003-03-05"},
+    {"blank_kept_without_a_group_column", "-rw-r--r-- 1 owner 10 Mar 05 12:00 a ",
+     "2004-06-15", kFile, 1, 10, "a ", "", "2004-03-05 12:00"},
+    {"year_column_padded_before_it", "-rw-r--r-- 1 ftp ftp 10 Mar  5  2003 x",
+     "2004-06-15", kFile, 1, 10, "x", "", "2003-03-05"},
     {"line_end_characters_are_not_part_of_the_name",
      "-rw-r--r-- 1 ftp ftp 10 Mar 05 2003 readme.txt\r\n",
      "2004-06-15", kFile, 1, 10, "readme.txt", "", "2003-03-05"},

@@ -296,6 +296,35 @@ TEST_F(FtpSearch, ContentTestsRunOnFetchedCopies) {
     }
 }
 
+// A name with a control character cannot be fetched (libcurl refuses it in a path): it used
+// to end the folder's walk, and with it the server's search. Now it skips only itself.
+TEST_F(FtpSearch, ANameThatCannotBeFetchedSkipsOnlyItself) {
+    file("a\x01"
+         "bad.txt",
+         "needle");
+    file("b\x02"
+         "dir/inside.txt",
+         "needle");
+    file("c good.txt", "needle");
+    file("sub/d.txt", "needle");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    const Outcome run = search({id}, "*.txt", "needle");
+    EXPECT_EQ(run.names, urls({"/c good.txt", "/sub/d.txt"}));
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+}
+
+// "report  final.txt" was taken as "report final.txt", and its neighbour of that name was
+// fetched and tested instead: names keep every blank the listing gives.
+TEST_F(FtpSearch, NamesKeepTheirBlanks) {
+    file("report  final.txt", "the needle");
+    file("report final.txt", "nothing");
+    file(" lead.txt", "a needle");
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    EXPECT_EQ(search({id}, "*.txt", "needle").names, urls({"/ lead.txt", "/report  final.txt"}));
+}
+
 // Copies used to be named after the remote file, so a file of that name in FTPTEMP (another
 // run's copy, or a planted link) was overwritten or written through.
 TEST_F(FtpSearch, TemporaryCopiesAreNeverNamedAfterTheRemoteFile) {
