@@ -37,6 +37,11 @@ public:
     virtual Status List(const std::string& folder, std::vector<DirEntry>& entries,
                         const CancelToken* cancel) = 0;
 
+    /// The identity of the folder that the last successful List read (a file number on its
+    /// server or disk), or 0 when the source cannot tell. Two folders with one identity are the
+    /// same folder reached twice, for example through a link on the server.
+    virtual std::uint64_t ListedFolderId() const { return 0; }
+
     /// Reads size, time and attributes of a file whose `detailsPending` is set; false when the
     /// file cannot be found any more.
     virtual bool FillDetails(const std::string& folder, DirEntry& entry) {

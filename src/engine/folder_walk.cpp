@@ -27,7 +27,9 @@ struct FolderWalk::Node {
         bool done = false;        // `rows` is final
     };
     std::string path;
-    bool listed = false; // `children` and `runs` are final
+    Node* parent = nullptr;
+    std::uint64_t id = 0; // the folder's identity on its source, 0 when unknown
+    bool listed = false;  // `children` and `runs` are final
     std::vector<std::unique_ptr<Node>> children;
     std::vector<Run> runs;
     std::size_t nextRun = 0; // the first run whose rows are not all released
@@ -52,6 +54,7 @@ std::string FolderWalk::Run(EntrySource& ownSource, const std::vector<std::strin
         for (const auto& path : roots) {
             auto node = std::make_unique<Node>();
             node->path = path;
+            node->parent = root_.get();
             root_->children.push_back(std::move(node));
         }
         tasks_.clear();
@@ -149,6 +152,18 @@ void FolderWalk::list(EntrySource& source, Node* node) {
             wake_.notify_all();
         }
     }
+    // A folder that is one of its own ancestors (a link on the server back up the tree) would
+    // be walked again and again, deeper each time: it is skipped. The ancestors' identities
+    // were set before this folder's task existed, and they live until it is released.
+    node->id = source.ListedFolderId();
+    if (node->id != 0)
+        for (const Node* above = node->parent; above; above = above->parent)
+            if (above->id == node->id) {
+                entries.clear();
+                if (hooks_.loopSkipped)
+                    hooks_.loopSkipped(node->path);
+                break;
+            }
     std::vector<std::unique_ptr<Node>> children;
     std::vector<DirEntry> files;
     const char separator = source.Separator();
@@ -156,6 +171,7 @@ void FolderWalk::list(EntrySource& source, Node* node) {
         if (entry.isFolder) {
             auto child = std::make_unique<Node>();
             child->path = node->path + entry.name + separator;
+            child->parent = node;
             children.push_back(std::move(child));
         } else {
             files.push_back(std::move(entry));

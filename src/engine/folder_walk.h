@@ -57,6 +57,9 @@ public:
         /// the rows that became ready (in order, possibly none) and the folder that a walker
         /// started last.
         std::function<void(std::vector<ResultRow>& ready, const std::string& folder)> ownerTick;
+        /// A folder that is one of the folders above it, reached again through a link (any
+        /// walker's thread); it is not walked a second time.
+        std::function<void(const std::string& folder)> loopSkipped;
         /// Walker threads that may join the owner (0: the owner walks alone).
         int maxExtraWalkers = 0;
     };

@@ -164,6 +164,11 @@ void TSearchThread::Execute() {
     hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
         showWalk(ready, folder);
     };
+    hooks.loopSkipped = [this](const std::string& folder) {
+        if (TLogFile* log = ActivityLog())
+            log->Write(SkippedEntryMessage(runLabel_, ThreadId(), folder,
+                                           "a link back to a folder above it"));
+    };
     hooks.maxExtraWalkers = share ? kMaxWalkersPerShareTarget - 1 : 255;
     FolderWalk walk(std::move(hooks), Token());
     walk_ = &walk;

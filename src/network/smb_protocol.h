@@ -33,7 +33,8 @@ enum class SmbOp : std::uint8_t {
 /// An entry of ListShares, ListWorkgroups and ListServers: 32-bit libsmbclient type
 /// (SMBC_WORKGROUP, SMBC_SERVER, SMBC_FILE_SHARE, ...), name, comment.
 /// An entry of ListFolder: name, 16-bit DOS attributes, 64-bit size, 64-bit last-write seconds
-/// since 1970 (UTC), 32-bit nanoseconds.
+/// since 1970 (UTC), 32-bit nanoseconds. The Done of ListFolder carries the folder's own file
+/// number (0 when the server gives none).
 
 /// The largest message either side accepts; a longer frame means the stream is broken.
 constexpr std::uint32_t kSmbMaxFrame = 64u * 1024u * 1024u;

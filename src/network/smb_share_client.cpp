@@ -235,6 +235,7 @@ Status SmbShareClient::List(const std::string& folder, std::vector<DirEntry>& en
             malformed = malformed || !in.Ok();
         },
         parts.host);
+    listedFolderId_ = answer.Ok() ? static_cast<std::uint64_t>(answer.value) : 0;
     if (!answer.Ok()) {
         entries.clear();
         return failure(answer, parts.host, folder);

@@ -38,6 +38,7 @@ public:
     /// Entries in name order, ignoring letter case, like local folders.
     Status List(const std::string& folder, std::vector<DirEntry>& entries,
                 const CancelToken* cancel) override;
+    std::uint64_t ListedFolderId() const override { return listedFolderId_; }
     /// Reads the file in blocks through the helper; one file is open at a time.
     std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) override;
     /// Deletes a file of a share ("\\HOST\SHARE\dir\f"); closes the file open for reading first.
@@ -64,6 +65,7 @@ private:
     std::size_t credentialsSent_ = 0;
     std::map<std::string, std::string> lostHosts_; // host (upper case) -> why
     std::string failure_;
+    std::uint64_t listedFolderId_ = 0;
     // The walker's token from its latest listing; file reads, which get none, use it so that
     // a stop also ends a read that waits on the server.
     const CancelToken* cancel_ = nullptr;

@@ -387,7 +387,13 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
     if (count > 0)
         flush();
     smbc_getFunctionClosedir(ctx_)(ctx_, dir);
-    done(0);
+    // The folder's own file number: a link on the server that leads back to a folder above
+    // (loop -> .) shows that folder's number again, which is how the walker notices the loop.
+    struct stat st {};
+    std::int64_t id = 0;
+    if (smbc_getFunctionStat(ctx_)(ctx_, fileUrl(host, share, rest).c_str(), &st) == 0)
+        id = static_cast<std::int64_t>(st.st_ino);
+    done(0, {}, id);
 }
 
 std::string SmbSession::fileUrl(const std::string& host, const std::string& share,

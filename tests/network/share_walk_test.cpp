@@ -126,6 +126,25 @@ TEST_F(ShareWalk, WalksAShareFolderInPostOrderWithBackslashNames) {
               "Stopped (Complete)");
 }
 
+// loopdir/{a,b} -> . on the server: every level shows the same folder again, two ways. The walk
+// ran until it was killed, printing the same file thousands of times; now each link back up
+// is noticed by the folder's file number and not walked.
+TEST_F(ShareWalk, LinksBackUpTheTreeAreNotWalkedAgain) {
+    server_->Write("public", "loop/loopdir/only.txt", "x");
+    const auto folder = server_->Share("public") / "loop" / "loopdir";
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(".", folder / "a", ec);
+    std::filesystem::create_directory_symlink(".", folder / "b", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string t = "\\\\127.0.0.1\\public\\loop\\";
+    const auto names = run({"\\\\127.0.0.1\\public\\loop"}, "*.txt");
+    EXPECT_EQ(names, std::vector<std::string>{t + "loopdir\\only.txt"});
+    for (int j : {1, 4}) {
+        config_.THREADSCOUNT = j;
+        EXPECT_EQ(run({"\\\\127.0.0.1\\public\\loop"}, "*.txt"), names) << j;
+    }
+}
+
 TEST_F(ShareWalk, MaskPassesAndContentTestsReadTheFilesOverSmb) {
     const std::string t = "\\\\127.0.0.1\\public\\tree\\";
     // One pass per mask; a file that both masks take is reported once.
