@@ -209,7 +209,7 @@ std::optional<std::int64_t> FtpClient::FileSize(const std::string& name,
 }
 
 FtpResult FtpClient::Get(const std::string& name, const std::string& localPath,
-                         const CancelToken* cancel) {
+                         const CancelToken* cancel, std::int64_t maxBytes) {
     const std::string remote = joinPath(folder_, name);
     IgnoreFileSizeSignal(); // a copy beyond the file size limit fails; it does not end us
     fd_ = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -219,7 +219,11 @@ FtpResult FtpClient::Get(const std::string& name, const std::string& localPath,
         r.fileOnly = true;
         return r;
     }
+    maxGetBytes_ = maxBytes;
+    gotBytes_ = 0;
+    tooLarge_ = false;
     FtpResult r = perform(Request::Get, remote, false, cancel);
+    maxGetBytes_ = -1;
     if (::close(fd_) != 0 && r.ok()) {
         r = failure(remote, CURLE_WRITE_ERROR,
                     "cannot write " + localPath + ": " + std::strerror(errno));
@@ -324,12 +328,15 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
     if (tooLong_)
         detail =
             "the listing is longer than " + std::to_string(settings_.maxListingBytes) + " bytes";
+    if (tooLarge_)
+        detail = "the server sent more than the " + std::to_string(maxGetBytes_) +
+                 " bytes the file may have";
     FtpResult r = failure(path, code, detail);
     r.serverLost = serverLostCode(code);
     // libcurl refuses a path with control characters (CURLE_URL_MALFORMAT), since they could
     // smuggle a command to the server: such a name cannot be fetched, and only it is lost.
     if (request == Request::Get)
-        r.fileOnly = writeFailed_ || code == CURLE_REMOTE_FILE_NOT_FOUND ||
+        r.fileOnly = writeFailed_ || tooLarge_ || code == CURLE_REMOTE_FILE_NOT_FOUND ||
                      code == CURLE_FTP_COULDNT_RETR_FILE || code == CURLE_REMOTE_ACCESS_DENIED ||
                      code == CURLE_URL_MALFORMAT;
     return r;
@@ -346,6 +353,13 @@ std::size_t FtpClient::onData(char* data, std::size_t size, std::size_t count, v
         client->listing_->append(data, bytes);
         return bytes;
     }
+    // A file listed as 6 bytes once streamed 3 GB into the temporary folder.
+    if (client->maxGetBytes_ >= 0 &&
+        client->gotBytes_ + static_cast<std::int64_t>(bytes) > client->maxGetBytes_) {
+        client->tooLarge_ = true;
+        return 0; // ends the request with a write error
+    }
+    client->gotBytes_ += static_cast<std::int64_t>(bytes);
     std::size_t written = 0;
     while (client->fd_ >= 0 && written < bytes) {
         const ssize_t n = ::write(client->fd_, data + written, bytes - written);

@@ -86,8 +86,10 @@ public:
     /// Fetches `name` (an entry of the current folder) into `localPath`, replacing that file,
     /// without resuming. The local file is opened without following a symbolic link. On any
     /// failure, cancelling included, the local file is removed.
+    /// At most `maxBytes` are written (a negative value: no bound): a server that sends more
+    /// than that fails the transfer, which then concerns this file only.
     FtpResult Get(const std::string& name, const std::string& localPath,
-                  const CancelToken* cancel = nullptr);
+                  const CancelToken* cancel = nullptr, std::int64_t maxBytes = -1);
     /// Ends the transfer in progress (callable from any thread); it fails as cancelled.
     void Abort();
     /// Closes the session (QUIT). The next request connects again.
@@ -125,6 +127,9 @@ private:
     int fd_ = -1;
     bool tooLong_ = false;
     bool writeFailed_ = false;
+    bool tooLarge_ = false;
+    std::int64_t maxGetBytes_ = -1;
+    std::int64_t gotBytes_ = 0;
     std::int64_t size_ = -1;
 };
 

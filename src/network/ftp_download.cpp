@@ -4,6 +4,7 @@
 #include "engine/ftp_list_items.h"
 #include "engine/result_name.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +70,13 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     ::close(fd);
 
     bool cancelled = false;
+    // The size the server gives bounds the copy (with a margin for a file that grows): a server
+    // that goes on sending fills no disk.
+    const std::optional<std::int64_t> size = client.FileSize(name, options.cancel);
+    const std::int64_t allowed =
+        size ? *size + std::max<std::int64_t>(64 * 1024, *size / 16) : std::int64_t{-1};
     if (progress) {
-        progress->Start(url, client.FileSize(name, options.cancel).value_or(0));
+        progress->Start(url, size.value_or(0));
         client.SetProgressHandler([&](std::int64_t, std::int64_t now) {
             if (progress->CancelRequested()) {
                 cancelled = true;
@@ -80,7 +86,7 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
             return true;
         });
     }
-    const FtpResult got = client.Get(name, partial, options.cancel);
+    const FtpResult got = client.Get(name, partial, options.cancel, allowed);
     if (progress) {
         std::error_code ec;
         if (got.ok())

@@ -259,6 +259,18 @@ TEST_F(FtpSearch, HostileNamesWriteNothingOutsideTheTemporaryFolder) {
     EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
 }
 
+// A file listed as 6 bytes streamed 3 GB into FTPTEMP: a copy may exceed the listed size by a
+// small margin only; beyond it the file is skipped and its partial copy removed.
+TEST_F(FtpSearch, AServerThatSendsMoreThanItListedFillsNoDisk) {
+    file("hostile/liar.txt", std::string(3 << 20, 'x') + "needle");
+    file("hostile/honest.txt", "needle");
+    Serve(0, true);
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    const Outcome run = search({id}, "*.txt", "needle");
+    EXPECT_EQ(run.names, urls({"/hostile/honest.txt"}));
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+}
+
 TEST_F(FtpSearch, ContentTestsRunOnFetchedCopies) {
     file("hit.txt", "a NEEDLE in a haystack");
     file("miss.txt", "nothing to see");

@@ -11,7 +11,8 @@ standard output once it listens.
 --throttle slows every download to the given rate (to stop a transfer in the middle).
 --hostile makes the listing of every folder named "hostile" also hold entries whose names
 try to climb out of the folder ("../../x", "..", ".", "../up", "/etc/evil") and an entry
-whose name holds a backslash.
+whose name holds a backslash; files there whose names begin with "liar" are listed as 6 bytes
+long, whatever they hold.
 """
 import argparse
 import logging
@@ -38,8 +39,14 @@ class HostileFS(AbstractedFS):
     """Adds the hostile entries to the listing of folders named "hostile"."""
 
     def format_list(self, basedir, listing, ignore_err=True):
-        yield from super().format_list(basedir, listing, ignore_err)
-        if os.path.basename(os.path.normpath(basedir)) == "hostile":
+        hostile = os.path.basename(os.path.normpath(basedir)) == "hostile"
+        for line in super().format_list(basedir, listing, ignore_err):
+            if hostile and b" liar" in line:
+                fields = line.split(None, 8)
+                fields[4] = b"6"
+                line = b" ".join(fields)
+            yield line
+        if hostile:
             for line in HOSTILE_LINES:
                 yield (line + "\r\n").encode("utf8")
 
