@@ -97,10 +97,11 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     }
     client.Disconnect();
     std::string why;
-    if (!got.ok())
-        why = got.status.message();
-    else if (cancelled || IsCancelled(options.cancel))
+    // A stop ends the transfer with an error of its own; it is told as what it is.
+    if (cancelled || got.cancelled || IsCancelled(options.cancel))
         why = url + ": cancelled";
+    else if (!got.ok())
+        why = got.status.message();
     else if (std::rename(partial.c_str(), target.c_str()) != 0)
         why = "cannot write " + target + ": " + std::strerror(errno);
     if (!why.empty()) {

@@ -62,6 +62,14 @@ void TransferJob::next() {
             refuseUnsafeName(name);
             continue;
         }
+        // A name whose bytes are not UTF-8 reaches the window with replacement characters in
+        // it, so the file it names cannot be found again under that name: say so.
+        if (name.contains(QChar::ReplacementCharacter) && kind_ != Kind::Open) {
+            lastFailure_ = name + ": the name is not valid UTF-8 text, so the file cannot be "
+                                  "reached under it";
+            reportCancelled(lastFailure_);
+            continue;
+        }
         if (kind_ == Kind::Open) {
             if (IsFtpResult(name)) {
                 startDownload(name, QString::fromStdString(FtpTempPath()));
@@ -122,14 +130,16 @@ void TransferJob::refuseUnsafeName(const QString& name) {
                               "Error", false, 3, DialogIcon::Error);
 }
 
-void TransferJob::reportCancelled() {
+void TransferJob::reportCancelled(const QString& why) {
     if (!env_.prompts)
         return;
+    const QString reason = why.isEmpty() ? QString() : why + "\r";
+    const int lines = why.isEmpty() ? 2 : 3;
     if (kind_ == Kind::Move)
-        env_.prompts->ShowMessage("Moving cancelled\r", "Move Cancelled", false, 2,
+        env_.prompts->ShowMessage("Moving cancelled\r" + reason, "Move Cancelled", false, lines,
                                   DialogIcon::Information);
     else
-        env_.prompts->ShowMessage("Copy cancelled\r", "Copy Cancelled", false, 2,
+        env_.prompts->ShowMessage("Copy cancelled\r" + reason, "Copy Cancelled", false, lines,
                                   DialogIcon::Information);
 }
 
@@ -184,11 +194,13 @@ void TransferJob::copyDone(const TransferOutcome& outcome) {
     progressTimer_->stop();
     delete copyProgress_;
     itemCancel_.reset();
-    if (outcome.kind == TransferOutcome::Failed || outcome.kind == TransferOutcome::Cancelled) {
-        lastFailure_ = outcome.kind == TransferOutcome::Cancelled
-                           ? QString("cancelled")
-                           : QString::fromStdString(outcome.message);
+    if (outcome.kind == TransferOutcome::Cancelled) {
+        lastFailure_ = QString("cancelled");
         reportCancelled();
+    } else if (outcome.kind == TransferOutcome::Failed) {
+        // A copy that failed says why, under the words of a cancelled one.
+        lastFailure_ = QString::fromStdString(outcome.message);
+        reportCancelled(lastFailure_);
     }
     next();
 }
@@ -202,14 +214,18 @@ void TransferJob::startDownload(const QString& url, const QString& folder) {
         TSearchFTP servers; // this thread's own catalogue object
         DownloadOptions options;
         options.cancel = cancel;
+        Status failure;
+        options.failure = &failure;
         const std::string local = Download(servers, url, folder, dialog, options);
         QMetaObject::invokeMethod(
-            this, [this, local = QString::fromStdString(local)] { downloadDone(local); },
+            this,
+            [this, local = QString::fromStdString(local),
+             why = QString::fromStdString(failure.message())] { downloadDone(local, why); },
             Qt::QueuedConnection);
     });
 }
 
-void TransferJob::downloadDone(const QString& localPath) {
+void TransferJob::downloadDone(const QString& localPath, const QString& failure) {
     joinWorker();
     itemCancel_.reset();
     if (downloadProgress_) {
@@ -217,7 +233,17 @@ void TransferJob::downloadDone(const QString& localPath) {
         downloadProgress_->deleteLater();
         downloadProgress_ = nullptr;
     }
-    // A failed or cancelled download leaves nothing and shows nothing further.
+    // A failed download leaves nothing and says why; one the user cancelled says nothing more.
+    if (localPath.isEmpty() && !failure.isEmpty() && !failure.endsWith(": cancelled")) {
+        lastFailure_ = failure;
+        if (kind_ == Kind::Open) {
+            if (env_.prompts)
+                env_.prompts->ShowMessage("The file could not be fetched:\r" + failure + "\r",
+                                          "Error", false, 3, DialogIcon::Error);
+        } else {
+            reportCancelled(failure);
+        }
+    }
     if (kind_ == Kind::Open && !localPath.isEmpty() && env_.openUrl)
         env_.openUrl(QUrl::fromLocalFile(localPath));
     next();

@@ -68,12 +68,13 @@ signals:
 private:
     void next();
     bool confirmReplace(const QString& target);
-    void reportCancelled();
+    /// "Copy cancelled" or "Moving cancelled", with the reason on a line of its own when given.
+    void reportCancelled(const QString& why = QString());
     void refuseUnsafeName(const QString& name);
     void startCopy(const QString& source, const QString& target);
     void copyDone(const TransferOutcome& outcome);
     void startDownload(const QString& url, const QString& folder);
-    void downloadDone(const QString& localPath);
+    void downloadDone(const QString& localPath, const QString& failure);
     void showProgress();
     void joinWorker();
 

@@ -275,7 +275,26 @@ private slots:
         QVERIFY(runCommand("Copy"));
         QCOMPARE(prompts_.Captions(), QStringList{"Copy Cancelled"});
         QVERIFY(!grid_->Actions().Job()->LastFailure().isEmpty());
+        // The reason follows on a line of its own.
+        QCOMPARE(prompts_.asked[0].text,
+                 "Copy cancelled\r" + grid_->Actions().Job()->LastFailure() + "\r");
         QVERIFY(QDir(dst_).isEmpty());
+    }
+
+    // A name that is not UTF-8 failed as a plain "Copy cancelled", without a reason; and where a
+    // file with the replacement character in its name exists, that other file was copied.
+    void aNameThatIsNotUtf8SaysWhyItCannotBeCopied() {
+        const std::string raw = src_.toStdString() + "/latin1-\xE9.txt";
+        writeBytes(QString::fromStdString(raw), "x"); // the other file, under the lossy name
+        table_.emptyTable();
+        AppendResult(table_, {raw, 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+        grid_->Model().Reload();
+        grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
+        chooser_.folders.push_back(dst_);
+        QVERIFY(runCommand("Copy"));
+        QCOMPARE(prompts_.Captions(), QStringList{"Copy Cancelled"});
+        QVERIFY2(prompts_.asked[0].text.contains("not valid UTF-8"),
+                 qPrintable(prompts_.asked[0].text));
     }
 
     void namesWithFtpInsideAreSkipped() {
@@ -517,6 +536,24 @@ private slots:
         QVERIFY(runCommand("Copy"));
         QCOMPARE(prompts_.Captions(), QStringList({"Confirm File Replace", "Copy Cancelled"}));
         QCOMPARE(readBytes(dstFile("hello.txt")), QByteArray("mine"));
+
+        // A download that fails says why: it used to show nothing at all.
+        const QString missing =
+            QString("ftp://%1/pub/missing.txt").arg(QString::fromStdString(server.Host()));
+        setRows({missing});
+        prompts_ = ScriptedPrompts();
+        QVERIFY(runCommand("Open"));
+        QCOMPARE(prompts_.Captions(), QStringList{"Error"});
+        QVERIFY2(prompts_.asked[0].text.startsWith("The file could not be fetched:\r") &&
+                     prompts_.asked[0].text.contains("missing.txt"),
+                 qPrintable(prompts_.asked[0].text));
+        chooser_.folders.push_back(dst_);
+        prompts_ = ScriptedPrompts();
+        QVERIFY(runCommand("Copy"));
+        QCOMPARE(prompts_.Captions(), QStringList{"Copy Cancelled"});
+        QVERIFY(prompts_.asked[0].text.startsWith("Copy cancelled\r"));
+        QVERIFY(prompts_.asked[0].text.contains("missing.txt"));
+        QVERIFY(!QFileInfo::exists(dstFile("missing.txt")));
     }
 
     void cancellingADownloadLeavesNothing() {
