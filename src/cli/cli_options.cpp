@@ -70,11 +70,15 @@ Network:
 Output:
   -o, --output FORMAT      path (default): one file name per line;
                            tsv: name, size, date, time, attributes, relevancy;
-                           csv: the CSV table layout of saved result sets
+                           csv: the CSV table layout of saved result sets;
+                           json: one JSON object per line for each file found
+                           ({"type":"file",...}) and for each target that ended
+                           ({"type":"target",...})
       --count              print only the number of files found
   -0, --print0             end each line of path or tsv output with a NUL byte instead of a
                            line feed and print names exactly as they are (for xargs -0);
                            otherwise control characters in names print as \xHH
+  -q, --quiet              no progress line on the terminal
       --export FILE        also write the results to FILE: .csv (";"-separated), .xlsx or
                            .xls (workbook), .html (a table) or .srd (saved result set)
   -h, --help               show this help
@@ -101,6 +105,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"output", required_argument, nullptr, 'o'},
         {"count", no_argument, nullptr, kCount},
         {"print0", no_argument, nullptr, '0'},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
         {"user", required_argument, nullptr, kUser},
@@ -116,7 +121,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     optind = 0; // restart parsing (also for repeated calls in tests)
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "m:t:zj:c:o:h0", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "m:t:zj:c:o:h0q", longOptions, nullptr)) != -1) {
         int n = 0;
         switch (c) {
         case 'm':
@@ -171,14 +176,20 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 o.output = OutputFormat::Tsv;
             else if (f == "csv")
                 o.output = OutputFormat::Csv;
+            else if (f == "json")
+                o.output = OutputFormat::Json;
             else {
-                error = "unknown output format '" + std::string(f) + "' (use path, tsv or csv)";
+                error = "unknown output format '" + std::string(f) +
+                        "' (use path, tsv, csv or json)";
                 return std::nullopt;
             }
             break;
         }
         case '0':
             o.print0 = true;
+            break;
+        case 'q':
+            o.quiet = true;
             break;
         case kCount:
             o.count = true;

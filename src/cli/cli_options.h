@@ -7,7 +7,7 @@
 
 namespace ferrisk::cli {
 
-enum class OutputFormat { Path, Tsv, Csv };
+enum class OutputFormat { Path, Tsv, Csv, Json };
 
 struct Options {
     std::string mask = "*.*";
@@ -25,6 +25,7 @@ struct Options {
     OutputFormat output = OutputFormat::Path;
     bool count = false;
     bool print0 = false; ///< NUL after each path or tsv line, names unescaped
+    bool quiet = false;  ///< no progress line on a terminal
     std::string exportFile;      ///< --export FILE: the results written as FILE after the run
     std::string user;            ///< ad hoc log-on for share and FTP targets
     std::string passwordFile;    ///< file holding the password ("-" for standard input)

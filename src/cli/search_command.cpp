@@ -9,6 +9,7 @@
 #include "engine/activity_log.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/local_drives.h"
+#include "engine/result_export.h"
 #include "engine/search_request.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
@@ -43,11 +44,53 @@ std::string tsvLine(const CatalogTable& t, int row, bool escaped) {
            text("Attr") + "\t" + text("Relevancy");
 }
 
+/// A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8
+/// become U+FFFD (JSON holds Unicode text; -0 gives names byte for byte).
+std::string jsonString(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string out = "\"";
+    for (const char c : valid) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonLine(const CatalogTable& t, int row) {
+    auto text = [&](const char* column) { return t.textAt(row, t.fieldIndex(column)); };
+    auto number = [&](const char* column) {
+        const FieldValue v = t.valueAt(row, t.fieldIndex(column));
+        const auto* d = std::get_if<double>(&v);
+        return d ? *d : 0.0;
+    };
+    const DateParts d = DecodeDate(number("ADate"));
+    const TimeParts tm = DecodeTime(number("ATime"));
+    char modified[32] = "";
+    if (number("ADate") != 0)
+        std::snprintf(modified, sizeof modified, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
+                      d.day, tm.hour, tm.minute, tm.second);
+    const std::string size = text("Size");
+    return "{\"type\":\"file\",\"path\":" + jsonString(text("Filename")) +
+           ",\"size\":" + (size.empty() ? "0" : size) + ",\"modified\":" + jsonString(modified) +
+           ",\"attributes\":" + jsonString(text("Attr")) +
+           ",\"relevancy\":" + jsonString(text("Relevancy")) + "}";
+}
+
 /// Prints rows as the run appends them and shows progress on a terminal.
 class CliObserver : public RunObserver {
 public:
     CliObserver(const CatalogTable& table, const Options& options)
-        : table_(table), options_(options), progress_(::isatty(STDERR_FILENO) == 1) {}
+        : table_(table), options_(options),
+          progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
 
     void SetStatusText(int panel, const std::string& text) override {
         if (panel == 0)
@@ -82,6 +125,10 @@ public:
         // prints names as they are, each record ended by a NUL.
         const char end = options_.print0 ? '\0' : '\n';
         for (int r = firstRow; r < firstRow + count; ++r) {
+            if (options_.output == OutputFormat::Json) {
+                std::cout << jsonLine(table_, r) << '\n';
+                continue;
+            }
             std::string line = options_.output == OutputFormat::Path
                                    ? table_.textAt(r, table_.fieldIndex("Filename"))
                                    : tsvLine(table_, r, !options_.print0);
@@ -92,12 +139,28 @@ public:
         std::cout.flush();
         showProgress();
     }
+    void TargetEnded(int row, const std::string& error) override {
+        if (row < 0 || row >= static_cast<int>(rows_.size()))
+            return;
+        ThreadRow& r = rows_[static_cast<std::size_t>(row)];
+        r.ended = true;
+        r.error = error;
+        if (options_.output == OutputFormat::Json && !options_.count) {
+            clearProgress();
+            std::cout << "{\"type\":\"target\",\"target\":" << jsonString(r.resource)
+                      << ",\"complete\":" << (error.empty() ? "true" : "false")
+                      << (error.empty() ? std::string() : ",\"error\":" + jsonString(error))
+                      << "}\n";
+            std::cout.flush();
+        }
+    }
     /// Ends the progress line and tells on standard error which targets ended early and why.
     void Done() {
         clearProgress();
         for (const auto& row : rows_)
-            if (row.progress.rfind("Stopped (", 0) == 0 && row.progress != "Stopped (Complete)")
-                std::cerr << "ferrisk-cli: " << row.resource << ": " << row.progress << "\n";
+            if (row.ended && !row.error.empty())
+                std::cerr << "ferrisk-cli: " << row.resource << ": Stopped (" << row.error
+                          << ")\n";
     }
 
 private:
@@ -121,6 +184,8 @@ private:
     std::string status_;
     struct ThreadRow {
         std::string resource, progress;
+        bool ended = false;
+        std::string error; // why the target ended early; empty when it was searched to its end
     };
     std::vector<ThreadRow> rows_;
     int maximum_ = 0, position_ = 0, found_ = 0;

@@ -33,6 +33,15 @@ public:
     /// `count` rows were appended to the interactive results table, the first at `firstRow`
     /// (0-based position in the table).
     virtual void ResultsAppended(int firstRow, int count) = 0;
+
+    /// The worker of threads view row `row` has ended: `error` is empty when its target was
+    /// searched to the end, else why not (the text its row shows between "Stopped (" and ")").
+    /// Called right after that row's "Stopped (...)" text is set, so that a program can tell
+    /// the outcome without reading the text back.
+    virtual void TargetEnded(int row, const std::string& error) {
+        (void)row;
+        (void)error;
+    }
 };
 
 } // namespace ferrisk

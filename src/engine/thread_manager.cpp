@@ -315,6 +315,7 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
                                        thread->ErrorText.empty()
                                            ? "Stopped (Complete)"
                                            : "Stopped (" + thread->ErrorText + ")");
+                observer->TargetEnded(thread->RowIndex, thread->ErrorText);
             }
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;

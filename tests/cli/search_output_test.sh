@@ -122,6 +122,22 @@ if [[ $("$CLI" -m '*.txt' -0 "$WORK/odd" | tr -cd '\0' | wc -c) -ne 3 ]] ||
     failures=$((failures + 1))
 fi
 
+# -o json: one object per file and one per target, each a line a JSON reader takes, names with
+# control characters included.
+expect_output "json: files and the target that ended" 0 "$(printf '%s\n' \
+    'file ROOT/odd/esc\x1b[31m.txt' 'file ROOT/odd/new\nline.txt' 'file ROOT/odd/tab\tx.txt' \
+    'target ROOT/odd True')" \
+    -- bash -c '"$0" -m "*.txt" -o json "$1" | /usr/bin/python3 -c "
+import json, sys
+for line in sys.stdin:
+    o = json.loads(line)
+    if o[\"type\"] == \"file\":
+        assert isinstance(o[\"size\"], int) and len(o[\"modified\"]) == 19, o
+        print(\"file\", o[\"path\"].encode(\"unicode_escape\").decode())
+    else:
+        print(\"target\", o[\"target\"], o[\"complete\"])
+" | sort' "$CLI" "$WORK/odd"
+
 expect_output "count" 0 "6" -- "$CLI" --count "$T"
 expect_output "nothing found" 1 "" -- "$CLI" -m '*.none' "$T"
 expect_output "missing target" 2 "" -- "$CLI" "$WORK/no-such-folder"
