@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace ferrisk {
 namespace {
@@ -219,8 +220,12 @@ Status CatalogTable::decodeBinary(const std::string& bytes) {
         }
         rows_.push_back(std::move(row));
     }
-    if (version >= 2)
+    if (version >= 2) {
+        // IDs are 32-bit: a stored last ID beyond that is damage, and would overflow the next.
         lastId_ = static_cast<std::int64_t>(in.u64());
+        if (lastId_ < -1 || lastId_ > std::numeric_limits<std::int32_t>::max())
+            return Status::Error("damaged last ID");
+    }
     if (in.failed() || !in.atEnd())
         return Status::Error("damaged rows");
     return Status::Ok();

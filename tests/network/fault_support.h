@@ -140,11 +140,28 @@ public:
 
     /// Starts the server and waits until it takes connections; false when it did not come up.
     bool Start(const std::filesystem::path& root, bool asNobody) {
+        // nobody may not be able to read the checkout (a clone in a private folder): it runs a
+        // copy of the script beside the served root, which the test opened to it.
+        std::string script = FtpTestServer::Script();
+        if (asNobody) {
+            const std::filesystem::path copy = root.parent_path() / "ftp_server.py";
+            std::error_code ec;
+            std::filesystem::copy_file(script, copy,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            std::filesystem::permissions(copy,
+                                         std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read,
+                                         ec);
+            if (!ec)
+                script = copy.string();
+        }
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = FreeLoopbackPort();
             const std::vector<std::string> args = {
-                FtpTestServer::kPython, FtpTestServer::Script(), "--port",
-                std::to_string(port_),  "--anon-root",           root.string()};
+                FtpTestServer::kPython, script, "--port", std::to_string(port_), "--anon-root",
+                root.string()};
             std::vector<char*> argv;
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
