@@ -141,7 +141,8 @@ public:
     /// Starts the server and waits until it takes connections; false when it did not come up.
     bool Start(const std::filesystem::path& root, bool asNobody) {
         // nobody may not be able to read the checkout (a clone in a private folder): it runs a
-        // copy of the script beside the served root, which the test opened to it.
+        // copy of the script beside the served root, which the test opened to it, and works in
+        // that root.
         std::string script = FtpTestServer::Script();
         if (asNobody) {
             const std::filesystem::path copy = root.parent_path() / "ftp_server.py";
@@ -172,7 +173,10 @@ public:
                 ::dup2(null, STDIN_FILENO);
                 ::dup2(null, STDOUT_FILENO);
                 ::dup2(null, STDERR_FILENO);
-                if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                // The server works in the served root: the test's own working folder may be one
+                // that nobody cannot enter (the server then fails every log-on).
+                if (asNobody && (::chdir(root.c_str()) != 0 || ::setgid(65534) != 0 ||
+                                 ::setuid(65534) != 0))
                     ::_exit(126);
                 ::execv(argv[0], argv.data());
                 ::_exit(127);
