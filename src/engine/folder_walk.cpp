@@ -264,11 +264,7 @@ void FolderWalk::TakeReady(std::vector<ResultRow>& out, std::string& lastFolder)
 void FolderWalk::tick() {
     std::vector<ResultRow> ready;
     std::string folder;
-    {
-        std::lock_guard lock(mutex_);
-        releaseReady(ready);
-        folder = lastFolder_;
-    }
+    TakeReady(ready, folder);
     if (hooks_.ownerTick)
         hooks_.ownerTick(ready, folder);
 }

@@ -1,6 +1,8 @@
 // Host names and IPv4 addresses of search targets.
 #include "engine/host_names.h"
 
+#include "engine/split_list.h"
+
 #include <algorithm>
 
 #include <cstring>
@@ -136,17 +138,8 @@ std::string AddressRangeProblem(const std::vector<std::string>& parts) {
 }
 
 std::optional<AddressRange> ParseAddressRange(std::string_view line) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i)
-        if (i == line.size() || line[i] == ';' || line[i] == ',') {
-            std::string part(line.substr(start, i - start));
-            // Blanks around each part are allowed, as the resource list stores them.
-            const auto a = part.find_first_not_of(" \t");
-            const auto b = part.find_last_not_of(" \t");
-            parts.push_back(a == std::string::npos ? std::string() : part.substr(a, b - a + 1));
-            start = i + 1;
-        }
+    // Blanks around each part are allowed, as the resource list stores them.
+    const std::vector<std::string> parts = SplitList(line);
     if (!AddressRangeProblem(parts).empty())
         return std::nullopt;
     AddressRange range;

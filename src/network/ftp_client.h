@@ -5,6 +5,7 @@
 #include "catalogues/status.h"
 #include "engine/cancel_token.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,13 @@ struct FtpResult {
 /// One FTP session. Every request travels over the same control connection while the server
 /// keeps it open; libcurl reconnects and logs on again when it has to. Passive mode (EPSV, then
 /// PASV), binary transfers. One thread uses an object; only Abort() may be called from another.
+/// The most bytes a copy of a file that the server gives as `listedSize` bytes long may have:
+/// a little more, for a file that grew since (64 KiB, or a sixteenth of a large file), never
+/// much more, so that a server that goes on sending fills no disk.
+inline std::int64_t AllowedCopySize(std::int64_t listedSize) {
+    return listedSize + std::max<std::int64_t>(64 * 1024, listedSize / 16);
+}
+
 class FtpClient {
 public:
     /// Time limits of a session.

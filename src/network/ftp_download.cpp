@@ -4,7 +4,6 @@
 #include "engine/ftp_list_items.h"
 #include "engine/result_name.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,11 +69,9 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     ::close(fd);
 
     bool cancelled = false;
-    // The size the server gives bounds the copy (with a margin for a file that grows): a server
-    // that goes on sending fills no disk.
+    // The size the server gives bounds the copy.
     const std::optional<std::int64_t> size = client.FileSize(name, options.cancel);
-    const std::int64_t allowed =
-        size ? *size + std::max<std::int64_t>(64 * 1024, *size / 16) : std::int64_t{-1};
+    const std::int64_t allowed = size ? AllowedCopySize(*size) : std::int64_t{-1};
     if (progress) {
         progress->Start(url, size.value_or(0));
         client.SetProgressHandler([&](std::int64_t, std::int64_t now) {

@@ -10,7 +10,6 @@
 #include "engine/run_observer.h"
 #include "engine/thread_manager.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -237,11 +236,8 @@ Status TSearchFTPThread::fetchAndTest(const std::string& name, bool& passes) {
         ~Remove() { ::unlink(path.c_str()); }
     } remove{*copy};
 
-    // The copy may be a little larger than listed (the file grew since), never much larger: a
-    // hostile server must not fill the disk through a file it lists as a few bytes.
-    const std::int64_t allowed =
-        current_.size + std::max<std::int64_t>(kFetchMargin, current_.size / 16);
-    const FtpResult got = client_->Get(name, *copy, &Token(), allowed);
+    // A hostile server must not fill the disk through a file it lists as a few bytes.
+    const FtpResult got = client_->Get(name, *copy, &Token(), AllowedCopySize(current_.size));
     if (got.cancelled) {
         cancelled_ = true; // the file is not tested, nor is any later one
         return Status::Ok();

@@ -73,9 +73,6 @@ private:
     Status testFile(const std::string& path, const std::string& name);
     Status fetchAndTest(const std::string& name, bool& passes);
     void addFtpResult(const std::string& path);
-    /// Bytes a fetched copy may exceed the size the listing gave (at least; a sixteenth of the
-    /// size for large files).
-    static constexpr std::int64_t kFetchMargin = 64 * 1024;
     /// Writes the log line of a file or folder (its ftp:// address) that was skipped on its own.
     void logSkipped(const std::string& address, const std::string& reason);
     void flushResults();
