@@ -2,7 +2,7 @@
 // a header and one line per row. Values are quoted (quotes doubled) except nulls, which are
 // written as nothing; texts escape "%" as "%%", CR as "%c", LF as "%n" and NUL as "%0". Every
 // line ends with CR LF; header and rows end with one more ",". The reader takes CR LF or LF.
-#include "catalogues/catalog_table.h"
+#include "catalogues/csv_layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,30 +22,6 @@ std::string quote(std::string_view s) {
         out += c;
     }
     out += '"';
-    return out;
-}
-
-std::string escapeText(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '%':
-            out += "%%";
-            break;
-        case '\r':
-            out += "%c";
-            break;
-        case '\n':
-            out += "%n";
-            break;
-        case '\0':
-            out += "%0";
-            break;
-        default:
-            out += c;
-        }
-    }
     return out;
 }
 
@@ -93,65 +69,88 @@ struct CsvRecord {
     int line = 0; // 1-based line where the record starts
 };
 
-// Splits the bytes into records of fields; a line end inside quotes belongs to the value.
-// `unclosed` (when given) tells whether the bytes end inside a quoted value.
-std::vector<CsvRecord> splitRecords(const std::string& bytes, bool* unclosed = nullptr) {
-    std::vector<CsvRecord> records;
-    CsvRecord record;
-    CsvField field;
-    bool inQuotes = false, fieldStarted = false;
-    int line = 1;
-    record.line = 1;
-    auto endField = [&] {
-        record.fields.push_back(std::move(field));
-        field = CsvField{};
-        fieldStarted = false;
-    };
-    auto endRecord = [&] {
+// Reads the bytes one record of fields at a time; a line end inside quotes belongs to the value,
+// and lines without any field are passed over.
+class RecordReader {
+public:
+    explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+
+    // The next record, false at the end of the bytes.
+    bool next(CsvRecord& record) {
+        record.fields.clear();
+        record.line = line_;
+        CsvField field;
+        bool inQuotes = false, fieldStarted = false;
+        auto endField = [&] {
+            record.fields.push_back(std::move(field));
+            field = CsvField{};
+            fieldStarted = false;
+        };
+        while (pos_ < bytes_.size()) {
+            const char c = bytes_[pos_++];
+            if (inQuotes) {
+                if (c == '"') {
+                    if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+                        field.text += '"';
+                        ++pos_;
+                    } else {
+                        inQuotes = false;
+                    }
+                } else {
+                    if (c == '\n')
+                        ++line_;
+                    field.text += c;
+                }
+                continue;
+            }
+            if (c == '"') {
+                inQuotes = true;
+                field.quoted = true;
+                fieldStarted = true;
+            } else if (c == ',') {
+                endField();
+            } else if (c == '\n' || c == '\r') {
+                if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n')
+                    ++pos_;
+                ++line_;
+                if (fieldStarted || !record.fields.empty())
+                    endField();
+                if (!record.fields.empty())
+                    return true;
+                record.line = line_;
+            } else {
+                field.text += c;
+                fieldStarted = true;
+            }
+        }
+        unclosed_ = inQuotes;
         if (fieldStarted || !record.fields.empty())
             endField();
-        if (!record.fields.empty())
-            records.push_back(std::move(record));
-        record = CsvRecord{};
-        record.line = line;
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inQuotes) {
-            if (c == '"') {
-                if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                    field.text += '"';
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                if (c == '\n')
-                    ++line;
-                field.text += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = true;
-            field.quoted = true;
-            fieldStarted = true;
-        } else if (c == ',') {
-            endField();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            field.text += c;
-            fieldStarted = true;
-        }
+        return !record.fields.empty();
     }
-    endRecord();
-    if (unclosed)
-        *unclosed = inQuotes;
-    return records;
+
+    // Whether the bytes ended inside a quoted value.
+    bool unclosed() const { return unclosed_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    bool unclosed_ = false;
+};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int columnNamed(const std::vector<FieldDef>& fields, std::string_view name) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (sameName(fields[i].name, name))
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool isMarker(const CsvRecord& r, std::string_view marker) {
@@ -174,9 +173,9 @@ std::optional<FieldType> typeByName(std::string_view name) {
 
 // Splits a definition text (the part after "NAME=") at commas outside double quotes.
 std::vector<CsvField> splitDefinition(std::string_view text) {
-    std::string copy(text);
-    auto records = splitRecords(copy);
-    return records.empty() ? std::vector<CsvField>{} : records.front().fields;
+    RecordReader reader(text);
+    CsvRecord record;
+    return reader.next(record) ? std::move(record.fields) : std::vector<CsvField>{};
 }
 
 // A column name the layout can carry: not empty, no "=" (it ends the name in a definition line),
@@ -235,11 +234,12 @@ Status parseValue(const FieldDef& def, const CsvField& raw, FieldValue& out) {
 
 } // namespace
 
-std::string CatalogTable::encodeCsv() const {
+std::string CsvLayoutHead(const std::vector<FieldDef>& fields,
+                          const std::vector<IndexDef>& indexes) {
     std::string out;
     out += quote("@@FILE VERSION@@") + "," + quote("251") + kEol;
     out += quote("@@TABLEDEF START@@") + kEol;
-    for (const auto& f : fields_) {
+    for (const auto& f : fields) {
         std::string def = f.name + "=" + std::string(FieldTypeName(f.type)) + "," +
                           std::to_string(f.type == FieldType::String ? f.size : 0) + "," +
                           quote(f.name) + "," + quote("") + "," + std::to_string(displayWidth(f));
@@ -251,7 +251,7 @@ std::string CatalogTable::encodeCsv() const {
         out += quote(def) + kEol;
     }
     out += quote("@@INDEXDEF START@@") + kEol;
-    for (const auto& index : indexes_) {
+    for (const auto& index : indexes) {
         std::string columns;
         for (const auto& c : index.fields)
             columns += (columns.empty() ? "" : ";") + c;
@@ -259,74 +259,127 @@ std::string CatalogTable::encodeCsv() const {
     }
     out += quote("@@INDEXDEF END@@") + kEol;
     out += quote("@@TABLEDEF END@@") + kEol;
-    for (const auto& f : fields_)
+    for (const auto& f : fields)
         out += quote(f.name) + ",";
     out += kEol;
-    for (const auto& row : rows_) {
-        for (std::size_t c = 0; c < fields_.size(); ++c) {
-            const FieldValue& v = row[c];
-            if (!std::holds_alternative<std::monostate>(v)) {
-                std::string text = FieldValueText(fields_[c].type, v);
-                if (std::holds_alternative<std::string>(v))
-                    text = escapeText(text);
-                out += quote(text);
-            }
-            out += ",";
+    return out;
+}
+
+void AppendCsvLayoutText(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\"\"";
+            break;
+        case '%':
+            out += "%%";
+            break;
+        case '\r':
+            out += "%c";
+            break;
+        case '\n':
+            out += "%n";
+            break;
+        case '\0':
+            out += "%0";
+            break;
+        default:
+            out += c;
         }
+    }
+    out += "\",";
+}
+
+void AppendCsvLayoutValue(std::string& out, FieldType type, const FieldValue& value) {
+    if (const auto* s = std::get_if<std::string>(&value))
+        AppendCsvLayoutText(out, *s);
+    else if (std::holds_alternative<std::monostate>(value))
+        out += ',';
+    else
+        out += quote(FieldValueText(type, value)) + ",";
+}
+
+std::string CatalogTable::encodeCsv() const {
+    std::string out = CsvLayoutHead(fields_, indexes_);
+    for (const auto& row : rows_) {
+        for (std::size_t c = 0; c < fields_.size(); ++c)
+            AppendCsvLayoutValue(out, fields_[c].type, row[c]);
         out += kEol;
     }
     return out;
 }
 
-Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<FieldDef>& hint) {
-    clearFields();
-    bool unclosed = false;
-    const auto records = splitRecords(bytes, &unclosed);
+Status ReadCsvLayout(std::string_view bytes, const std::vector<FieldDef>& hint,
+                     const CsvLayoutReader& reader) {
     // A file cut short (a crash or a full disk while another program wrote it) ends inside a
     // value or a row: it is damaged, and loading its first part would write the damage back.
-    if (unclosed)
-        return Status::Error("the file ends inside a quoted value (it was cut short)");
-    std::size_t r = 0;
-    auto lineError = [&](int line, const std::string& what) {
-        return Status::Error("line " + std::to_string(line) + ": " + what);
+    RecordReader records(bytes);
+    CsvRecord record;
+    bool have = false;
+    auto advance = [&] {
+        have = records.next(record);
+        return !records.unclosed();
     };
-    if (r < records.size() && isMarker(records[r], "@@FILE VERSION@@")) {
-        ++r;
-        if (r >= records.size() || !isMarker(records[r], "@@TABLEDEF START@@"))
-            return lineError(r < records.size() ? records[r].line : 0, "missing table definition");
-        ++r;
-        for (; r < records.size() && !isMarker(records[r], "@@INDEXDEF START@@"); ++r) {
-            const std::string& text = records[r].fields[0].text;
+    const Status cutShort =
+        Status::Error("the file ends inside a quoted value (it was cut short)");
+    auto lineError = [&](const std::string& what) {
+        return Status::Error("line " + std::to_string(have ? record.line : 0) + ": " + what);
+    };
+
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+    if (!advance())
+        return cutShort;
+    if (have && isMarker(record, "@@FILE VERSION@@")) {
+        if (!advance())
+            return cutShort;
+        if (!have || !isMarker(record, "@@TABLEDEF START@@"))
+            return lineError("missing table definition");
+        for (;;) {
+            if (!advance())
+                return cutShort;
+            if (!have || isMarker(record, "@@INDEXDEF START@@"))
+                break;
+            const std::string& text = record.fields[0].text;
             const auto eq = text.find('=');
-            const auto parts = splitDefinition(eq == std::string::npos ? "" : text.substr(eq + 1));
+            const auto parts = splitDefinition(eq == std::string::npos
+                                                   ? std::string_view()
+                                                   : std::string_view(text).substr(eq + 1));
             const auto type = parts.empty() ? std::nullopt : typeByName(parts[0].text);
             if (eq == 0 || eq == std::string::npos || !type ||
                 !usableColumnName(std::string_view(text).substr(0, eq)))
-                return lineError(records[r].line, "bad column definition");
-            if (fieldIndex(text.substr(0, eq)) >= 0)
-                return lineError(records[r].line, "column \"" + text.substr(0, eq) +
-                                                      "\" is defined twice");
+                return lineError("bad column definition");
+            if (columnNamed(fields, std::string_view(text).substr(0, eq)) >= 0)
+                return lineError("column \"" + text.substr(0, eq) + "\" is defined twice");
+            FieldDef def;
+            def.name = text.substr(0, eq);
+            def.type = *type;
             int size = 0;
             if (parts.size() > 1)
                 std::from_chars(parts[1].text.data(), parts[1].text.data() + parts[1].text.size(),
                                 size);
-            bool required = false, readOnly = false;
+            def.size = *type == FieldType::String ? size : 0;
             for (std::size_t k = 2; k < parts.size(); ++k) {
-                required = required || (!parts[k].quoted && parts[k].text == "REQ");
-                readOnly = readOnly || (!parts[k].quoted && parts[k].text == "RO");
+                def.required = def.required || (!parts[k].quoted && parts[k].text == "REQ");
+                def.readOnly = def.readOnly || (!parts[k].quoted && parts[k].text == "RO");
             }
-            addField(text.substr(0, eq), *type, size, required);
-            fields_.back().readOnly = readOnly;
+            fields.push_back(std::move(def));
         }
-        if (r >= records.size())
+        if (!have)
             return Status::Error("missing index definitions");
-        ++r;
-        for (; r < records.size() && !isMarker(records[r], "@@INDEXDEF END@@"); ++r) {
-            const std::string& text = records[r].fields[0].text;
+        for (;;) {
+            if (!advance())
+                return cutShort;
+            if (!have || isMarker(record, "@@INDEXDEF END@@"))
+                break;
+            const std::string& text = record.fields[0].text;
             const auto eq = text.find('=');
-            const auto parts = splitDefinition(eq == std::string::npos ? "" : text.substr(eq + 1));
+            const auto parts = splitDefinition(eq == std::string::npos
+                                                   ? std::string_view()
+                                                   : std::string_view(text).substr(eq + 1));
             if (eq == 0 || eq == std::string::npos || parts.empty())
-                return lineError(records[r].line, "bad index definition");
+                return lineError("bad index definition");
             IndexDef index{text.substr(0, eq), {}};
             const std::string& columns = parts[0].text;
             std::size_t start = 0;
@@ -336,53 +389,56 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
                         index.fields.push_back(columns.substr(start, i - start));
                     start = i + 1;
                 }
-            indexes_.push_back(std::move(index));
+            indexes.push_back(std::move(index));
         }
-        if (r >= records.size())
+        if (!have)
             return Status::Error("missing end of index definitions");
-        ++r;
-        if (r >= records.size() || !isMarker(records[r], "@@TABLEDEF END@@"))
-            return lineError(r < records.size() ? records[r].line : 0,
-                             "missing end of table definition");
-        ++r;
+        if (!advance())
+            return cutShort;
+        if (!have || !isMarker(record, "@@TABLEDEF END@@"))
+            return lineError("missing end of table definition");
+        if (!advance())
+            return cutShort;
     }
-    if (r >= records.size())
+    if (!have)
         return Status::Error("missing header line");
 
     // Header: the column names, with one empty item after the trailing ",".
-    std::vector<CsvField> header = records[r].fields;
+    std::vector<CsvField> header = record.fields;
     if (!header.empty() && !header.back().quoted && header.back().text.empty())
         header.pop_back();
-    const bool defined = !fields_.empty();
+    const bool defined = !fields.empty();
     std::vector<int> columnOf;
-    std::vector<bool> seen(fields_.size() + header.size(), false);
+    std::vector<bool> seen(fields.size() + header.size(), false);
     for (const auto& h : header) {
         if (!usableColumnName(h.text))
-            return lineError(records[r].line, "bad column name \"" + h.text + "\"");
-        int col = fieldIndex(h.text);
+            return lineError("bad column name \"" + h.text + "\"");
+        int col = columnNamed(fields, h.text);
         if (col >= 0 && seen[static_cast<std::size_t>(col)])
-            return lineError(records[r].line, "column \"" + h.text + "\" appears twice");
+            return lineError("column \"" + h.text + "\" appears twice");
         if (col < 0 && defined)
-            return lineError(records[r].line, "column \"" + h.text + "\" is not defined");
+            return lineError("column \"" + h.text + "\" is not defined");
         if (col < 0) {
             // No definitions in the file: take the caller's column of that name, else text.
             FieldDef def{h.text, FieldType::String, 0, false, false};
-            for (const auto& known : hint)
-                if (known.name.size() == h.text.size() &&
-                    std::equal(known.name.begin(), known.name.end(), h.text.begin(),
-                               [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-                    def = known;
-            fields_.push_back(def);
-            col = static_cast<int>(fields_.size()) - 1;
+            if (const int known = columnNamed(hint, h.text); known >= 0)
+                def = hint[static_cast<std::size_t>(known)];
+            fields.push_back(def);
+            col = static_cast<int>(fields.size()) - 1;
         }
         seen[static_cast<std::size_t>(col)] = true;
         columnOf.push_back(col);
     }
-    ++r;
+    if (Status s = reader.columns(fields, indexes); !s)
+        return s;
 
-    open();
-    for (; r < records.size(); ++r) {
-        std::vector<CsvField> values = records[r].fields;
+    std::vector<FieldValue> row;
+    for (;;) {
+        if (!advance())
+            return cutShort;
+        if (!have)
+            break;
+        std::vector<CsvField>& values = record.fields;
         // Every row ends with one more "," than it has values: without it the row was cut
         // short (after the "," of its last value, whose empty text would read as null).
         const bool ended = values.size() == header.size() + 1 && !values.back().quoted &&
@@ -390,20 +446,43 @@ Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<Field
         if (ended)
             values.pop_back();
         if (values.size() > header.size())
-            return lineError(records[r].line, "more values than columns");
-        Row row(fields_.size());
+            return lineError("more values than columns");
+        row.assign(fields.size(), FieldValue{});
         for (std::size_t k = 0; k < values.size(); ++k) {
             const auto col = static_cast<std::size_t>(columnOf[k]);
-            if (Status s = parseValue(fields_[col], values[k], row[col]); !s)
-                return lineError(records[r].line, "column " + fields_[col].name + ": " + s.message());
+            if (Status s = parseValue(fields[col], values[k], row[col]); !s)
+                return lineError("column " + fields[col].name + ": " + s.message());
         }
-        if (!ended && values.size() <= header.size())
-            return lineError(records[r].line, r + 1 == records.size()
-                                                  ? "the file ends inside a row (it was cut short)"
-                                                  : "fewer values than columns");
-        rows_.push_back(std::move(row));
+        if (!ended && values.size() <= header.size()) {
+            const int line = record.line;
+            CsvRecord after;
+            RecordReader rest = records;
+            const bool last = !rest.next(after);
+            return Status::Error("line " + std::to_string(line) + ": " +
+                                 (last ? "the file ends inside a row (it was cut short)"
+                                       : "fewer values than columns"));
+        }
+        if (Status s = reader.row(row); !s)
+            return s;
     }
     return Status::Ok();
+}
+
+Status CatalogTable::decodeCsv(const std::string& bytes, const std::vector<FieldDef>& hint) {
+    clearFields();
+    CsvLayoutReader reader;
+    reader.columns = [this](const std::vector<FieldDef>& fields,
+                            const std::vector<IndexDef>& indexes) {
+        fields_ = fields;
+        indexes_ = indexes;
+        open();
+        return Status::Ok();
+    };
+    reader.row = [this](std::vector<FieldValue>& row) {
+        rows_.push_back(std::move(row));
+        return Status::Ok();
+    };
+    return ReadCsvLayout(bytes, hint, reader);
 }
 
 } // namespace ferrisk
