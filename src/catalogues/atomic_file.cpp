@@ -38,48 +38,84 @@ void IgnoreFileSizeSignal() {
     });
 }
 
-Status WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+AtomicFileWriter::AtomicFileWriter(std::string path, mode_t mode)
+    : path_(std::move(path)), temp_(path_ + ".tmp-XXXXXX"), mode_(mode) {
     IgnoreFileSizeSignal();
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return failure("Cannot create file", path, errno);
-    auto abandon = [&](int err, const char* what) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return failure(what, path, err);
-    };
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0)
+        failed_ = failure("Cannot create file", path_, errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::abandon() {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+}
+
+Status AtomicFileWriter::Write(std::string_view bytes) {
+    if (!failed_.ok())
+        return failed_;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon(errno, "Cannot write file");
+            failed_ = failure("Cannot write file", path_, errno);
+            abandon();
+            return failed_;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno, "Cannot set the permissions of file");
-    if (::fsync(fd) != 0)
-        return abandon(errno, "Cannot write file");
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return failure("Cannot write file", path, err);
+    return Status::Ok();
+}
+
+Status AtomicFileWriter::Commit() {
+    if (!failed_.ok())
+        return failed_;
+    auto fail = [&](const char* what, int err) {
+        failed_ = failure(what, path_, err);
+        abandon();
+        return failed_;
+    };
+    if (::fchmod(fd_, mode_) != 0)
+        return fail("Cannot set the permissions of file", errno);
+    if (::fsync(fd_) != 0)
+        return fail("Cannot write file", errno);
+    const int closed = ::close(fd_);
+    const int closeErr = errno;
+    fd_ = -1;
+    if (closed != 0) {
+        ::unlink(temp_.c_str());
+        failed_ = failure("Cannot write file", path_, closeErr);
+        return failed_;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return failure("Cannot replace file", path, err);
+        ::unlink(temp_.c_str());
+        failed_ = failure("Cannot replace file", path_, err);
+        return failed_;
     }
     // Make the rename itself durable.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+    // Nothing is left to remove.
+    failed_ = Status::Error("Cannot write file \"" + path_ + "\": it was already committed");
     return Status::Ok();
+}
+
+Status WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+    AtomicFileWriter writer(path, mode);
+    if (Status s = writer.Write(bytes); !s)
+        return s;
+    return writer.Commit();
 }
 
 Status ReadWholeFile(const std::string& path, std::string& bytes) {
