@@ -24,6 +24,16 @@ bool blank(std::string_view text) {
 
 } // namespace
 
+std::optional<InputProblem> NumberSettingProblem(const NumberSetting& setting,
+                                                 std::optional<long long> value) {
+    if (value && *value >= setting.minimum && *value <= setting.maximum)
+        return std::nullopt;
+    return InputProblem{std::string(setting.caption) + " must be a number from " +
+                            std::to_string(setting.minimum) + " to " +
+                            std::to_string(setting.maximum) + "!",
+                        "Warning"};
+}
+
 std::optional<InputProblem> ConfigurationNameProblem(std::string_view name) {
     if (name.empty())
         return warning("Input configuration name!");
@@ -47,9 +57,25 @@ std::optional<InputProblem> FilterNameProblem(std::string_view name,
 }
 
 std::string AccountResourceName(std::string_view name) {
-    if (name.find('\\') == std::string_view::npos)
-        return "\\\\" + std::string(name);
-    return std::string(name);
+    if (name.empty())
+        return {};
+    std::string text(name);
+    // The address forms of a share are stored as the targets they stand for.
+    for (std::string_view scheme : {std::string_view("smb://"), std::string_view("//")}) {
+        if (text.starts_with(scheme)) {
+            text.erase(0, scheme.size());
+            while (text.ends_with('/'))
+                text.pop_back();
+            std::replace(text.begin(), text.end(), '/', '\\');
+            return "\\\\" + text;
+        }
+    }
+    if (text.find("\\\\") != std::string::npos)
+        return text;
+    // "PC3\docs" holds a backslash but names no computer; without its two backslashes it would
+    // never equal the target "\\PC3\docs".
+    text.erase(0, text.find_first_not_of('\\'));
+    return "\\\\" + text;
 }
 
 std::optional<InputProblem> AccountProblem(const AccountInput& input,

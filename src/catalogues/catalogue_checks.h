@@ -17,6 +17,24 @@ namespace ferrisk {
 /// (caption "Confirmation").
 inline constexpr char kRewriteConfigurationQuestion[] = "Rewrite configuration?";
 
+/// A number setting of a search configuration and the values the configuration dialog and
+/// ferrisk-cli accept for it.
+struct NumberSetting {
+    const char* caption; ///< the field's label, which starts the message
+    long long minimum;
+    long long maximum;
+};
+
+/// THREADSCOUNT: a run needs two workers or more (one walks while another waits on a slow host).
+inline constexpr NumberSetting kThreadsCountSetting{"Max number of threads", 2, 100};
+/// MINSIMILARITY, in percent.
+inline constexpr NumberSetting kMinSimilaritySetting{"Fuzzy Search Min. Similarity", 0, 100};
+
+/// "<caption> must be a number from <minimum> to <maximum>!" ("Warning") when `value` is missing
+/// (the field holds no number) or outside the setting's range.
+std::optional<InputProblem> NumberSettingProblem(const NumberSetting& setting,
+                                                 std::optional<long long> value);
+
 /// Saving a configuration: "Input configuration name!" ("Warning") for an empty name.
 std::optional<InputProblem> ConfigurationNameProblem(std::string_view name);
 
@@ -31,7 +49,10 @@ std::optional<InputProblem> ResourceListedProblem(std::string_view resource,
 std::optional<InputProblem> FilterNameProblem(std::string_view name,
                                               const std::vector<std::string>& listed);
 
-/// A credential's resource as it is stored: "\\" put in front when the name holds no "\".
+/// A credential's resource as it is stored and matched against targets (`\\NAME` or
+/// `\\NAME\share\path`): a name that holds no two backslashes in a row gets them in front, after
+/// any single backslashes it starts with ("PC3\docs" and "\PC3\docs" give "\\PC3\docs");
+/// "smb://PC3/docs" and "//PC3/docs" are written in that form too. An empty name stays empty.
 std::string AccountResourceName(std::string_view name);
 
 /// What the account dialog holds when OK is pressed.

@@ -1,15 +1,20 @@
 // The network credentials catalogue kept in netpath.tbl.
 #include "catalogues/network_passwords.h"
 
+#include "catalogues/catalogue_checks.h"
+#include "catalogues/catalogue_table_setup.h"
+
 namespace ferrisk {
 namespace {
 
 constexpr LogonColumns kColumns{"COMPNAME", 255, "USERNAME", 30, "PASSWORD", 30};
 
+// Rows stored before names were completed ("PC3\docs") are read in their stored-now form.
 std::optional<TNetworkPasswords::Entry> entryOf(const std::optional<LogonRow>& row) {
     if (!row)
         return std::nullopt;
-    return TNetworkPasswords::Entry{row->id, row->name, row->user, row->password};
+    return TNetworkPasswords::Entry{row->id, AccountResourceName(row->name), row->user,
+                                    row->password};
 }
 
 } // namespace
@@ -29,7 +34,13 @@ RowChange TNetworkPasswords::Update(std::int32_t id, const std::string& computer
 RowChange TNetworkPasswords::Delete(std::int32_t id) { return table_.Delete(id); }
 
 std::optional<TNetworkPasswords::Entry> TNetworkPasswords::FindByComputer(const std::string& name) {
-    return entryOf(table_.FindByName(name));
+    const std::string wanted = FoldAsciiLetters(name);
+    for (int n = 1; n <= table_.Count(); ++n) {
+        auto entry = entryOf(table_.GetByRecNo(n));
+        if (entry && FoldAsciiLetters(entry->computer) == wanted)
+            return entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<TNetworkPasswords::Entry> TNetworkPasswords::GetByRecNo(int n) {

@@ -14,8 +14,10 @@
 #include "engine/split_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace ferrisk::cli {
 namespace {
@@ -42,7 +44,7 @@ Options of save:
   --ftp / --no-ftp       search the configuration's FTP servers
   --ftp-server HOST|ID   a stored FTP server, repeatable; replaces the stored list
   --no-ftp-servers       an empty FTP server list
-  --threads N            the most worker threads (1-100)
+  --threads N            the most worker threads (2-100)
   --similarity N         lowest fuzzy relevancy in percent (0-100)
   --filter NAME          the active search filter
   --no-filter            no active search filter
@@ -282,16 +284,19 @@ int configSave(TConfig& config, const ParsedArgs& args) {
         }
         config.ListFtp = ids;
     }
-    long long number = 0;
-    if (const auto threads = args.Value("threads")) {
-        if (!ParseNumber(*threads, 1, 100, number))
-            return Fail("--threads needs a number from 1 to 100");
-        config.THREADSCOUNT = static_cast<std::int32_t>(number);
-    }
-    if (const auto similarity = args.Value("similarity")) {
-        if (!ParseNumber(*similarity, 0, 100, number))
-            return Fail("--similarity needs a number from 0 to 100");
-        config.MINSIMILARITY = static_cast<std::int32_t>(number);
+    // The configuration dialog's range checks, so that the dialog accepts what is saved here.
+    for (const auto& [option, setting, field] :
+         {std::tuple{"threads", &kThreadsCountSetting, &config.THREADSCOUNT},
+          std::tuple{"similarity", &kMinSimilaritySetting, &config.MINSIMILARITY}}) {
+        const auto typed = args.Value(option);
+        if (!typed)
+            continue;
+        long long number = 0;
+        const bool isNumber = ParseNumber(*typed, LLONG_MIN, LLONG_MAX, number);
+        if (auto problem =
+                NumberSettingProblem(*setting, isNumber ? std::optional(number) : std::nullopt))
+            return Fail("--" + std::string(option) + ": " + problem->text);
+        *field = static_cast<std::int32_t>(number);
     }
     if (const auto filter = args.Value("filter")) {
         const std::int32_t id = filterIdByName(config.Filters, *filter);

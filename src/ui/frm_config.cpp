@@ -192,7 +192,8 @@ void TfrmConfig::buildSearchSettingsPage(QWidget* page) {
     chbSearchOnFtp_ = checkBox("Search on ftp", "chbSearchOnFtp", page);
     edtMinSimilarity_ = new DigitSpinEdit(1, 100, 3, page);
     edtMinSimilarity_->setObjectName("edtMinSimilarity");
-    edtThreadsCount_ = new DigitSpinEdit(2, 100, 3, page);
+    edtThreadsCount_ = new DigitSpinEdit(int(kThreadsCountSetting.minimum),
+                                         int(kThreadsCountSetting.maximum), 3, page);
     edtThreadsCount_->setObjectName("edtThreadsCount");
 
     auto* grid = new QGridLayout(page);
@@ -812,14 +813,14 @@ void TfrmConfig::ResetGeneralOptions() {
     changed();
 }
 
-bool TfrmConfig::checkNumberField(DigitSpinEdit* field, int minimum, int maximum,
-                                  const QString& what) {
+bool TfrmConfig::checkNumberField(DigitSpinEdit* field, const NumberSetting& setting) {
     const std::optional<int> value = field->Value();
-    if (value && *value >= minimum && *value <= maximum)
+    const auto problem =
+        NumberSettingProblem(setting, value ? std::optional<long long>(*value) : std::nullopt);
+    if (!problem)
         return true;
-    context_.Boxes().Tell(
-        this, QString("%1 must be a number from %2 to %3!").arg(what).arg(minimum).arg(maximum),
-        "Warning", MessageBoxes::Icon::Warning);
+    context_.Boxes().Tell(this, Qs(problem->text), Qs(problem->caption),
+                          MessageBoxes::Icon::Warning);
     SetPage(SearchSettingsPage);
     field->setFocus();
     return false;
@@ -828,8 +829,8 @@ bool TfrmConfig::checkNumberField(DigitSpinEdit* field, int minimum, int maximum
 void TfrmConfig::accept() {
     // Nothing is applied unless every field can be: an empty or far number refuses OK.
     if (settingsChanged_) {
-        if (!checkNumberField(edtMinSimilarity_, 0, 100, "Fuzzy Search Min. Similarity") ||
-            !checkNumberField(edtThreadsCount_, 2, 100, "Max number of threads"))
+        if (!checkNumberField(edtMinSimilarity_, kMinSimilaritySetting) ||
+            !checkNumberField(edtThreadsCount_, kThreadsCountSetting))
             return;
     }
     QDialog::accept();

@@ -24,6 +24,7 @@ namespace ferrisk {
 
 class DialogHeader;
 class DigitSpinEdit;
+struct NumberSetting;
 class DropListView;
 class ResourceLookup;
 class TConfig;
@@ -124,7 +125,7 @@ private:
     void copyFtpRow(const QTreeWidgetItem* from);
     void setFilterRow(QTreeWidgetItem* row, std::int32_t id, bool active);
     void updateActiveCaption();
-    bool checkNumberField(DigitSpinEdit* field, int minimum, int maximum, const QString& what);
+    bool checkNumberField(DigitSpinEdit* field, const NumberSetting& setting);
     void apply();
 
     TConfig& config_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,50 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return FtpServerProblem("files.example", kHosts, false); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AccountResourceName, PutsBackslashesInFrontOfABareName) {
-    EXPECT_EQ(AccountResourceName("PC1"), "\\\\PC1");
-    EXPECT_EQ(AccountResourceName("\\\\PC1"), "\\\\PC1");
-    EXPECT_EQ(AccountResourceName("PC1\\share"), "PC1\\share") << "only names without \"\\\"";
+TEST(AccountResourceName, NamesTheTargetItIsFor) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"PC1", "\\\\PC1"},
+        {"\\\\PC1", "\\\\PC1"},
+        {"\\\\PC1\\share\\dir", "\\\\PC1\\share\\dir"},
+        // A share typed without its two backslashes still names \\PC3\docs.
+        {"PC3\\docs", "\\\\PC3\\docs"},
+        {"\\PC3\\docs", "\\\\PC3\\docs"},
+        {"smb://PC3/docs/", "\\\\PC3\\docs"},
+        {"//PC3/docs", "\\\\PC3\\docs"},
+        {"10.0.0.5", "\\\\10.0.0.5"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AccountResourceName(c.typed), c.stored) << "typed: " << c.typed;
+}
+
+TEST(NumberSettingProblem, TheDialogsRangesWithTheirMessage) {
+    struct Case {
+        const NumberSetting* setting;
+        std::optional<long long> value;
+        const char* message; // empty: accepted
+    };
+    const char* threads = "Max number of threads must be a number from 2 to 100!";
+    const Case cases[] = {
+        {&kThreadsCountSetting, 1, threads},
+        {&kThreadsCountSetting, 2, ""},
+        {&kThreadsCountSetting, 100, ""},
+        {&kThreadsCountSetting, 101, threads},
+        {&kThreadsCountSetting, std::nullopt, threads},
+        {&kMinSimilaritySetting, 0, ""},
+        {&kMinSimilaritySetting, -1, "Fuzzy Search Min. Similarity must be a number from 0 to 100!"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = NumberSettingProblem(*c.setting, c.value);
+        EXPECT_EQ(problem ? problem->text : "", c.message)
+            << c.setting->caption << " " << (c.value ? std::to_string(*c.value) : "(none)");
+        if (problem)
+            EXPECT_EQ(problem->caption, "Warning");
+    }
 }
 
 TEST(FtpHostWithoutScheme, RemovesTheFirstSchemeOnly) {

@@ -76,6 +76,27 @@ TEST_F(NetworkPasswordsTest, TwoRowsForOneComputerTheLowerIdWins) {
     EXPECT_EQ(entry->id, 1);
 }
 
+TEST_F(NetworkPasswordsTest, ARowStoredWithoutItsBackslashesNamesItsTarget) {
+    {
+        TNetworkPasswords stored;
+        // How earlier versions stored a share typed as PC3\docs.
+        ASSERT_TRUE(stored.Add("PC3\\docs", "ann", "pw").ok());
+        ASSERT_TRUE(stored.Add("\\\\PC3", "host", "pw").ok());
+    }
+    TNetworkPasswords passwords;
+    const auto share = passwords.FindByComputer("\\\\pc3\\DOCS");
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->user, "ann");
+    EXPECT_EQ(share->computer, "\\\\PC3\\docs") << "shown as the target it names";
+    const auto listed = passwords.GetByRecNo(1);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->computer, "\\\\PC3\\docs");
+    const auto host = passwords.FindByComputer("\\\\PC3");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->user, "host") << "the share's row is not the computer's";
+    EXPECT_FALSE(passwords.FindByComputer("PC3\\docs")) << "targets are looked up as given";
+}
+
 TEST_F(NetworkPasswordsTest, NotFoundIsNoError) {
     TNetworkPasswords passwords;
     EXPECT_FALSE(passwords.FindByComputer("\\\\nobody"));

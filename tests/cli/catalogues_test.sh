@@ -82,6 +82,21 @@ expect_output "credential delete" 0 "$(printf '\\\\PC2\\share\teve')" \
     -- bash -c '"$0" credential delete pc1 --data-root "$1" && "$0" credential list --data-root "$1"' \
     "$CLI" "$WORK/data"
 
+# A share typed without its leading backslashes is stored as the target it names, so that it is
+# found for \\PC3\docs; typed again in either form it is already listed.
+expect_output "a share typed without backslashes is stored with them" 0 \
+    "$(printf '\\\\PC3\\docs\tann')" \
+    -- bash -c '"$0" credential add "PC3\docs" --user ann --password-file "$2" --data-root "$1" &&
+        "$0" credential list --data-root "$1" | grep ann' "$CLI" "$WORK/data" "$WORK/password"
+for typed in '\\pc3\docs' 'pc3\docs' '//PC3/docs'; do
+    expect_refusal "the share typed as $typed is already listed" \
+        "ferrisk-cli: The name of a computer already is in the list!" \
+        -- "$CLI" credential add "$typed" --user ann --password-file "$WORK/password" "${D[@]}"
+done
+expect_output "the share is deleted by its bare name" 0 "" \
+    -- bash -c '"$0" credential delete "PC3\docs" --data-root "$1" &&
+        ! "$0" credential list --data-root "$1" | grep ann' "$CLI" "$WORK/data"
+
 # --- FTP servers ---------------------------------------------------------------------------------
 
 expect_output "ftp-server add drops ftp://" 0 "$(printf '0\tfiles.example\talice')" \
@@ -139,6 +154,21 @@ expect_output "rewriting keeps the other settings" 0 "$(printf '%s\n' \
     "Max number of threads: 7" "Active filter: (none)")" \
     -- bash -c '"$0" config save Office --rewrite --threads 7 --no-filter --data-root "$1" &&
         "$0" config show Office --data-root "$1" | grep -E "^(Max number|Active filter)"' \
+    "$CLI" "$WORK/data"
+
+# The configuration dialog's ranges: what is saved here, the dialog accepts on OK.
+for bad in "threads|1|Max number of threads must be a number from 2 to 100!" \
+    "threads|101|Max number of threads must be a number from 2 to 100!" \
+    "threads|two|Max number of threads must be a number from 2 to 100!" \
+    "similarity|101|Fuzzy Search Min. Similarity must be a number from 0 to 100!"; do
+    IFS='|' read -r option value message <<<"$bad"
+    expect_refusal "--$option $value is refused" "ferrisk-cli: --$option: $message" \
+        -- "$CLI" config save Office --rewrite "--$option" "$value" "${D[@]}"
+done
+expect_output "the refused values changed nothing; two threads are taken" 0 "$(printf '%s\n' \
+    "Max number of threads: 2" "Fuzzy Search Min. Similarity: 60")" \
+    -- bash -c '"$0" config save Office --rewrite --threads 2 --data-root "$1" &&
+        "$0" config show Office --data-root "$1" | grep -E "^(Max number|Fuzzy)"' \
     "$CLI" "$WORK/data"
 
 # Deleting a filter or a server leaves the configurations as they are.
