@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize test-fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-fuzz package clean
 
 all: build
 
@@ -41,5 +41,10 @@ FUZZ_SECONDS ?= 30
 test-fuzz: deps
 	@fuzz/run.sh $(FUZZ_SECONDS) $(CURDIR)/build-fuzz
 
+# Debian packages ferrisk-cli and ferrisk of the build in BUILD_DIR, written to
+# BUILD_DIR/packages: the build is brought up to date, then cpack puts the packages together.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-pkg build-cli-only

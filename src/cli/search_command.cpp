@@ -204,7 +204,7 @@ int RunSearch(int argc, char** argv) {
         return kExitFound;
     }
     if (options.version) {
-        std::cout << "ferrisk-cli 0.1.0\n";
+        std::cout << "ferrisk-cli " FERRISK_VERSION "\n";
         return kExitFound;
     }
 

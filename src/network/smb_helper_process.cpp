@@ -33,6 +33,12 @@ std::string exitText(int status) {
     return "ferrisk-smb ended";
 }
 
+// A file this process may run (a folder is searchable, which access() also reports as X_OK).
+bool isProgram(const std::filesystem::path& path) {
+    std::error_code ec;
+    return ::access(path.c_str(), X_OK) == 0 && !std::filesystem::is_directory(path, ec);
+}
+
 } // namespace
 
 std::string SmbHelperPath(const SmbOptions& options) {
@@ -44,7 +50,21 @@ std::string SmbHelperPath(const SmbOptions& options) {
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return "ferrisk-smb";
-    return (self.parent_path() / "ferrisk-smb").string();
+    return SmbHelperFor(self).string();
+}
+
+std::filesystem::path SmbHelperFor(const std::filesystem::path& executable) {
+    const auto folder = executable.parent_path();
+    const auto beside = folder / "ferrisk-smb";
+    if (isProgram(beside))
+        return beside;
+    // Installed, the helper is no command of its own: it lives in a private folder beside
+    // bin/, which the build names relative to the programs' folder.
+    const auto installed =
+        (folder / FERRISK_HELPERDIR_FROM_BINDIR / "ferrisk-smb").lexically_normal();
+    if (isProgram(installed))
+        return installed;
+    return beside;
 }
 
 SmbHelperProcess::SmbHelperProcess(SmbOptions options, bool browse)

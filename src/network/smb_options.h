@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace ferrisk {
@@ -18,13 +19,19 @@ struct SmbOptions {
     /// A helper that sends nothing for this long is taken to hang and is ended. It must exceed
     /// the server time-out, so a slow server is told apart from a stuck helper.
     std::chrono::milliseconds helperTimeout{45000};
-    /// The helper executable; empty: $FERRISK_SMB_HELPER, else "ferrisk-smb" beside the
-    /// running executable.
+    /// The helper executable; empty: $FERRISK_SMB_HELPER, else the running program's helper
+    /// (SmbHelperFor).
     std::string helperPath;
 };
 
-/// The helper executable that `options` names: helperPath, else $FERRISK_SMB_HELPER, else
-/// ferrisk-smb in the folder of /proc/self/exe.
+/// The helper executable that `options` names: helperPath, else $FERRISK_SMB_HELPER, else the
+/// helper of the running program (SmbHelperFor of /proc/self/exe).
 std::string SmbHelperPath(const SmbOptions& options);
+
+/// The helper of the program `executable`: ferrisk-smb in the program's own folder (the build
+/// folder) when it is executable there, else ferrisk-smb in the private helper folder of an
+/// installed program (bin/ferrisk-cli finds lib/ferrisk/ferrisk-smb) when it is executable
+/// there, else the one beside the program, so that a failed start names a path.
+std::filesystem::path SmbHelperFor(const std::filesystem::path& executable);
 
 } // namespace ferrisk
