@@ -140,9 +140,11 @@ void FolderWalk::walk(EntrySource& source, bool owner) {
 
 void FolderWalk::list(EntrySource& source, Node* node) {
     std::vector<DirEntry> entries;
-    // An unreadable folder has no entries; a lost host ends the walk for every walker, once.
-    if (!source.List(node->path, entries, &stop_) && hooks_.lostReason) {
-        if (std::string why = hooks_.lostReason(source); !why.empty()) {
+    // An unreadable folder has no entries; a lost host ends the walk for every walker, once. A
+    // listing that failed because the walk was stopped tells nothing about the host.
+    if (const Status listed = source.List(node->path, entries, &stop_);
+        !listed && !stop_.IsCancelled() && hooks_.lostReason) {
+        if (std::string why = hooks_.lostReason(source, node->path, listed); !why.empty()) {
             {
                 std::lock_guard lock(mutex_);
                 if (failure_.empty())

@@ -50,9 +50,12 @@ public:
         /// walker is given back with `returnWalker` when it ends.
         std::function<bool()> borrowWalker;
         std::function<void()> returnWalker;
-        /// After a folder could not be listed: why the target as a whole cannot be walked on (a
-        /// host that stopped answering), or empty for a folder that is merely unreadable.
-        std::function<std::string(EntrySource& source)> lostReason;
+        /// After `folder` could not be listed (`why`): why the target as a whole cannot be
+        /// walked on (a host that stopped answering), or empty for a folder that is merely
+        /// unreadable.
+        std::function<std::string(EntrySource& source, const std::string& folder,
+                                  const Status& why)>
+            lostReason;
         /// On the owner's thread after every folder and at least every 50 ms while it waits:
         /// the rows that became ready (in order, possibly none) and the folder that a walker
         /// started last.

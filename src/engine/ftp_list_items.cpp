@@ -213,14 +213,16 @@ bool TFTPListItems::ParseUnixLine(TFTPListItem& entry) const {
     return true;
 }
 
+bool TFTPListItems::IsListingNoise(std::string_view line, bool firstLine) {
+    return (firstLine && beginsWithTotal(line)) || isBlankLine(line);
+}
+
 std::size_t TFTPListItems::ParseListing(const std::vector<std::string>& lines) {
     items_.clear();
     std::size_t failed = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (i == 0 && beginsWithTotal(line))
-            continue;
-        if (isBlankLine(line))
+        if (IsListingNoise(line, i == 0))
             continue;
         TFTPListItem entry;
         entry.RawLine = line;

@@ -67,7 +67,8 @@ public:
     explicit TFTPListItems(Clock clock);
 
     /// Empties the collection and fills it from the listing `lines`, in order. A first line that
-    /// begins with "total" (any letter case) and lines of only blanks and tabs are skipped. A line
+    /// begins with "total" (any letter case) and lines of only blanks and tabs are skipped
+    /// (IsListingNoise). A line
     /// that cannot be parsed adds no entry; the entries before and after it are kept. Never
     /// throws for any content of the lines. Returns the number of lines that could not be parsed.
     std::size_t ParseListing(const std::vector<std::string>& lines);
@@ -75,6 +76,10 @@ public:
     /// Fills `entry` from its RawLine, read as a UNIX long listing line. Returns false, leaving
     /// `entry` unchanged, when the line has fewer than eight fields or an invalid date or time.
     bool ParseUnixLine(TFTPListItem& entry) const;
+
+    /// True for a line of a listing that holds no entry and is not counted as unparsed: a first
+    /// line that begins with "total" (any letter case), and a line of only blanks and tabs.
+    static bool IsListingNoise(std::string_view line, bool firstLine);
 
     /// The name of an entry: the rest of `line` after its first `fieldsBefore` fields (the
     /// date column included) and the one blank after them, its line end removed and its blanks

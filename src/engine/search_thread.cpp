@@ -157,9 +157,13 @@ void TSearchThread::Execute() {
     hooks.makeSource = [this] { return makeWalkerSource(); };
     hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
     hooks.returnWalker = [this] { Manager.ReturnWalker(); };
-    hooks.lostReason = [](EntrySource& source) {
+    hooks.lostReason = [this](EntrySource& source, const std::string& folder, const Status&) {
         auto* client = dynamic_cast<ShareClient*>(&source);
-        return client ? client->FailureText() : std::string();
+        std::string why = client ? client->FailureText() : std::string();
+        if (TLogFile* log = ActivityLog(); log && !why.empty())
+            log->Write(SkippedEntryMessage(runLabel_, ThreadId(), folder,
+                                           why + "; the rest of the target is not searched"));
+        return why;
     };
     hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
         showWalk(ready, folder);

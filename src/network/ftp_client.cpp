@@ -181,9 +181,7 @@ FtpResult FtpClient::ChangeFolder(const std::string& path) {
 FtpResult FtpClient::List(std::vector<std::string>& lines, const CancelToken* cancel) {
     lines.clear();
     std::string data;
-    listing_ = &data;
-    FtpResult r = perform(Request::List, folder_, true, cancel);
-    listing_ = nullptr;
+    FtpResult r = ListStream([&](std::string_view bytes) { data.append(bytes); }, cancel);
     if (!r.ok())
         return r;
     std::size_t start = 0;
@@ -197,6 +195,15 @@ FtpResult FtpClient::List(std::vector<std::string>& lines, const CancelToken* ca
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    return r;
+}
+
+FtpResult FtpClient::ListStream(const std::function<void(std::string_view)>& onData,
+                                const CancelToken* cancel) {
+    listing_ = &onData;
+    listedBytes_ = 0;
+    FtpResult r = perform(Request::List, folder_, true, cancel);
+    listing_ = nullptr;
     return r;
 }
 
@@ -346,11 +353,12 @@ std::size_t FtpClient::onData(char* data, std::size_t size, std::size_t count, v
     auto* client = static_cast<FtpClient*>(self);
     const std::size_t bytes = size * count;
     if (client->listing_) {
-        if (client->listing_->size() + bytes > client->settings_.maxListingBytes) {
+        if (client->listedBytes_ + bytes > client->settings_.maxListingBytes) {
             client->tooLong_ = true;
             return 0; // ends the request with a write error
         }
-        client->listing_->append(data, bytes);
+        client->listedBytes_ += bytes;
+        (*client->listing_)(std::string_view(data, bytes));
         return bytes;
     }
     // A file listed as 6 bytes once streamed 3 GB into the temporary folder.

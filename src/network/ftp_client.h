@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrisk {
@@ -87,6 +88,11 @@ public:
     const std::string& CurrentFolder() const { return folder_; }
     /// The detailed listing (LIST) of the current folder, one line per entry, line ends removed.
     FtpResult List(std::vector<std::string>& lines, const CancelToken* cancel = nullptr);
+    /// The detailed listing (LIST) of the current folder as it arrives: `onData` gets its bytes
+    /// piece by piece, and the client keeps none of them. A listing longer than
+    /// Settings::maxListingBytes fails when it grows past that bound.
+    FtpResult ListStream(const std::function<void(std::string_view)>& onData,
+                         const CancelToken* cancel = nullptr);
     /// The size the server gives for `name` in the current folder (SIZE); nothing when it
     /// gives none.
     std::optional<std::int64_t> FileSize(const std::string& name,
@@ -131,7 +137,8 @@ private:
     std::atomic<bool> abort_{false};
 
     // Where the current request writes its data.
-    std::string* listing_ = nullptr;
+    const std::function<void(std::string_view)>* listing_ = nullptr;
+    std::size_t listedBytes_ = 0;
     int fd_ = -1;
     bool tooLong_ = false;
     bool writeFailed_ = false;

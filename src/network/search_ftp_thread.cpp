@@ -6,6 +6,7 @@
 #include "engine/activity_log.h"
 #include "engine/file_filter.h"
 #include "engine/ftp_list_items.h"
+#include "engine/ftp_listing_reader.h"
 #include "engine/mask_match.h"
 #include "engine/run_observer.h"
 #include "engine/thread_manager.h"
@@ -151,51 +152,67 @@ Status TSearchFTPThread::WalkFtpFolder(const std::string& path, int depth) {
         return Status::Ok();
     if (FtpResult r = client_->ChangeFolder(path.empty() ? "/" : path); !r.ok())
         return r.status;
-    std::vector<std::string> lines;
-    if (FtpResult r = client_->List(lines, &Token()); !r.ok()) {
+    // What the walk of this folder needs of its listing, and nothing more: its subfolders and
+    // the files the filter and the masks take, each as a compact entry. The listing is parsed
+    // line by line as it arrives, so its text and lines are gone before any subfolder is
+    // walked: a listing of 59 MB used to keep about 360 MB alive on every level below it.
+    std::vector<DirEntry> entries;
+    TFTPListingReader reader([&](TFTPListItem& item) {
+        // A name that is not one plain path part ("..", "a/b", "") is neither walked nor
+        // fetched: it would climb out of the folder or walk it again. Links are neither
+        // searched nor followed.
+        if (!item.HasSafeName() || item.ItemType == TFTPItemType::Link)
+            return;
+        DirEntry entry;
+        entry.isFolder = item.ItemType == TFTPItemType::Folder;
+        entry.size = item.Size;
+        entry.lastWrite = item.ModifiedDate;
+        entry.name = std::move(item.FileName);
+        if (entry.isFolder || fileTaken(entry))
+            entries.push_back(std::move(entry));
+    });
+    if (FtpResult r = client_->ListStream([&](std::string_view bytes) { reader.Feed(bytes); },
+                                          &Token());
+        !r.ok()) {
         serverLost_ = serverLost_ || r.serverLost;
         return r.cancelled ? Status::Ok() : r.status;
     }
-    TFTPListItems items;
-    items.ParseListing(lines); // lines that cannot be read give no entry
+    reader.Finish(); // lines that cannot be read give no entry
+    entries.shrink_to_fit();
     maybeFlush();
 
-    for (const TFTPListItem& item : items) {
+    for (const DirEntry& entry : entries) {
         if (Terminated())
             break;
-        // A name that is not one plain path part ("..", "a/b", "") is neither walked nor
-        // fetched: it would climb out of the folder or walk it again.
-        if (!item.HasSafeName())
-            continue;
-        switch (item.ItemType) {
-        case TFTPItemType::File: {
-            current_.ftpFileName = host_ + path + "/" + item.FileName;
-            current_.size = item.Size;
-            current_.date = item.ModifiedDate;
-            current_.time = TimeOf(item.ModifiedDate);
+        if (!entry.isFolder) {
+            current_.ftpFileName = host_ + path + "/" + entry.name;
+            current_.size = entry.size;
+            current_.date = entry.lastWrite;
+            current_.time = TimeOf(entry.lastWrite);
             current_.attrText.clear();
             current_.relevancy.clear();
-            if (Status s = testFile(path, item.FileName); !s)
+            if (Status s = testFile(path, entry.name); !s)
                 return s;
-            break;
-        }
-        case TFTPItemType::Folder:
-            if (depth + 1 < kMaxDepth) {
-                // A subfolder that fails is abandoned. A server that is gone ends the walk:
-                // every folder left would fail too, each only after its own time-out, and the
-                // server would be reported as searched to the end.
-                if (Status s = WalkFtpFolder(path + "/" + item.FileName, depth + 1); !s) {
-                    if (serverLost_)
-                        return s;
-                    logSkipped("ftp://" + host_ + path + "/" + item.FileName, s.message());
-                }
+        } else if (depth + 1 < kMaxDepth) {
+            // A subfolder that fails is abandoned. A server that is gone ends the walk: every
+            // folder left would fail too, each only after its own time-out, and the server
+            // would be reported as searched to the end.
+            if (Status s = WalkFtpFolder(path + "/" + entry.name, depth + 1); !s) {
+                if (serverLost_)
+                    return s;
+                logSkipped("ftp://" + host_ + path + "/" + entry.name, s.message());
             }
-            break;
-        case TFTPItemType::Link:
-            break; // links are neither searched nor followed
         }
     }
     return Status::Ok();
+}
+
+bool TSearchFTPThread::fileTaken(const DirEntry& file) const {
+    // Every FTP mask follows the plain rule: "*.*" needs a dot, brackets hold character sets.
+    // A malformed mask takes no file.
+    return ferrisk::FtpFilterPasses(
+               filter_, {file.size, file.lastWrite, TimeOf(file.lastWrite), {}}) &&
+           MaskTest(file.name, masks_, masksInclusive_, MaskFlavour::Plain).taken;
 }
 
 bool TSearchFTPThread::FtpFilterPasses() const {
@@ -203,12 +220,6 @@ bool TSearchFTPThread::FtpFilterPasses() const {
 }
 
 Status TSearchFTPThread::testFile(const std::string& path, const std::string& name) {
-    if (!FtpFilterPasses())
-        return Status::Ok();
-    // Every FTP mask follows the plain rule: "*.*" needs a dot, brackets hold character sets.
-    // A malformed mask takes no file.
-    if (!MaskTest(name, masks_, masksInclusive_, MaskFlavour::Plain).taken)
-        return Status::Ok();
     if (searchTextGiven_) {
         // The subfolders walked since the listing moved the current folder; go back first.
         if (FtpResult r = client_->ChangeFolder(path.empty() ? "/" : path); !r.ok())

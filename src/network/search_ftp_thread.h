@@ -7,6 +7,7 @@
 #include "catalogues/search_ftp.h"
 #include "catalogues/status.h"
 #include "engine/content_test.h"
+#include "engine/entry_source.h"
 #include "engine/results_table.h"
 #include "engine/run_observer.h"
 #include "engine/run_thread.h"
@@ -70,6 +71,9 @@ protected:
 
 private:
     bool searchServer(const TSearchFTP::Server& server);
+    /// The active filter and the masks on a listed file.
+    bool fileTaken(const DirEntry& file) const;
+    /// The content test of a file the filter and the masks took, and its row.
     Status testFile(const std::string& path, const std::string& name);
     Status fetchAndTest(const std::string& name, bool& passes);
     void addFtpResult(const std::string& path);

@@ -47,6 +47,7 @@ public:
     SmbAnswer Call(const std::string& request, const CancelToken* cancel,
                    const std::function<void(SmbOp, std::string_view)>& onMessage);
 
+    const SmbOptions& Options() const { return options_; }
     /// The helper's process ID, 0 before it was started or after it ended.
     pid_t Pid() const { return pid_; }
     /// Empty while the helper can take requests; otherwise why it cannot.

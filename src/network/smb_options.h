@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,10 @@ struct SmbOptions {
     /// A helper that sends nothing for this long is taken to hang and is ended. It must exceed
     /// the server time-out, so a slow server is told apart from a stuck helper.
     std::chrono::milliseconds helperTimeout{45000};
+    /// Entries one folder listing may have. A server that goes on listing entries without end
+    /// would otherwise fill the memory; a listing that grows past this bound ends the target
+    /// (the helper is in the middle of the listing and cannot be asked anything else).
+    std::size_t maxListingEntries = 2'000'000;
     /// The helper executable; empty: $FERRISK_SMB_HELPER, else the running program's helper
     /// (SmbHelperFor).
     std::string helperPath;

@@ -207,13 +207,23 @@ Status SmbShareClient::List(const std::string& folder, std::vector<DirEntry>& en
     SmbMessageWriter out(SmbOp::ListFolder);
     out.Text(parts.host).Text(parts.share).Text(parts.Rest());
     bool malformed = false;
+    // A listing that outgrows its bound stops the helper as a Stop would: the helper sends
+    // until its listing ends, and it may never end.
+    CancelToken tooLong(cancel);
+    const std::size_t maxEntries = helper_.Options().maxListingEntries;
     const SmbAnswer answer = request(
-        out.Framed(), cancel,
+        out.Framed(), &tooLong,
         [&](SmbOp op, std::string_view payload) {
-            if (op != SmbOp::Entries)
+            if (op != SmbOp::Entries || tooLong.IsCancelled())
                 return;
             SmbMessageReader in(payload);
             const std::uint32_t count = in.U32();
+            if (count > maxEntries - std::min(maxEntries, entries.size())) {
+                entries.clear();
+                entries.shrink_to_fit();
+                tooLong.Cancel();
+                return;
+            }
             for (std::uint32_t i = 0; i < count && in.Ok(); ++i) {
                 DirEntry entry;
                 entry.name = in.Text();
@@ -236,6 +246,15 @@ Status SmbShareClient::List(const std::string& folder, std::vector<DirEntry>& en
         },
         parts.host);
     listedFolderId_ = answer.Ok() ? static_cast<std::uint64_t>(answer.value) : 0;
+    if (tooLong.IsCancelled() && !IsCancelled(cancel)) {
+        // The helper was ended in the middle of the listing: the target cannot go on.
+        entries.clear();
+        const std::string text = folder + ": the folder lists more than " +
+                                 std::to_string(maxEntries) + " entries";
+        if (failure_.empty())
+            failure_ = text;
+        return Status::Error(text);
+    }
     if (!answer.Ok()) {
         entries.clear();
         return failure(answer, parts.host, folder);

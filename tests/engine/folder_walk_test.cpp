@@ -180,7 +180,9 @@ TEST(FolderWalk, ALostHostEndsTheWalkForEveryWalkerOnce) {
     hooks.makeSource = [] { return std::make_unique<LosingSource>(); };
     hooks.borrowWalker = [] { return true; };
     hooks.returnWalker = [] {};
-    hooks.lostReason = [&](EntrySource&) {
+    hooks.lostReason = [&](EntrySource&, const std::string& folder, const Status& why) {
+        EXPECT_NE(folder.find("/d2/"), std::string::npos);
+        EXPECT_EQ(why.message(), "host lost");
         ++asked;
         return std::string("\\\\HOST: Connection timed out");
     };

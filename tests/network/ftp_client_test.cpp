@@ -157,6 +157,45 @@ TEST_F(FtpClientSession, FailuresTellFileFromSessionAndLeaveNoLocalFile) {
     EXPECT_TRUE(unwritable.fileOnly);
 }
 
+// A listing may not grow without end: past Settings::maxListingBytes (64 MiB in the product,
+// 1 MiB here) it fails, having handed over no more than the bound; the session goes on.
+TEST_F(FtpClientSession, AListingLongerThanItsBoundFailsAndTheSessionGoesOn) {
+    EXPECT_EQ(FtpClient::Settings{}.maxListingBytes, std::size_t{64} << 20);
+    file("pad/a.txt");
+    test::FtpTestServer::Options options;
+    options.pad = 20000; // 20,000 lines of 69 bytes: 1.4 MB
+    Serve(options);
+    struct Case {
+        std::size_t bound;
+        bool ok;
+    } cases[] = {{std::size_t{1} << 20, false}, {std::size_t{4} << 20, true}};
+    for (const auto& c : cases) {
+        FtpClient::Settings settings;
+        settings.maxListingBytes = c.bound;
+        FtpClient client(settings);
+        logOnAnonymously(client);
+        ASSERT_TRUE(client.ChangeFolder("/pad").ok());
+        std::size_t handed = 0;
+        const FtpResult listed =
+            client.ListStream([&](std::string_view bytes) { handed += bytes.size(); });
+        EXPECT_EQ(listed.ok(), c.ok) << c.bound;
+        EXPECT_LE(handed, c.bound);
+        if (c.ok) {
+            EXPECT_GT(handed, 20000u * 60u);
+            continue;
+        }
+        EXPECT_NE(listed.status.message().find("the listing is longer than " +
+                                               std::to_string(c.bound) + " bytes"),
+                  std::string::npos)
+            << listed.status.message();
+        EXPECT_FALSE(listed.serverLost); // one folder fails, not the server
+        std::vector<std::string> lines;
+        ASSERT_TRUE(client.ChangeFolder("/").ok());
+        ASSERT_TRUE(client.List(lines).ok());
+        EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
 TEST_F(FtpClientSession, NothingListening) {
     Serve();
     const int port = server.Port();

@@ -33,6 +33,8 @@ public:
         std::string home;     ///< that user's root folder
         long throttle = 0;    ///< bytes per second of every download; 0: full speed
         bool hostile = false; ///< folders named "hostile" list names that climb out
+        int pad = 0;          ///< invented file lines added to the listing of "pad*" folders
+        std::string hold;     ///< listings of "hold" folders wait until this file exists
     };
 
     FtpTestServer() = default;
@@ -88,6 +90,9 @@ public:
                 add("--throttle", std::to_string(options.throttle));
             if (options.hostile)
                 args.push_back("--hostile");
+            if (options.pad > 0)
+                add("--pad", std::to_string(options.pad));
+            add("--hold", options.hold);
             pid_ = spawn(args);
             if (pid_ <= 0)
                 return false;
@@ -190,12 +195,16 @@ protected:
     /// Starts the server; call after writing the files it serves.
     void Serve(long throttle = 0, bool hostile = false) {
         FtpTestServer::Options options;
+        options.throttle = throttle;
+        options.hostile = hostile;
+        Serve(options);
+    }
+    /// Starts the server with `options`, serving `anon()` and `home()`.
+    void Serve(FtpTestServer::Options options) {
         options.anonRoot = anon().string();
         options.user = "alice";
         options.password = "secret";
         options.home = home().string();
-        options.throttle = throttle;
-        options.hostile = hostile;
         ASSERT_TRUE(server.Start(options, dir.path() / "ftp-server.log"))
             << "the FTP server did not start; see " << (dir.path() / "ftp-server.log");
     }

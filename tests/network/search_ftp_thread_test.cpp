@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <set>
 #include <utime.h>
@@ -411,6 +412,62 @@ TEST_F(FtpSearch, TheActiveFilterTestsSizeAndDateButNoAttributes) {
         for (const auto& p : c.expected)
             expected.push_back(url(p));
         EXPECT_EQ(search({id}, "*.txt").names, expected) << c.what;
+    }
+}
+
+/// Bytes the allocator has handed out and not got back: every arena, and the blocks it maps
+/// on their own (such as the whole text of a big listing).
+std::size_t heapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Three levels of folders whose listings have 40,000 lines (2.8 MB) each, above a folder whose
+// listing the server holds back: while the walker waits for it, everything the levels above
+// keep alive is in memory, and is measured. The text and the lines of every listing used to
+// stay until its folder was done (about 13 MB a level here, 360 MB for a listing of 59 MB);
+// now a level keeps only the entries its walk still needs, each in its compact form: nothing
+// of the invented files the masks do not take, and 64 bytes for each one they take.
+TEST_F(FtpSearch, BigListingsKeepOnlyCompactEntriesWhileTheWalkGoesDeeper) {
+    constexpr std::size_t kLines = 40000;
+    constexpr std::size_t kListingBytes = kLines * 69; // of each padded listing
+    file("pad1/pad2/pad3/hold/found.txt", "x");
+    const fs::path release = dir.path() / "release";
+    const fs::path reached = dir.path() / "release.reached";
+    test::FtpTestServer::Options options;
+    options.pad = static_cast<int>(kLines);
+    options.hold = release.string();
+    Serve(options);
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    if (heapInUse() == 0)
+        GTEST_SKIP() << "the allocator does not report its use";
+    struct Case {
+        const char* masks;
+        std::size_t mostKept; // bytes the three levels may keep while the walk is below them
+        std::size_t found;
+    } cases[] = {
+        {"*.txt", kListingBytes / 4, 1},
+        {"*.txt;*.dat", 3 * kListingBytes, 1 + 3 * kLines},
+    };
+    for (const auto& c : cases) {
+        fs::remove(release);
+        fs::remove(reached);
+        const std::size_t before = heapInUse();
+        std::size_t during = 0;
+        const Outcome run = search({id}, c.masks, "", true, {}, [&](TThreadManager&) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            dispatcher.WaitUntil([&] {
+                return fs::exists(reached) || std::chrono::steady_clock::now() > deadline;
+            });
+            during = heapInUse();
+            dir.write("release", "go");
+        });
+        ASSERT_GT(during, 0u) << "the walk never reached the held folder";
+        const std::size_t kept = during > before ? during - before : 0;
+        std::printf("[          ] %s: %zu bytes kept above the held folder\n", c.masks, kept);
+        EXPECT_LT(kept, c.mostKept) << c.masks;
+        EXPECT_EQ(run.names.size(), c.found) << c.masks;
+        EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
     }
 }
 

@@ -6,18 +6,25 @@ system user and answers a wrong password at once (no delay before "530"). Prints
 standard output once it listens.
 
   ftp_server.py --port N [--anon-root DIR] [--user NAME --password TEXT --home DIR]
-                [--throttle BYTES_PER_SECOND] [--hostile] [--log FILE]
+                [--throttle BYTES_PER_SECOND] [--hostile] [--pad N] [--hold FILE]
+                [--log FILE]
 
 --throttle slows every download to the given rate (to stop a transfer in the middle).
 --hostile makes the listing of every folder named "hostile" also hold entries whose names
 try to climb out of the folder ("../../x", "..", ".", "../up", "/etc/evil") and an entry
 whose name holds a backslash; files there whose names begin with "liar" are listed as 6 bytes
 long, whatever they hold.
+--pad N makes the listing of every folder whose name begins with "pad" end with N more
+lines of invented files ("zz0000000.dat", 1000 bytes), which exist nowhere: big listings
+without big folders on disk.
+--hold FILE makes the listing of every folder named "hold" wait: the server writes
+FILE.reached, then waits (the whole server, at most 60 s) until FILE exists.
 """
 import argparse
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -35,11 +42,25 @@ HOSTILE_LINES = [
 ]
 
 
-class HostileFS(AbstractedFS):
-    """Adds the hostile entries to the listing of folders named "hostile"."""
+PAD_LINE = "-rw-r--r--   1 owner    group        1000 Jan 01  2020 zz%07d.dat\r\n"
+
+
+class TestFS(AbstractedFS):
+    """Listings as the options above change them."""
+
+    hostile = False
+    pad = 0
+    hold = None
 
     def format_list(self, basedir, listing, ignore_err=True):
-        hostile = os.path.basename(os.path.normpath(basedir)) == "hostile"
+        name = os.path.basename(os.path.normpath(basedir))
+        if self.hold and name == "hold":
+            with open(self.hold + ".reached", "w"):
+                pass
+            deadline = time.monotonic() + 60
+            while not os.path.exists(self.hold) and time.monotonic() < deadline:
+                time.sleep(0.01)
+        hostile = self.hostile and name == "hostile"
         for line in super().format_list(basedir, listing, ignore_err):
             if hostile and b" liar" in line:
                 fields = line.split(None, 8)
@@ -49,6 +70,9 @@ class HostileFS(AbstractedFS):
         if hostile:
             for line in HOSTILE_LINES:
                 yield (line + "\r\n").encode("utf8")
+        if self.pad and name.startswith("pad"):
+            for n in range(self.pad):
+                yield (PAD_LINE % n).encode("ascii")
 
 
 def main():
@@ -60,6 +84,8 @@ def main():
     parser.add_argument("--home")
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--hostile", action="store_true")
+    parser.add_argument("--pad", type=int, default=0)
+    parser.add_argument("--hold")
     parser.add_argument("--log")
     args = parser.parse_args()
 
@@ -73,8 +99,11 @@ def main():
     handler.authorizer = authorizer
     handler.use_sendfile = False
     handler.auth_failed_timeout = 0  # the default waits 3 s before "530"
-    if args.hostile:
-        handler.abstracted_fs = HostileFS
+    if args.hostile or args.pad or args.hold:
+        TestFS.hostile = args.hostile
+        TestFS.pad = args.pad
+        TestFS.hold = args.hold
+        handler.abstracted_fs = TestFS
     if args.throttle > 0:
         dtp = ThrottledDTPHandler
         dtp.write_limit = args.throttle
