@@ -27,7 +27,7 @@ Status CheckExportPath(const std::string& path) {
                          "' names no known kind of file (use .csv, .xlsx, .xls, .html or .srd)");
 }
 
-Status ExportResults(const CatalogTable& results, const std::string& path) {
+Status ExportResults(const ResultStore& results, const std::string& path) {
     if (Status s = CheckExportPath(path); !s || path.empty())
         return s;
     if (isResultSet(path))

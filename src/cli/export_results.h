@@ -2,7 +2,7 @@
 // extension names, the same files the desktop application exports and saves.
 #pragma once
 
-#include "catalogues/catalog_table.h"
+#include "engine/result_store.h"
 #include "catalogues/status.h"
 
 #include <string>
@@ -18,6 +18,6 @@ Status CheckExportPath(const std::string& path);
 /// HTML hold the columns Filename, Size (bytes), Date (YYYY-MM-DD), Time, Attributes and
 /// Relevancy; ".srd" holds the results table in the CSV table layout. An empty table gives a
 /// file with the header alone. An empty path writes nothing.
-Status ExportResults(const CatalogTable& results, const std::string& path);
+Status ExportResults(const ResultStore& results, const std::string& path);
 
 } // namespace ferrisk::cli

@@ -29,9 +29,9 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) { interrupted = true; }
 
-std::string tsvLine(const CatalogTable& t, int row, bool escaped) {
-    auto text = [&](const char* column) {
-        const std::string value = t.textAt(row, t.fieldIndex(column));
+std::string tsvLine(const ResultStore& t, int row, bool escaped) {
+    auto text = [&](ResultColumn column) {
+        const std::string value = t.Text(row, column);
         return escaped ? LogSafeText(value) : value; // a tab in a name would shift its cells
     };
     const TDateTime date = t.valueAt(row, t.fieldIndex("ADate")) == FieldValue{}
@@ -40,8 +40,9 @@ std::string tsvLine(const CatalogTable& t, int row, bool escaped) {
     const DateParts d = DecodeDate(date);
     char day[16];
     std::snprintf(day, sizeof day, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text("Filename") + "\t" + text("Size") + "\t" + day + "\t" + text("ATime") + "\t" +
-           text("Attr") + "\t" + text("Relevancy");
+    return text(ResultColumn::Filename) + "\t" + text(ResultColumn::Size) + "\t" + day + "\t" +
+           text(ResultColumn::Time) + "\t" + text(ResultColumn::Attr) + "\t" +
+           text(ResultColumn::Relevancy);
 }
 
 /// A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8
@@ -65,30 +66,25 @@ std::string jsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string jsonLine(const CatalogTable& t, int row) {
-    auto text = [&](const char* column) { return t.textAt(row, t.fieldIndex(column)); };
-    auto number = [&](const char* column) {
-        const FieldValue v = t.valueAt(row, t.fieldIndex(column));
-        const auto* d = std::get_if<double>(&v);
-        return d ? *d : 0.0;
-    };
-    const DateParts d = DecodeDate(number("ADate"));
-    const TimeParts tm = DecodeTime(number("ATime"));
+std::string jsonLine(const ResultStore& t, int row) {
+    const TDateTime date = t.Date(row).value_or(0);
+    const DateParts d = DecodeDate(date);
+    const TimeParts tm = DecodeTime(t.Time(row).value_or(0));
     char modified[32] = "";
     if (number("ADate") != 0)
         std::snprintf(modified, sizeof modified, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
                       d.day, tm.hour, tm.minute, tm.second);
-    const std::string size = text("Size");
-    return "{\"type\":\"file\",\"path\":" + jsonString(text("Filename")) +
+    const std::string size = t.Text(row, ResultColumn::Size);
+    return "{\"type\":\"file\",\"path\":" + jsonString(t.Filename(row)) +
            ",\"size\":" + (size.empty() ? "0" : size) + ",\"modified\":" + jsonString(modified) +
-           ",\"attributes\":" + jsonString(text("Attr")) +
-           ",\"relevancy\":" + jsonString(text("Relevancy")) + "}";
+           ",\"attributes\":" + jsonString(t.Attr(row)) +
+           ",\"relevancy\":" + jsonString(t.Relevancy(row)) + "}";
 }
 
 /// Prints rows as the run appends them and shows progress on a terminal.
 class CliObserver : public RunObserver {
 public:
-    CliObserver(const CatalogTable& table, const Options& options)
+    CliObserver(const ResultStore& table, const Options& options)
         : table_(table), options_(options),
           progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
 
@@ -130,7 +126,7 @@ public:
                 continue;
             }
             std::string line = options_.output == OutputFormat::Path
-                                   ? table_.textAt(r, table_.fieldIndex("Filename"))
+                                   ? table_.Filename(r)
                                    : tsvLine(table_, r, !options_.print0);
             if (options_.output == OutputFormat::Path && !options_.print0)
                 line = LogSafeText(line);
@@ -177,7 +173,7 @@ private:
         shown_ = false;
     }
 
-    const CatalogTable& table_;
+    const ResultStore& table_;
     const Options& options_;
     bool progress_;
     bool shown_ = false;
@@ -324,8 +320,7 @@ int RunSearch(int argc, char** argv) {
     if (Status s = ftp.Apply(request, config, options); !s)
         return Fail(s.message());
 
-    CatalogTable results;
-    DefineResultsTable(results);
+    ResultStore results;
     CliObserver observer(results, options);
     config.InteractiveRun = true; // this tool is the run's window: rows arrive as they are found
     manager.SetConfig(&config);
@@ -357,16 +352,19 @@ int RunSearch(int argc, char** argv) {
     });
     observer.Done();
     if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.recordCount(), sizeText));
+        log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.Count(), sizeText));
 
     if (options.count)
-        std::cout << results.recordCount() << '\n';
+        std::cout << results.Count() << '\n';
     else if (options.output == OutputFormat::Csv)
-        std::cout << results.toBytes(StreamFormat::Csv);
+        (void)results.WriteCsv([](std::string_view piece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return Status::Ok();
+        });
     std::cout.flush();
     if (Status s = ExportResults(results, options.exportFile); !s)
         return Fail(s.message());
-    return results.recordCount() > 0 ? kExitFound : kExitNothing;
+    return results.Count() > 0 ? kExitFound : kExitNothing;
 }
 
 } // namespace ferrisk::cli

@@ -121,14 +121,18 @@ Status writeWorkbookFile(const ExportSheet& sheet, const std::string& path) {
     const std::size_t columns = sheet.header.size();
     // Column widths from the header and the first rows, within reason.
     std::vector<double> widths(columns, 8);
-    const std::size_t sample = std::min<std::size_t>(sheet.rows.size(), 2000);
-    for (std::size_t c = 0; c < columns; ++c) {
-        std::size_t longest = sheet.header[c].size();
-        for (std::size_t r = 0; r < sample; ++r)
-            if (c < sheet.rows[r].size())
-                longest = std::max(longest, sheet.rows[r][c].size());
-        widths[c] = static_cast<double>(std::clamp<std::size_t>(longest + 2, 8, 80));
+    const std::size_t sample = std::min<std::size_t>(sheet.RowCount(), 2000);
+    std::vector<std::size_t> longest(columns);
+    for (std::size_t c = 0; c < columns; ++c)
+        longest[c] = sheet.header[c].size();
+    std::vector<std::string> scratch;
+    for (std::size_t r = 0; r < sample; ++r) {
+        const auto& row = sheet.Row(r, scratch);
+        for (std::size_t c = 0; c < columns && c < row.size(); ++c)
+            longest[c] = std::max(longest[c], row[c].size());
     }
+    for (std::size_t c = 0; c < columns; ++c)
+        widths[c] = static_cast<double>(std::clamp<std::size_t>(longest[c] + 2, 8, 80));
     const bool anyColumns = columns > 0;
     const std::size_t perSheet = LXW_ROW_MAX - 1; // one row of each sheet is the header
     std::size_t next = 0;
@@ -143,7 +147,7 @@ Status writeWorkbookFile(const ExportSheet& sheet, const std::string& path) {
             workbook_close(book);
             return Status::Error("a worksheet could not be added");
         }
-        const std::size_t count = std::min(perSheet, sheet.rows.size() - next);
+        const std::size_t count = std::min(perSheet, sheet.RowCount() - next);
         for (std::size_t c = 0; c < columns; ++c)
             worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                  widths[c], nullptr);
@@ -156,7 +160,7 @@ Status writeWorkbookFile(const ExportSheet& sheet, const std::string& path) {
             error = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c),
                                            ValidUtf8(sheet.header[c]).c_str(), bold);
         for (std::size_t r = 0; r < count && !error; ++r) {
-            const auto& row = sheet.rows[next + r];
+            const auto& row = sheet.Row(next + r, scratch);
             const auto at = static_cast<lxw_row_t>(r + 1);
             for (std::size_t c = 0; c < columns && c < row.size() && !error; ++c) {
                 const std::string& text = row[c];
@@ -173,7 +177,7 @@ Status writeWorkbookFile(const ExportSheet& sheet, const std::string& path) {
             }
         }
         next += count;
-    } while (next < sheet.rows.size() && !error);
+    } while (next < sheet.RowCount() && !error);
     const lxw_error closed = workbook_close(book);
     if (error)
         return Status::Error(lxw_strerror(error));
@@ -237,23 +241,63 @@ std::string CsvExportCell(std::string_view text, bool number) {
     return enclose ? "\"" + out + "\"" : out;
 }
 
-std::string CsvExportText(const ExportSheet& sheet) {
-    std::string out;
-    auto line = [&](const std::vector<std::string>& cells) {
+namespace {
+
+constexpr std::size_t kExportFlush = 1 << 20;
+
+// Hands `text` to `out` once it holds a piece worth writing (or at the end, with `last`).
+Status flushExport(std::string& text, const ExportOutput& out, bool last = false) {
+    if (!last && text.size() < kExportFlush)
+        return Status::Ok();
+    Status s = text.empty() ? Status::Ok() : out(text);
+    text.clear();
+    return s;
+}
+
+Status collectInto(std::string& all, const std::function<Status(const ExportOutput&)>& write) {
+    return write([&](std::string_view piece) {
+        all.append(piece);
+        return Status::Ok();
+    });
+}
+
+} // namespace
+
+const std::vector<std::string>& ExportSheet::Row(std::size_t r,
+                                                 std::vector<std::string>& scratch) const {
+    if (!generate)
+        return rows[r];
+    generate(r, scratch);
+    return scratch;
+}
+
+Status WriteCsvExport(const ExportSheet& sheet, const ExportOutput& out) {
+    std::string text;
+    auto line = [&](const std::vector<std::string>& cells, bool header) {
         for (std::size_t c = 0; c < sheet.header.size(); ++c) {
             if (c > 0)
-                out += ';';
+                text += ';';
             const std::string& cell = c < cells.size() ? cells[c] : std::string();
-            const bool number = &cells != &sheet.header && c < sheet.numeric.size() &&
-                                sheet.numeric[c] && plainWholeNumber(cell);
-            out += CsvExportCell(cell, number);
+            const bool number = !header && c < sheet.numeric.size() && sheet.numeric[c] &&
+                                plainWholeNumber(cell);
+            text += CsvExportCell(cell, number);
         }
-        out += "\r\n";
+        text += "\r\n";
     };
-    line(sheet.header);
-    for (const auto& row : sheet.rows)
-        line(row);
-    return out;
+    line(sheet.header, true);
+    std::vector<std::string> scratch;
+    for (std::size_t r = 0; r < sheet.RowCount(); ++r) {
+        line(sheet.Row(r, scratch), false);
+        if (Status s = flushExport(text, out); !s)
+            return s;
+    }
+    return flushExport(text, out, true);
+}
+
+std::string CsvExportText(const ExportSheet& sheet) {
+    std::string all;
+    (void)collectInto(all, [&](const ExportOutput& out) { return WriteCsvExport(sheet, out); });
+    return all;
 }
 
 std::string HtmlEscape(std::string_view text) {
@@ -289,24 +333,35 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-std::string HtmlExportText(const ExportSheet& sheet, std::string_view title) {
-    std::string out = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" +
-                      HtmlEscape(title) +
-                      "</title>\r\n</head>\r\n<body>\r\n<table border=\"1\">\r\n";
+Status WriteHtmlExport(const ExportSheet& sheet, std::string_view title, const ExportOutput& out) {
+    std::string text = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>" +
+                       HtmlEscape(title) +
+                       "</title>\r\n</head>\r\n<body>\r\n<table border=\"1\">\r\n";
     auto line = [&](const std::vector<std::string>& cells, const char* tag) {
-        out += "<tr>";
+        text += "<tr>";
         for (std::size_t c = 0; c < sheet.header.size(); ++c) {
-            out += std::string("<") + tag + ">";
-            out += HtmlEscape(c < cells.size() ? cells[c] : std::string());
-            out += std::string("</") + tag + ">";
+            text += std::string("<") + tag + ">";
+            text += HtmlEscape(c < cells.size() ? cells[c] : std::string());
+            text += std::string("</") + tag + ">";
         }
-        out += "</tr>\r\n";
+        text += "</tr>\r\n";
     };
     line(sheet.header, "th");
-    for (const auto& row : sheet.rows)
-        line(row, "td");
-    out += "</table>\r\n</body>\r\n</html>\r\n";
-    return out;
+    std::vector<std::string> scratch;
+    for (std::size_t r = 0; r < sheet.RowCount(); ++r) {
+        line(sheet.Row(r, scratch), "td");
+        if (Status s = flushExport(text, out); !s)
+            return s;
+    }
+    text += "</table>\r\n</body>\r\n</html>\r\n";
+    return flushExport(text, out, true);
+}
+
+std::string HtmlExportText(const ExportSheet& sheet, std::string_view title) {
+    std::string all;
+    (void)collectInto(all,
+                      [&](const ExportOutput& out) { return WriteHtmlExport(sheet, title, out); });
+    return all;
 }
 
 Status WriteWorkbook(const ExportSheet& sheet, const std::string& path) {
@@ -317,9 +372,14 @@ Status WriteWorkbook(const ExportSheet& sheet, const std::string& path) {
 Status ExportSheetToFile(const ExportSheet& sheet, const std::string& path) {
     switch (ExportKindOf(path)) {
     case ExportKind::Csv:
-        return WriteFileAtomically(path, CsvExportText(sheet), 0644);
-    case ExportKind::Html:
-        return WriteFileAtomically(path, HtmlExportText(sheet), 0644);
+    case ExportKind::Html: {
+        AtomicFileWriter file(path, 0644);
+        const ExportOutput out = [&](std::string_view piece) { return file.Write(piece); };
+        const Status s = ExportKindOf(path) == ExportKind::Csv
+                             ? WriteCsvExport(sheet, out)
+                             : WriteHtmlExport(sheet, "Search Results", out);
+        return s ? file.Commit() : s;
+    }
     case ExportKind::Workbook:
         return WriteWorkbook(sheet, path);
     case ExportKind::None:
@@ -328,33 +388,23 @@ Status ExportSheetToFile(const ExportSheet& sheet, const std::string& path) {
     return Status::Ok();
 }
 
-ExportSheet ResultsTableSheet(const CatalogTable& results) {
+ExportSheet ResultsTableSheet(const ResultStore& results) {
     ExportSheet sheet;
     sheet.header = {"Filename", "Size", "Date", "Time", "Attributes", "Relevancy"};
     sheet.numeric = {false, true, false, false, false, false};
-    const int filename = results.fieldIndex("Filename");
-    const int size = results.fieldIndex("Size");
-    const int date = results.fieldIndex("ADate");
-    const int time = results.fieldIndex("ATime");
-    const int attr = results.fieldIndex("Attr");
-    const int relevancy = results.fieldIndex("Relevancy");
-    auto text = [&](int row, int column) {
-        return column < 0 ? std::string() : results.textAt(row, column);
-    };
-    sheet.rows.reserve(static_cast<std::size_t>(results.recordCount()));
-    for (int r = 0; r < results.recordCount(); ++r) {
+    sheet.generatedRows = static_cast<std::size_t>(results.Count());
+    sheet.generate = [&results](std::size_t r, std::vector<std::string>& cells) {
+        const int row = static_cast<int>(r);
         std::string day;
-        if (date >= 0)
-            if (const auto* d = std::get_if<double>(&results.valueAt(r, date))) {
-                const DateParts parts = DecodeDate(*d);
-                char text[16];
-                std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month,
-                              parts.day);
-                day = text;
-            }
-        sheet.rows.push_back({text(r, filename), text(r, size), day, text(r, time), text(r, attr),
-                              text(r, relevancy)});
-    }
+        if (const auto date = results.Date(row)) {
+            const DateParts parts = DecodeDate(*date);
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
+            day = text;
+        }
+        cells = {results.Filename(row), results.Text(row, ResultColumn::Size), day,
+                 results.Text(row, ResultColumn::Time), results.Attr(row), results.Relevancy(row)};
+    };
     return sheet;
 }
 

@@ -33,24 +33,18 @@ std::string WithResultSetExtension(const std::string& path) {
     return path;
 }
 
-Status SaveResultSet(const CatalogTable& results, const std::string& path) {
-    if (Status s = results.saveTo(path, StreamFormat::Csv); !s)
+Status SaveResultSet(const ResultStore& results, const std::string& path) {
+    if (Status s = results.SaveCsv(path); !s)
         return Status::Error("Cannot write \"" + path + "\": " + s.message());
     return Status::Ok();
 }
 
-Status LoadResultSet(CatalogTable& results, const std::string& path) {
+Status LoadResultSet(ResultStore& results, const std::string& path) {
     std::string bytes;
     if (Status s = ReadWholeFile(path, bytes); !s)
         return s;
-    // A table file of another kind (tasks.tbl, a catalogue) would load as rows without names.
-    CatalogTable probe;
-    if (Status s = probe.fromBytes(bytes, StreamFormat::Csv); !s)
-        return Status::Error("\"" + path + "\" is not a saved result set: " + s.message());
-    if (probe.fieldIndex("Filename") < 0)
-        return Status::Error("\"" + path +
-                             "\" is not a saved result set: it has no Filename column");
-    if (Status s = results.fromBytes(bytes, StreamFormat::Csv); !s)
+    // A table file of another kind (tasks.tbl, a catalogue) has no Filename column.
+    if (Status s = results.LoadCsv(bytes); !s)
         return Status::Error("\"" + path + "\" is not a saved result set: " + s.message());
     return Status::Ok();
 }

@@ -3,7 +3,7 @@
 // default in the "Search Results" folder of the data folder.
 #pragma once
 
-#include "catalogues/catalog_table.h"
+#include "engine/result_store.h"
 #include "catalogues/status.h"
 
 #include <string>
@@ -22,13 +22,12 @@ Status EnsureSearchResultsFolder();
 /// `path` with ".srd" added when its file name has no extension.
 std::string WithResultSetExtension(const std::string& path);
 
-/// Writes the whole results table to `path` in the CSV table layout, replacing the file
-/// atomically.
-Status SaveResultSet(const CatalogTable& results, const std::string& path);
+/// Writes every kept result to `path` in the CSV table layout, replacing the file atomically.
+Status SaveResultSet(const ResultStore& results, const std::string& path);
 
-/// Reads a file in the CSV table layout into `results` (a table given DefineResultsTable),
-/// replacing its rows. The file must hold a "Filename" column; columns the results layout does
-/// not know are left out and missing ones stay empty. On failure `results` is unchanged.
-Status LoadResultSet(CatalogTable& results, const std::string& path);
+/// Reads a file in the CSV table layout into `results`, replacing its rows. The file must hold a
+/// "Filename" column; columns the results layout does not know are left out and missing ones
+/// stay empty. On failure `results` is unchanged.
+Status LoadResultSet(ResultStore& results, const std::string& path);
 
 } // namespace ferrisk

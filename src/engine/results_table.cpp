@@ -19,17 +19,6 @@ void DefineResultsTable(CatalogTable& table) {
     table.open();
 }
 
-void AppendResult(CatalogTable& table, const ResultRow& row) {
-    table.append();
-    table.setString("Filename", row.filename);
-    table.setInteger("Size", row.size);
-    table.setDateTime("ADate", row.lastWrite);
-    table.setDateTime("ATime", TimeOfDay(row.lastWrite));
-    table.setString("Attr", row.attr);
-    table.setString("Relevancy", row.relevancy);
-    table.post();
-}
-
 std::string AttrText(std::uint32_t word) {
     switch (word) {
     case 1:

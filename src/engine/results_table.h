@@ -1,5 +1,5 @@
-// The results table: one row per file that passed the matching rules, and the text forms of
-// attributes, sizes and times that rows and run totals use.
+// The results layout: one row per file that passed the matching rules, and the text forms of
+// attributes, sizes and times that rows and run totals use. ResultStore keeps the rows.
 #pragma once
 
 #include "catalogues/catalog_table.h"
@@ -22,7 +22,8 @@ enum AttributeBits : std::uint32_t {
 /// index "Index1" on ID; the table is opened empty.
 void DefineResultsTable(CatalogTable& table);
 
-/// One result as a worker reports it.
+/// One result as a worker reports it. The Filename is kept whole, however long: a path cut short
+/// names another file, which an action would then open, move or delete.
 struct ResultRow {
     std::string filename;     ///< full path or "ftp://host/dir/name"
     std::int64_t size = 0;    ///< bytes
@@ -30,10 +31,6 @@ struct ResultRow {
     std::string attr;         ///< attribute letters (AttrText); empty for FTP files
     std::string relevancy;    ///< "", "--" or "N%"
 };
-
-/// Appends and posts one row. The Filename is kept whole, however long: a path cut short names
-/// another file, which an action would then open, move or delete.
-void AppendResult(CatalogTable& table, const ResultRow& row);
 
 /// Attribute letters of an attribute word: "R", "H", "HR", ... "AHRS"; empty for every word
 /// with another bit or none.

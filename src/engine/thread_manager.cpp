@@ -39,7 +39,6 @@ bool expandRange(const std::string& line, std::vector<std::string>& addresses) {
 
 TThreadManager::TThreadManager(Dispatcher& dispatcher, RunServices services)
     : dispatcher_(dispatcher), services_(std::move(services)) {
-    DefineResultsTable(results_);
 }
 
 TThreadManager::~TThreadManager() {
@@ -113,7 +112,7 @@ void TThreadManager::Start(SearchRequest request) {
     queue_.clear();
     setQueueLength();
     running_ = true;
-    results_.emptyTable();
+    results_.Clear();
     RunObserver* observer = Observer();
     if (observer)
         observer->SetStatusText(2, "");
@@ -272,19 +271,15 @@ void TThreadManager::AddFound(std::int64_t size) {
 }
 
 void TThreadManager::AddResults(TRunThread& worker, const std::vector<ResultRow>& rows) {
-    CatalogTable* table = Interactive() && interactiveResults_ ? interactiveResults_ : &results_;
-    const int first = table->recordCount();
+    ResultStore* results = Interactive() && interactiveResults_ ? interactiveResults_ : &results_;
+    const int first = results->Count();
     for (const auto& row : rows) {
         AddFound(row.size);
         ++worker.FoundCount;
-        try {
-            AppendResult(*table, row);
-        } catch (const std::exception&) {
-            table->cancel(); // the row is dropped; the totals stay counted
-        }
+        results->Append(row);
     }
     if (RunObserver* o = Observer()) {
-        o->ResultsAppended(first, table->recordCount() - first);
+        o->ResultsAppended(first, results->Count() - first);
         o->SetThreadRow(worker.RowIndex, ThreadColumn::Files, std::to_string(worker.FoundCount));
     }
 }

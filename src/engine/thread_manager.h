@@ -7,7 +7,7 @@
 #include "catalogues/config.h"
 #include "engine/dispatcher.h"
 #include "engine/entry_source.h"
-#include "engine/results_table.h"
+#include "engine/result_store.h"
 #include "engine/run_observer.h"
 #include "engine/run_thread.h"
 #include "engine/search_request.h"
@@ -57,7 +57,7 @@ public:
     /// Where an interactive run shows its progress (null: nowhere).
     void SetObserver(RunObserver* observer) { observer_ = observer; }
     /// The main window's results table, which interactive runs append to.
-    void SetInteractiveResults(CatalogTable* table) { interactiveResults_ = table; }
+    void SetInteractiveResults(ResultStore* results) { interactiveResults_ = results; }
 
     /// Starts a run of `request` (built by MakeSearchRequest) with the configuration set by
     /// SetConfig (main thread). The run's threads read the request from Request().
@@ -83,7 +83,7 @@ public:
     /// Number of threads of the run still registered.
     int ThreadCount() const;
     /// The coordinator's own results table, used by non-interactive runs.
-    CatalogTable& Results() { return results_; }
+    ResultStore& Results() { return results_; }
     TConfig* Config() const { return config_; }
     Dispatcher& GetDispatcher() { return dispatcher_; }
     const RunServices& Services() const { return services_; }
@@ -131,8 +131,8 @@ private:
     SearchRequest request_;
     TConfig* config_ = nullptr;
     RunObserver* observer_ = nullptr;
-    CatalogTable* interactiveResults_ = nullptr;
-    CatalogTable results_;
+    ResultStore* interactiveResults_ = nullptr;
+    ResultStore results_;
 
     mutable std::mutex lock_; // guards threads_, totalSize_, foundCount_
     std::vector<std::unique_ptr<TRunThread>> threads_;

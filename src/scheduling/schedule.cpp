@@ -188,13 +188,13 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
     TaskObserver::RunEnd end;
     end.stopped = coordinator.Stopping();
     try {
-        CatalogTable& results = coordinator.Results();
-        end.foundCount = results.recordCount();
+        const ResultStore& results = coordinator.Results();
+        end.foundCount = results.Count();
         if (Removed) {
             end.written = Status::Error("the task was deleted while it ran");
         } else {
             end.resultsPath = ResultsFilePath();
-            end.written = results.saveTo(end.resultsPath, StreamFormat::Csv);
+            end.written = results.SaveCsv(end.resultsPath);
         }
     } catch (const std::exception& e) {
         end.written = Status::Error(e.what());

@@ -98,8 +98,8 @@ TfrmGrid::TfrmGrid(UserPrompts& prompts, QWidget* parent) : QWidget(parent), pro
     buildMenus();
 }
 
-void TfrmGrid::SetTable(CatalogTable* table) {
-    model_->SetTable(table);
+void TfrmGrid::SetStore(ResultStore* store) {
+    model_->SetStore(store);
 }
 
 void TfrmGrid::SetSizeUnitSource(std::function<int()> source) {
@@ -133,15 +133,13 @@ ExportSheet TfrmGrid::ExportCells() const {
             // Sizes in bytes are numbers; in KB or MB they are texts with their unit.
             sheet.numeric.push_back(c == ResultsModel::Size && model_->SizeUnit() == 0);
         }
-    const int rows = model_->rowCount();
-    sheet.rows.reserve(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        std::vector<std::string> cells;
-        cells.reserve(columns.size());
+    // The cells are made row by row as the export writes them, in the order shown.
+    sheet.generatedRows = static_cast<std::size_t>(model_->rowCount());
+    sheet.generate = [model = model_, columns](std::size_t r, std::vector<std::string>& cells) {
+        cells.clear();
         for (const int c : columns)
-            cells.push_back(model_->CellText(r, c).toStdString());
-        sheet.rows.push_back(std::move(cells));
-    }
+            cells.push_back(model->CellText(static_cast<int>(r), c).toStdString());
+    };
     return sheet;
 }
 
@@ -213,11 +211,11 @@ void TfrmGrid::LoadSearchResults() {
 }
 
 bool TfrmGrid::SaveResultsTo(const QString& path) {
-    CatalogTable* table = model_->Table();
-    if (!table || !table->isOpen())
+    ResultStore* store = model_->Store();
+    if (!store)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status s = SaveResultSet(*table, path.toStdString());
+    const Status s = SaveResultSet(*store, path.toStdString());
     QApplication::restoreOverrideCursor();
     if (!s)
         showFailure("Save Search Results", s.message());
@@ -225,11 +223,11 @@ bool TfrmGrid::SaveResultsTo(const QString& path) {
 }
 
 bool TfrmGrid::LoadResultsFrom(const QString& path) {
-    CatalogTable* table = model_->Table();
-    if (!table || runActive_)
+    ResultStore* store = model_->Store();
+    if (!store || runActive_)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status s = LoadResultSet(*table, path.toStdString());
+    const Status s = LoadResultSet(*store, path.toStdString());
     if (s)
         model_->Reload();
     QApplication::restoreOverrideCursor();

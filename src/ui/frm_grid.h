@@ -21,7 +21,7 @@ class QPushButton;
 
 namespace ferrisk {
 
-class CatalogTable;
+class ResultStore;
 class FileChooser;
 class ResultActions;
 class ResultsModel;
@@ -34,7 +34,7 @@ public:
     TfrmGrid(UserPrompts& prompts, QWidget* parent = nullptr);
 
     /// Binds the grid to a results table (DefineResultsTable); null unbinds it.
-    void SetTable(CatalogTable* table);
+    void SetStore(ResultStore* store);
     /// Where the Size unit comes from (the active configuration's VIEWRESULTSFILESIZEIN).
     void SetSizeUnitSource(std::function<int()> source);
 

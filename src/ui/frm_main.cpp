@@ -383,8 +383,7 @@ void TfrmMain::startupSteps() {
     grid_->SortState().Clear();
     tray_->Add();
 
-    DefineResultsTable(mtSearchResultTable_);
-    grid_->SetTable(&mtSearchResultTable_);
+    grid_->SetStore(&mtSearchResultTable_);
 
     coordinator_ = std::make_unique<TThreadManager>(
         *dispatcher_, setup_.services ? setup_.services() : MakeRunServices());
@@ -678,8 +677,11 @@ void TfrmMain::startSearch() {
 }
 
 void TfrmMain::onSearchFinished(const std::string& sizeText) {
-    const int rows = mtSearchResultTable_.isOpen() ? mtSearchResultTable_.recordCount() : 0;
-    SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText);
+    const int rows = mtSearchResultTable_.Count();
+    // A run that did not search every target to its end says so after the totals.
+    const std::string outcome = coordinator_->Outcome().Text();
+    SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText +
+                         (outcome.empty() ? "" : " (" + outcome + ")"));
     searchTag_ = 0;
     grid_->SortColumn(0);
     btnSearch_->setText("Start Search");
@@ -897,7 +899,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::shutdown() {
     shutDown_ = true;
     scheduleTimer_->stop();
-    grid_->Model().CloseTable();
+    schedulerLock_.reset();
+    grid_->Model().SetStore(nullptr);
+    mtSearchResultTable_.Clear();
     guarded("shutdown", [this] { coordinator_.reset(); });
     guarded("shutdown", [this] { config_.reset(); });
     guarded("shutdown", [this] { tasks_.reset(); });

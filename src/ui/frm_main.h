@@ -4,7 +4,7 @@
 // interactive search and shows its progress, and closes through its close query.
 #pragma once
 
-#include "catalogues/catalog_table.h"
+#include "engine/result_store.h"
 #include "engine/run_observer.h"
 #include "ui/dialog_context.h"
 #include "ui/frm_network_tree_view.h"
@@ -119,7 +119,7 @@ public:
     TConfig* Config() const { return config_.get(); }
     TThreadManager* Coordinator() const { return coordinator_.get(); }
     TTask* Tasks() const { return tasks_.get(); }
-    CatalogTable& Results() { return mtSearchResultTable_; }
+    ResultStore& Results() { return mtSearchResultTable_; }
     TfrmGrid* Grid() const { return grid_; }
     TrayIcon* Tray() const { return tray_; }
     TfrmNetworkTreeView* NetworkTree() const { return tree_; }
@@ -180,7 +180,7 @@ private:
     UserPrompts* prompts_ = nullptr;
 
     QtDispatcher* dispatcher_ = nullptr;
-    CatalogTable mtSearchResultTable_;
+    ResultStore mtSearchResultTable_;
     std::unique_ptr<TConfig> config_;
     std::unique_ptr<TThreadManager> coordinator_;
     std::unique_ptr<TTask> tasks_;

@@ -39,9 +39,8 @@ TfrmTaskResults::TfrmTaskResults(const QStringList& taskNames, UserPrompts& prom
     setModal(true);
     resize(780, 500);
 
-    DefineResultsTable(mtTaskResultTable_);
     model_ = new ResultsModel(this);
-    model_->SetTable(&mtTaskResultTable_);
+    model_->SetStore(&mtTaskResultTable_);
     model_->SetHeaders({"File name ", "Size", "Date", "Time", "Attributes", "Relevancy"});
     model_->SetHeaderAlignment(ResultsModel::Relevancy, Qt::AlignCenter);
     actions_ = new ResultActions(prompts_, this);
@@ -159,21 +158,19 @@ void TfrmTaskResults::ChooseTask(const QString& name) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Status loaded = LoadResultSet(mtTaskResultTable_, path.toStdString());
     if (!loaded)
-        mtTaskResultTable_.emptyTable(); // never the rows of the task shown before
+        mtTaskResultTable_.Clear(); // never the rows of the task shown before
     model_->Reload();
     QApplication::restoreOverrideCursor();
     if (!loaded) {
         status_->showMessage(QString::fromStdString(loaded.message()));
         return;
     }
-    const int size = mtTaskResultTable_.fieldIndex("Size");
-    for (int row = 0; row < mtTaskResultTable_.recordCount(); ++row)
-        if (const auto* bytes = std::get_if<std::int64_t>(&mtTaskResultTable_.valueAt(row, size)))
-            totalSize_ += *bytes;
+    for (int row = 0; row < mtTaskResultTable_.Count(); ++row)
+        totalSize_ += mtTaskResultTable_.Size(row).value_or(0);
     if (model_->rowCount() > 0)
         grdSearchResult_->setCurrentIndex(model_->index(0, 0));
     status_->showMessage(QString("Found: %1 files, total size: %2")
-                             .arg(mtTaskResultTable_.recordCount())
+                             .arg(mtTaskResultTable_.Count())
                              .arg(QString::fromStdString(SizeText(totalSize_))));
 }
 

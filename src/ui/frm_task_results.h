@@ -4,7 +4,7 @@
 // actions on them as on the results grid.
 #pragma once
 
-#include "catalogues/catalog_table.h"
+#include "engine/result_store.h"
 #include "ui/column_sort_state.h"
 
 #include <QDialog>
@@ -61,7 +61,7 @@ public:
     ColumnSortState& SortState() { return sortState_; }
     ColumnFitLayout& Layout() const { return *layout_; }
     QMenu* ContextMenu() const { return context_; }
-    CatalogTable& Table() { return mtTaskResultTable_; }
+    ResultStore& Table() { return mtTaskResultTable_; }
     /// The text of the status line.
     QString StatusText() const;
     /// The 64-bit sum of the loaded sizes.
@@ -71,7 +71,7 @@ private:
     void buildMenu();
 
     UserPrompts& prompts_;
-    CatalogTable mtTaskResultTable_;
+    ResultStore mtTaskResultTable_;
     ResultsModel* model_ = nullptr;
     ResultActions* actions_ = nullptr;
     ColumnFitLayout* layout_ = nullptr;

@@ -4,6 +4,7 @@
 #include "catalogues/date_time.h"
 #include "ui/file_icon_cache.h"
 #include "ui/format_size_text.h"
+#include "ui/qt_date_time.h"
 
 #include <QCollator>
 #include <QDate>
@@ -12,29 +13,57 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace ferrisk {
 namespace {
 
-const char* const kFields[] = {"Filename", "Size", "ADate", "ATime", "Attr", "Relevancy"};
 const char* const kHeaders[] = {"Filename", "Size", "Date", "Time", "Attributes", "Relevancy"};
+const ResultColumn kStored[] = {ResultColumn::Filename, ResultColumn::Size, ResultColumn::Date,
+                                ResultColumn::Time,     ResultColumn::Attr, ResultColumn::Relevancy};
 
-QString textOf(const FieldValue& value) {
-    if (const auto* s = std::get_if<std::string>(&value))
-        return QString::fromStdString(*s);
-    return {};
+// Ranks of collation keys: equal keys share a rank, and ranks follow the keys' order.
+std::vector<std::uint32_t> ranksOf(const std::vector<QCollatorSortKey>& keys) {
+    std::vector<std::uint32_t> byKey(keys.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<std::uint32_t> ranks(keys.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[byKey[i - 1]].compare(keys[byKey[i]]) != 0)
+            ++rank;
+        ranks[byKey[i]] = rank;
+    }
+    return ranks;
 }
 
-std::optional<std::int64_t> integerOf(const FieldValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value))
-        return *i;
-    return std::nullopt;
-}
-
-std::optional<double> timeOf(const FieldValue& value) {
-    if (const auto* d = std::get_if<double>(&value))
-        return *d;
-    return std::nullopt;
+// The rank of each stored row's text in `column` by the collation of the user's locale, with
+// case. Sorting by ranks sorts the rows by text.
+std::vector<std::uint32_t> textRanks(const ResultStore& store, ResultColumn column) {
+    QCollator collator; // the user's locale
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    const int rows = store.Count();
+    std::vector<QCollatorSortKey> keys;
+    if (column == ResultColumn::Filename) {
+        keys.reserve(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            keys.push_back(collator.sortKey(QString::fromStdString(store.Filename(row))));
+        return ranksOf(keys);
+    }
+    // Attribute letters and relevancies are a few texts, each stored once: rank those.
+    auto textOf = [&](int row) -> const std::string& {
+        return column == ResultColumn::Attr ? store.Attr(row) : store.Relevancy(row);
+    };
+    std::unordered_map<const std::string*, std::uint32_t> distinct;
+    for (int row = 0; row < rows; ++row)
+        if (const std::string& text = textOf(row); distinct.emplace(&text, keys.size()).second)
+            keys.push_back(collator.sortKey(QString::fromStdString(text)));
+    const std::vector<std::uint32_t> distinctRanks = ranksOf(keys);
+    std::vector<std::uint32_t> ranks(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        ranks[static_cast<std::size_t>(row)] = distinctRanks[distinct[&textOf(row)]];
+    return ranks;
 }
 
 } // namespace
@@ -45,30 +74,24 @@ QString ResultsModel::ColumnHeader(int column) {
     return column >= 0 && column < ColumnCount ? QString(kHeaders[column]) : QString();
 }
 
-const char* ResultsModel::ColumnField(int column) {
-    return column >= 0 && column < ColumnCount ? kFields[column] : "";
+ResultColumn ResultsModel::StoredColumn(int column) {
+    return column >= 0 && column < ColumnCount ? kStored[column] : ResultColumn::Filename;
 }
 
-void ResultsModel::SetTable(CatalogTable* table) {
+void ResultsModel::SetStore(ResultStore* store) {
     beginResetModel();
-    table_ = table;
-    for (int c = 0; c < ColumnCount; ++c)
-        fieldColumns_[c] = table_ ? table_->fieldIndex(kFields[c]) : -1;
-    order_.resize(table_ && table_->isOpen() ? static_cast<std::size_t>(table_->recordCount()) : 0);
+    store_ = store;
+    order_.resize(store_ ? static_cast<std::size_t>(store_->Count()) : 0);
     std::iota(order_.begin(), order_.end(), 0);
     endResetModel();
 }
 
 void ResultsModel::Reload() {
-    SetTable(table_);
-}
-
-int ResultsModel::fieldColumn(int column) const {
-    return column >= 0 && column < ColumnCount ? fieldColumns_[column] : -1;
+    SetStore(store_);
 }
 
 void ResultsModel::RowsAppended(int first, int count) {
-    if (!table_ || count <= 0)
+    if (!store_ || count <= 0)
         return;
     const int shown = static_cast<int>(order_.size());
     beginInsertRows({}, shown, shown + count - 1);
@@ -80,16 +103,8 @@ void ResultsModel::RowsAppended(int first, int count) {
 
 void ResultsModel::Clear() {
     beginResetModel();
-    if (table_ && table_->isOpen())
-        table_->emptyTable();
-    order_.clear();
-    endResetModel();
-}
-
-void ResultsModel::CloseTable() {
-    beginResetModel();
-    if (table_)
-        table_->close();
+    if (store_)
+        store_->Clear();
     order_.clear();
     endResetModel();
 }
@@ -110,29 +125,29 @@ int ResultsModel::columnCount(const QModelIndex& parent) const {
 
 QString ResultsModel::CellText(int viewRow, int column) const {
     const int row = TableRow(viewRow);
-    const int field = fieldColumn(column);
-    if (!table_ || row < 0 || field < 0)
+    if (!store_ || row < 0 || column < 0 || column >= ColumnCount)
         return {};
-    const FieldValue& value = table_->valueAt(row, field);
     switch (column) {
+    case Filename:
+        return QString::fromStdString(store_->Filename(row));
     case Size:
-        return FormatSizeText(integerOf(value), SizeUnit());
+        return FormatSizeText(store_->Size(row), SizeUnit());
     case Date: {
-        const auto t = timeOf(value);
+        const auto t = store_->Date(row);
         if (!t)
             return {};
-        const DateParts d = DecodeDate(*t);
-        return QLocale().toString(QDate(d.year, d.month, d.day), QLocale::ShortFormat);
+        return LocaleDateText(ToQDate(*t));
     }
     case Time: {
-        const auto t = timeOf(value);
+        const auto t = store_->Time(row);
         if (!t)
             return {};
-        const TimeParts p = DecodeTime(*t);
-        return QTime(p.hour, p.minute, p.second).toString("HH:mm:ss");
+        return LocaleTimeText(ToQTime(*t));
     }
+    case Attributes:
+        return QString::fromStdString(store_->Attr(row));
     default:
-        return textOf(value);
+        return QString::fromStdString(store_->Relevancy(row));
     }
 }
 
@@ -189,20 +204,20 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void ResultsModel::SortBy(int column, bool descending) {
-    const int field = fieldColumn(column);
-    if (!table_ || !table_->isOpen() || field < 0)
+    if (!store_ || column < 0 || column >= ColumnCount)
         return;
     // Sorting starts from the order shown, so rows equal in this column keep the previous sort's
     // order.
     std::vector<int> order = order_;
-    if (order.size() != static_cast<std::size_t>(table_->recordCount())) {
-        order.resize(static_cast<std::size_t>(table_->recordCount()));
+    const std::size_t rows = static_cast<std::size_t>(store_->Count());
+    if (order.size() != rows) {
+        order.resize(rows);
         std::iota(order.begin(), order.end(), 0);
     }
-    const std::size_t rows = order.size();
+    // Every comparison is a comparison of plain keys, one per stored row.
     auto sortWith = [&](auto key) {
         using Key = decltype(key(0));
-        std::vector<Key> keys(rows); // indexed by table position
+        std::vector<Key> keys(rows);
         for (std::size_t row = 0; row < rows; ++row)
             keys[row] = key(static_cast<int>(row));
         auto less = [&](int a, int b) {
@@ -213,26 +228,20 @@ void ResultsModel::SortBy(int column, bool descending) {
         else
             std::stable_sort(order.begin(), order.end(), less);
     };
-    if (column == Size) {
-        sortWith(
-            [&](int row) { return integerOf(table_->valueAt(row, field)).value_or(INT64_MIN); });
-    } else if (column == Date || column == Time) {
-        sortWith([&](int row) { return timeOf(table_->valueAt(row, field)).value_or(-1e300); });
-    } else {
-        QCollator collator; // the user's locale
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        // One sort key per row makes each comparison a plain byte comparison.
-        std::vector<QCollatorSortKey> keys; // indexed by table position
-        keys.reserve(rows);
-        for (std::size_t row = 0; row < rows; ++row)
-            keys.push_back(collator.sortKey(textOf(table_->valueAt(static_cast<int>(row), field))));
-        auto less = [&](int a, int b) {
-            return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
-        };
-        if (descending)
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-        else
-            std::stable_sort(order.begin(), order.end(), less);
+    switch (column) {
+    case Size:
+        sortWith([&](int row) { return store_->Size(row).value_or(INT64_MIN); });
+        break;
+    case Date:
+        sortWith([&](int row) { return store_->Date(row).value_or(-1e300); });
+        break;
+    case Time:
+        sortWith([&](int row) { return store_->Time(row).value_or(-1e300); });
+        break;
+    default: {
+        const std::vector<std::uint32_t> ranks = textRanks(*store_, StoredColumn(column));
+        sortWith([&](int row) { return ranks[static_cast<std::size_t>(row)]; });
+    }
     }
     beginResetModel();
     order_ = std::move(order);

@@ -1,9 +1,10 @@
-// ResultsModel: the results table seen as a Qt table model for the results grid. It is virtual:
-// it keeps only the display order of the table's rows, so a million rows cost a few megabytes,
-// and a batch of rows that a run appends is inserted with one beginInsertRows.
+// ResultsModel: the kept results seen as a Qt table model for the results grid. It is virtual:
+// it keeps only the display order of the stored rows, so a million rows cost a few megabytes
+// more than the store, and a batch of rows that a run appends is inserted with one
+// beginInsertRows.
 #pragma once
 
-#include "catalogues/catalog_table.h"
+#include "engine/result_store.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -21,28 +22,26 @@ public:
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    /// Shows `table` (a results table: DefineResultsTable), in table order; null shows nothing.
-    void SetTable(CatalogTable* table);
-    CatalogTable* Table() const { return table_; }
+    /// Shows the rows of `store`, in stored order; null shows nothing.
+    void SetStore(ResultStore* store);
+    ResultStore* Store() const { return store_; }
     /// Where the Size unit comes from (0 bytes, 1 KB, 2 MB); unset means bytes.
     void SetSizeUnitSource(std::function<int()> source) { sizeUnit_ = std::move(source); }
     /// The Size unit now in force.
     int SizeUnit() const { return sizeUnit_ ? sizeUnit_() : 0; }
 
-    /// `count` rows were appended to the table, the first at table position `first`.
+    /// `count` rows were appended to the store, the first at stored position `first`.
     void RowsAppended(int first, int count);
-    /// Empties the table, detached from the view while it is emptied.
+    /// Empties the store, detached from the view while it is emptied.
     void Clear();
-    /// Closes the table (shutdown), detached from the view.
-    void CloseTable();
-    /// The table changed in a way the model was not told about: show it afresh, in table order.
+    /// The store changed in a way the model was not told about: show it afresh, in stored order.
     void Reload();
 
     /// Orders the rows by `column` (0 to 5): Size as numbers, Date and Time as times, the texts by
     /// the collation of the user's locale, with case; stable, so equal rows keep their order.
     void SortBy(int column, bool descending);
 
-    /// Table position of the row shown at `viewRow` (-1 when out of range).
+    /// Stored position of the row shown at `viewRow` (-1 when out of range).
     int TableRow(int viewRow) const;
     /// The text a cell shows (as in the grid).
     QString CellText(int viewRow, int column) const;
@@ -59,16 +58,13 @@ public:
     /// header; the task results window titles its columns its own way.
     void SetHeaders(const QStringList& headers);
     void SetHeaderAlignment(int column, Qt::Alignment alignment);
-    /// Field of the results table behind a column.
-    static const char* ColumnField(int column);
+    /// Stored column behind a grid column.
+    static ResultColumn StoredColumn(int column);
 
 private:
-    int fieldColumn(int column) const;
-
-    CatalogTable* table_ = nullptr;
-    std::vector<int> order_; // order_[viewRow] = table position
+    ResultStore* store_ = nullptr;
+    std::vector<int> order_; // order_[viewRow] = stored position
     std::function<int()> sizeUnit_;
-    int fieldColumns_[ColumnCount] = {-1, -1, -1, -1, -1, -1};
     QStringList headers_; // empty: ColumnHeader()
     Qt::Alignment headerAlignment_[ColumnCount] = {};
 };

@@ -167,25 +167,24 @@ TEST(ResultSetFile, SrdAddedOnlyWithoutAnExtension) {
 
 TEST(ResultSetFile, RoundTripAndFilesOfAnotherKind) {
     TempDir dir;
-    CatalogTable saved;
-    DefineResultsTable(saved);
-    AppendResult(
-        saved, {"/a;\"b\" 50%.txt", 5000000000, EncodeDateTime({2026, 3, 5}, {1, 2, 3}), "AH", ""});
-    AppendResult(saved, {"ftp://h/x", 0, 0, "", "85%"});
+    ResultStore saved;
+    saved.Append({"/a;\"b\" 50%.txt", 5000000000, EncodeDateTime({2026, 3, 5}, {1, 2, 3}), "AH", ""});
+    saved.Append({"ftp://h/x", 0, 0, "", "85%"});
     const std::string path = (dir.path() / "set.srd").string();
     ASSERT_TRUE(SaveResultSet(saved, path).ok());
 
-    CatalogTable loaded;
-    DefineResultsTable(loaded);
-    AppendResult(loaded, {"/replaced", 1, 0, "", ""});
+    ResultStore loaded;
+    loaded.Append({"/replaced", 1, 0, "", ""});
     ASSERT_TRUE(LoadResultSet(loaded, path).ok());
-    ASSERT_EQ(loaded.recordCount(), 2);
+    ASSERT_EQ(loaded.Count(), 2);
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < static_cast<int>(saved.fields().size()); ++c)
-            EXPECT_EQ(loaded.textAt(r, c), saved.textAt(r, c)) << r << "," << c;
+        for (int c = 0; c < kResultColumnCount; ++c)
+            EXPECT_EQ(loaded.Text(r, static_cast<ResultColumn>(c)),
+                      saved.Text(r, static_cast<ResultColumn>(c)))
+                << r << "," << c;
 
     // A task table has no Filename column: the rows stay as they were.
     EXPECT_FALSE(LoadResultSet(loaded, test::fixture("tasks.tbl").string()).ok());
     EXPECT_FALSE(LoadResultSet(loaded, (dir.path() / "missing.srd").string()).ok());
-    EXPECT_EQ(loaded.recordCount(), 2);
+    EXPECT_EQ(loaded.Count(), 2);
 }

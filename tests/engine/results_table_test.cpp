@@ -1,4 +1,5 @@
 // Result rows and the text forms of attributes, sizes and times.
+#include "engine/result_store.h"
 #include "engine/results_table.h"
 #include "support/test_support.h"
 
@@ -7,67 +8,134 @@
 namespace ferrisk {
 namespace {
 
-TEST(ResultsTable, WritesTheCsvFixtureByteForByte) {
-    CatalogTable t;
-    DefineResultsTable(t);
-    AppendResult(t, {"/home/ann/report 50%.txt", 5'000'000'000,
-                     EncodeDate(2026, 3, 5) + EncodeTime(14, 7, 9, 600), "AHR", ""});
-    AppendResult(t, {"ftp://files.example/pub/a\"b.log", 12, EncodeDate(1999, 12, 31), "", "85%"});
-    EXPECT_EQ(t.toBytes(StreamFormat::Csv), test::readFile(test::fixture("results.csv")));
+std::string csvOf(const ResultStore& store) {
+    std::string bytes;
+    EXPECT_TRUE(store.WriteCsv([&](std::string_view piece) {
+        bytes.append(piece);
+        return Status::Ok();
+    }));
+    return bytes;
 }
 
-TEST(ResultsTable, RowKeepsSizeDateAndTimeOfDay) {
-    CatalogTable t;
-    DefineResultsTable(t);
+std::vector<std::string> texts(const ResultStore& store, ResultColumn column) {
+    std::vector<std::string> out;
+    for (int row = 0; row < store.Count(); ++row)
+        out.push_back(store.Text(row, column));
+    return out;
+}
+
+TEST(ResultStore, WritesTheCsvFixtureByteForByte) {
+    ResultStore t;
+    t.Append({"/home/ann/report 50%.txt", 5'000'000'000,
+              EncodeDate(2026, 3, 5) + EncodeTime(14, 7, 9, 600), "AHR", ""});
+    t.Append({"ftp://files.example/pub/a\"b.log", 12, EncodeDate(1999, 12, 31), "", "85%"});
+    EXPECT_EQ(csvOf(t), test::readFile(test::fixture("results.csv")));
+    // And the fixture read back writes itself byte for byte, nulls and all.
+    ResultStore loaded;
+    ASSERT_TRUE(loaded.LoadCsv(test::readFile(test::fixture("results.csv"))));
+    EXPECT_EQ(csvOf(loaded), test::readFile(test::fixture("results.csv")));
+}
+
+TEST(ResultStore, RowKeepsSizeDateAndTimeOfDay) {
+    ResultStore t;
     const TDateTime written = EncodeDate(2025, 7, 1) + EncodeTime(8, 30, 15, 999);
-    AppendResult(t, {"/srv/big.iso", 5'000'000'000, written, "A", "--"});
-    t.first();
-    EXPECT_EQ(t.asInteger("ID"), 0);
-    EXPECT_EQ(t.asLargeInt("Size"), 5'000'000'000);
-    EXPECT_DOUBLE_EQ(t.asDateTime("ADate"), EncodeDate(2025, 7, 1));
-    EXPECT_NEAR(t.asDateTime("ATime"), EncodeTime(8, 30, 15), 1e-9);
-    EXPECT_EQ(t.asString("Relevancy"), "--");
+    t.Append({"/srv/big.iso", 5'000'000'000, written, "A", "--"});
+    EXPECT_EQ(t.Id(0), 0);
+    EXPECT_EQ(t.Size(0), 5'000'000'000);
+    EXPECT_DOUBLE_EQ(t.Date(0).value_or(-1), EncodeDate(2025, 7, 1));
+    EXPECT_NEAR(t.Time(0).value_or(-1), EncodeTime(8, 30, 15), 1e-9);
+    EXPECT_EQ(t.Relevancy(0), "--");
+    EXPECT_EQ(t.Attr(0), "A");
+}
+
+// A row's path is stored as its folder and its name; whatever the separators, the path comes back
+// exactly as it went in.
+TEST(ResultStore, PathsComeBackExactlyWhateverTheirSeparators) {
+    const std::vector<std::string> paths = {
+        "/a/b/c.txt",         "\\\\HOST\\share\\dir\\x.log", "ftp://h/pub/dir/",
+        "no separator",       "",                            "/",
+        "\\\\H\\s\\mixed/sep\\name", "/a/b/c.txt", "/a/b/d.txt", "/a/b/c.txt/",
+        std::string("/nul\0in/name", 12),
+    };
+    ResultStore t;
+    for (const auto& path : paths)
+        t.Append({path, 1, 0, "", ""});
+    ASSERT_EQ(t.Count(), static_cast<int>(paths.size()));
+    for (int row = 0; row < t.Count(); ++row) {
+        EXPECT_EQ(t.Filename(row), paths[static_cast<std::size_t>(row)]) << row;
+        EXPECT_EQ(std::string(t.Folder(row)) + std::string(t.Leaf(row)), t.Filename(row));
+    }
+    EXPECT_EQ(t.Folder(2), "ftp://h/pub/dir/");
+    EXPECT_EQ(t.Leaf(2), "");
 }
 
 // A path cut to 255 characters names another file, which Move then moved (and on a share
-// deleted): the whole path is kept in the table and in every file written from it.
-TEST(ResultsTable, LongPathsAreKeptWholeThroughSaveAndLoad) {
+// deleted): the whole path is kept in the store and in every file written from it.
+TEST(ResultStore, LongPathsAreKeptWholeThroughSaveAndLoad) {
     const std::string longPath = "/data/" + std::string(240, 'd') + "/" + std::string(20, 'f');
     const std::string cutNeighbour = longPath.substr(0, 255);
     std::string wide = "\\\\HOST\\share\\";
-    for (int i = 0; i < 5000; ++i)
-        wide += "Ж"; // two bytes each
-    for (const auto format : {StreamFormat::Csv, StreamFormat::Binary}) {
-        CatalogTable t;
-        DefineResultsTable(t);
-        AppendResult(t, {longPath, 1, 0, "", ""});
-        AppendResult(t, {cutNeighbour, 2, 0, "", ""});
-        AppendResult(t, {wide, 3, 0, "", ""});
-        CatalogTable loaded;
-        ASSERT_TRUE(loaded.fromBytes(t.toBytes(format), format));
-        ASSERT_EQ(loaded.recordCount(), 3);
-        loaded.goToRecNo(1);
-        EXPECT_EQ(loaded.asString("Filename"), longPath);
-        loaded.goToRecNo(2);
-        EXPECT_EQ(loaded.asString("Filename"), cutNeighbour);
-        loaded.goToRecNo(3);
-        EXPECT_EQ(loaded.asString("Filename"), wide);
-    }
+    for (int i = 0; i < 50000; ++i)
+        wide += "Ж"; // two bytes each, longer than a piece of the name storage
+    ResultStore t;
+    t.Append({longPath, 1, 0, "", ""});
+    t.Append({cutNeighbour, 2, 0, "", ""});
+    t.Append({wide, 3, 0, "", ""});
+    ResultStore loaded;
+    ASSERT_TRUE(loaded.LoadCsv(csvOf(t)));
+    EXPECT_EQ(texts(loaded, ResultColumn::Filename),
+              (std::vector<std::string>{longPath, cutNeighbour, wide}));
 }
 
 // Result sets and task results written before paths were kept whole declare the Filename as
 // String,255; they still load, with their (short) paths as they were.
-TEST(ResultsTable, FilesWithTheOldFilenameColumnStillLoad) {
+TEST(ResultStore, FilesWithTheOldFilenameColumnStillLoad) {
     std::string bytes = test::readFile(test::fixture("results.csv"));
     const auto at = bytes.find("Filename=String,0,");
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 18, "Filename=String,255,");
-    CatalogTable t;
-    DefineResultsTable(t);
-    ASSERT_TRUE(t.fromBytes(bytes, StreamFormat::Csv));
-    ASSERT_EQ(t.recordCount(), 2);
-    t.goToRecNo(1);
-    EXPECT_EQ(t.asString("Filename"), "/home/ann/report 50%.txt");
+    ResultStore t;
+    ASSERT_TRUE(t.LoadCsv(bytes));
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_EQ(t.Filename(0), "/home/ann/report 50%.txt");
+}
+
+// What a loaded file holds is kept as the table kept it: rows in ID order, columns it lacks
+// null, columns the results do not know left out, and appends go on after its highest ID.
+TEST(ResultStore, LoadedRowsFollowTheirIdsAndAppendsGoOnAfterThem) {
+    const std::string bytes = "\"ID\",\"Filename\",\"Extra\",\r\n"
+                              "\"7\",\"/b\",\"x\",\r\n"
+                              "\"2\",\"/a\",\"y\",\r\n"
+                              ",\"/no id\",,\r\n";
+    ResultStore t;
+    ASSERT_TRUE(t.LoadCsv(bytes));
+    EXPECT_EQ(texts(t, ResultColumn::Filename), (std::vector<std::string>{"/no id", "/a", "/b"}));
+    EXPECT_EQ(texts(t, ResultColumn::Id), (std::vector<std::string>{"", "2", "7"}));
+    EXPECT_EQ(t.Size(1), std::nullopt);
+    EXPECT_EQ(t.Value(1, ResultColumn::Attr), FieldValue{});
+    t.Append({"/c", 1, 0, "", ""});
+    EXPECT_EQ(t.Id(3), 8);
+    t.Clear();
+    t.Append({"/d", 1, 0, "", ""});
+    EXPECT_EQ(t.Id(0), 9); // IDs are never issued twice
+}
+
+TEST(ResultStore, AFileThatIsNoResultSetLeavesTheRowsAsTheyWere) {
+    const std::string good = test::readFile(test::fixture("results.csv"));
+    const std::pair<std::string, const char*> cases[] = {
+        {"\"ID\",\"Name\",\r\n\"1\",\"x\",\r\n", "it has no Filename column"},
+        {good.substr(0, good.size() - 20), "cut short"},
+        {good.substr(0, good.rfind(",\r\n")) + "\r\n", "cut short"},
+        {"\"ID\",\"Filename\",\r\n\"one\",\"/x\",\r\n", "not a whole number"},
+    };
+    for (const auto& [bytes, why] : cases) {
+        ResultStore t;
+        t.Append({"/kept", 1, 0, "", ""});
+        const Status s = t.LoadCsv(bytes);
+        EXPECT_FALSE(s.ok()) << why;
+        EXPECT_NE(s.message().find(why), std::string::npos) << s.message();
+        EXPECT_EQ(texts(t, ResultColumn::Filename), (std::vector<std::string>{"/kept"}));
+    }
 }
 
 TEST(AttrText, GivesTheLettersOfEachWord) {

@@ -74,9 +74,9 @@ protected:
         EXPECT_EQ(finished, 1);
         EXPECT_FALSE(manager.Running());
         std::vector<std::string> names;
-        CatalogTable& results = config.InteractiveRun ? interactive : manager.Results();
-        for (results.first(); !results.eof(); results.next())
-            names.push_back(results.asString("Filename"));
+        const ResultStore& results = config.InteractiveRun ? interactive : manager.Results();
+        for (int row = 0; row < results.Count(); ++row)
+            names.push_back(results.Filename(row));
         return names;
     }
 
@@ -93,7 +93,6 @@ protected:
     void showIn(TThreadManager& manager, RecordingObserver& observer) {
         config.InteractiveRun = true;
         manager.SetObserver(&observer);
-        DefineResultsTable(interactive);
         manager.SetInteractiveResults(&interactive);
     }
 
@@ -108,7 +107,7 @@ protected:
     std::string dataRoot = DataFolder::Ensure(); // before the configuration loads its tables
     EventLoopDispatcher dispatcher;
     TConfig config{ConfigRole::ReadOnly};
-    CatalogTable interactive;
+    ResultStore interactive;
     std::string sizeText;
 };
 
@@ -182,16 +181,20 @@ TEST_F(Coordinator, RecordsDateAttributesAndSkipsFolderLinks) {
     EXPECT_EQ(names, (std::vector<std::string>{at("target/inside.txt"), at(".hidden.txt"),
                                                at("link-to-file.txt"), at("odd.txt"),
                                                at("ro.txt")}));
-    CatalogTable& rows = manager.Results();
+    const ResultStore& rows = manager.Results();
     std::map<std::string, std::string> attr;
-    for (rows.first(); !rows.eof(); rows.next())
-        attr[rows.asString("Filename")] = rows.asString("Attr");
+    int odd = -1;
+    for (int row = 0; row < rows.Count(); ++row) {
+        attr[rows.Filename(row)] = rows.Attr(row);
+        if (rows.Filename(row) == at("odd.txt"))
+            odd = row;
+    }
     EXPECT_EQ(attr[at(".hidden.txt")], "H");
     EXPECT_EQ(attr[at("ro.txt")], "R");
     EXPECT_EQ(attr[at("odd.txt")], "");
-    ASSERT_TRUE(rows.locate("Filename", at("odd.txt")));
-    EXPECT_EQ(rows.asDateTime("ADate"), EncodeDate(2026, 3, 5));
-    EXPECT_EQ(FormatTimeHMS(rows.asDateTime("ATime")), "14:07:08");
+    ASSERT_GE(odd, 0);
+    EXPECT_EQ(rows.Date(odd), EncodeDate(2026, 3, 5));
+    EXPECT_EQ(FormatTimeHMS(rows.Time(odd).value_or(-1)), "14:07:08");
 }
 
 TEST_F(Coordinator, ExcludingListSkipsTheFilesOfMatchingFolders) {

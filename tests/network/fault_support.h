@@ -293,8 +293,7 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
                                   std::chrono::seconds giveUp = std::chrono::seconds(100)) {
     FaultObserver observer;
     observer.onFirstResults = std::move(onFirstResults);
-    CatalogTable results;
-    DefineResultsTable(results);
+    ResultStore results;
     config.InteractiveRun = true;
     manager.SetConfig(&config);
     manager.SetObserver(&observer);
@@ -324,8 +323,8 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
     out.total = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
     if (stoppedAt)
         out.afterStop = std::chrono::duration_cast<std::chrono::milliseconds>(end - *stoppedAt);
-    for (results.first(); !results.eof(); results.next())
-        out.names.push_back(results.asString("Filename"));
+    for (int row = 0; row < results.Count(); ++row)
+        out.names.push_back(results.Filename(row));
     out.rows = observer.rows;
     out.hookRan = observer.hookRan;
     // FERRISK_FAULT_TRACE=1 prints what each run did (for docs/RELIABILITY.md).

@@ -92,8 +92,7 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
         config.THREADSCOUNT = 1; // workers start one after the other, in queue order
         config.InteractiveRun = true;
         RowsObserver observer;
-        CatalogTable results;
-        DefineResultsTable(results);
+        ResultStore results;
         RunServices services;
         services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
         services.networkEnumerator = [] {
@@ -117,8 +116,8 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
         for (const auto& row : observer.rows)
             workers.push_back(row[static_cast<int>(ThreadColumn::Resource)]);
         EXPECT_EQ(workers, expectedTargets) << "SEARCHOPTION " << c.searchOption;
-        for (results.first(); !results.eof(); results.next())
-            files.push_back(results.asString("Filename"));
+        for (int row = 0; row < results.Count(); ++row)
+            files.push_back(results.Filename(row));
         for (const auto& target : expectedTargets)
             expectedFiles.push_back(target + "\\pub\\hello-" + target.substr(2) + ".txt");
         std::sort(files.begin(), files.end());

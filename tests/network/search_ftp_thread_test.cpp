@@ -97,8 +97,7 @@ protected:
         request.textInclusive = textInclusive;
         request.fuzzy = fuzzy;
         RowRecorder rows;
-        CatalogTable results;
-        DefineResultsTable(results);
+        ResultStore results;
         manager.SetConfig(config.get());
         manager.SetObserver(&rows);
         manager.SetInteractiveResults(&results);
@@ -111,10 +110,10 @@ protected:
         dispatcher.RunPending();
 
         Outcome outcome;
-        for (results.first(); !results.eof(); results.next()) {
-            outcome.names.push_back(results.asString("Filename"));
-            outcome.relevancy[results.asString("Filename")] = results.asString("Relevancy");
-            EXPECT_EQ(results.asString("Attr"), "");
+        for (int row = 0; row < results.Count(); ++row) {
+            outcome.names.push_back(results.Filename(row));
+            outcome.relevancy[results.Filename(row)] = results.Relevancy(row);
+            EXPECT_EQ(results.Attr(row), "");
         }
         EXPECT_EQ(rows.rows.size(), 1u) << "one FTP worker per run";
         if (!rows.rows.empty())
@@ -173,12 +172,11 @@ TEST_F(FtpSearch, ResultRowsCarryTheListingsSizeAndDate) {
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
     manager.Start(request);
     d.WaitUntil([&] { return finished; });
-    CatalogTable& rows = manager.Results();
-    ASSERT_EQ(rows.recordCount(), 1);
-    rows.first();
-    EXPECT_EQ(rows.asString("Filename"), url("/old.txt"));
-    EXPECT_EQ(rows.asLargeInt("Size"), 12);
-    EXPECT_EQ(rows.asDateTime("ADate"), EncodeDate(2003, 3, 5));
+    const ResultStore& rows = manager.Results();
+    ASSERT_EQ(rows.Count(), 1);
+    EXPECT_EQ(rows.Filename(0), url("/old.txt"));
+    EXPECT_EQ(rows.Size(0), 12);
+    EXPECT_EQ(rows.Date(0), EncodeDate(2003, 3, 5));
     EXPECT_EQ(manager.TotalSize(), 12);
 }
 

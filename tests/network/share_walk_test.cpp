@@ -90,14 +90,13 @@ protected:
         manager.SetConfig(&config_);
         manager.SetObserver(&observer_);
         manager.SetInteractiveResults(&results_);
-        DefineResultsTable(results_);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
         manager.Start(request);
         dispatcher_.WaitUntil([&] { return finished; });
         std::vector<std::string> names;
-        for (results_.first(); !results_.eof(); results_.next())
-            names.push_back(results_.asString("Filename"));
+        for (int row = 0; row < results_.Count(); ++row)
+            names.push_back(results_.Filename(row));
         return names;
     }
 
@@ -109,7 +108,7 @@ protected:
     EventLoopDispatcher dispatcher_;
     TConfig config_{ConfigRole::ReadOnly};
     RowsObserver observer_;
-    CatalogTable results_;
+    ResultStore results_;
 };
 
 SambaServer* ShareWalk::server_ = nullptr;

@@ -92,7 +92,7 @@ QAction* menuAction(QMenu* menu, const QString& text) {
 class ResultActionsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiTestHome> home_;
-    CatalogTable table_;
+    ResultStore table_;
     ScriptedPrompts prompts_;
     ScriptedFileChooser chooser_;
     std::unique_ptr<TfrmGrid> grid_;
@@ -100,9 +100,9 @@ class ResultActionsTest : public QObject {
     QString src_, dst_;
 
     void setRows(const QStringList& names) {
-        table_.emptyTable();
+        table_.Clear();
         for (const QString& name : names)
-            AppendResult(table_, {name.toStdString(), 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+            table_.Append({name.toStdString(), 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
         grid_->Model().Reload();
         if (!names.isEmpty())
             grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
@@ -129,12 +129,12 @@ private slots:
         home_ = std::make_unique<UiTestHome>();
         src_ = QString::fromStdString(home_->Dir().mkdir("src").string());
         dst_ = QString::fromStdString(home_->Dir().mkdir("dst").string());
-        DefineResultsTable(table_);
+        table_ = ResultStore();
         prompts_ = ScriptedPrompts();
         chooser_ = ScriptedFileChooser();
         grid_ = std::make_unique<TfrmGrid>(prompts_);
         grid_->SetFileChooser(&chooser_);
-        grid_->SetTable(&table_);
+        grid_->SetStore(&table_);
         opened_.urls.clear();
         for (const char* scheme : {"file", "smb", "ftp"})
             QDesktopServices::setUrlHandler(scheme, &opened_, "open");
@@ -201,7 +201,7 @@ private slots:
                          (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup),
                      QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(partFiles(dst_).isEmpty());
-        QCOMPARE(table_.recordCount(), 1); // a move does not change the results
+        QCOMPARE(table_.Count(), 1); // a move does not change the results
     }
 
     void cancellingTheFolderBrowserDoesNothing() {
@@ -286,8 +286,8 @@ private slots:
     void aNameThatIsNotUtf8SaysWhyItCannotBeCopied() {
         const std::string raw = src_.toStdString() + "/latin1-\xE9.txt";
         writeBytes(QString::fromStdString(raw), "x"); // the other file, under the lossy name
-        table_.emptyTable();
-        AppendResult(table_, {raw, 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+        table_.Clear();
+        table_.Append({raw, 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
         grid_->Model().Reload();
         grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
         chooser_.folders.push_back(dst_);

@@ -21,23 +21,23 @@ using namespace ferrisk::test;
 namespace {
 
 /// Every value of every row as the CSV table layout writes it.
-QStringList rowTexts(const CatalogTable& t) {
+QStringList rowTexts(const ResultStore& t) {
     QStringList rows;
-    for (int r = 0; r < t.recordCount(); ++r) {
+    for (int r = 0; r < t.Count(); ++r) {
         QStringList cells;
-        for (int c = 0; c < static_cast<int>(t.fields().size()); ++c)
-            cells << QString::fromStdString(t.isOpen() ? t.textAt(r, c) : std::string());
+        for (int c = 0; c < kResultColumnCount; ++c)
+            cells << QString::fromStdString(t.Text(r, static_cast<ResultColumn>(c)));
         rows << cells.join('|');
     }
     return rows;
 }
 
-void fill(CatalogTable& table) {
-    AppendResult(table, {"/srv/a;b \"q\" 50%.txt", 5000000000,
+void fill(ResultStore& table) {
+    table.Append({"/srv/a;b \"q\" 50%.txt", 5000000000,
                          EncodeDateTime({2026, 3, 5}, {14, 7, 9}), "AHR", ""});
-    AppendResult(table, {"\\\\PC\\share\\dir\\x.log", 0, EncodeDateTime({1999, 12, 31}, {0, 0, 0}),
+    table.Append({"\\\\PC\\share\\dir\\x.log", 0, EncodeDateTime({1999, 12, 31}, {0, 0, 0}),
                          "", "85%"});
-    AppendResult(table, {"ftp://files.example/pub/line\r\nbreak.txt", 12,
+    table.Append({"ftp://files.example/pub/line\r\nbreak.txt", 12,
                          EncodeDateTime({2024, 2, 29}, {23, 59, 59}), "", "--"});
 }
 
@@ -46,7 +46,7 @@ void fill(CatalogTable& table) {
 class ResultSetsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiTestHome> home_;
-    CatalogTable table_;
+    ResultStore table_;
     ScriptedPrompts prompts_;
     ScriptedFileChooser chooser_;
     std::unique_ptr<TfrmGrid> grid_;
@@ -56,13 +56,13 @@ class ResultSetsTest : public QObject {
 private slots:
     void init() {
         home_ = std::make_unique<UiTestHome>();
-        DefineResultsTable(table_);
+        table_ = ResultStore();
         fill(table_);
         prompts_ = ScriptedPrompts();
         chooser_ = ScriptedFileChooser();
         grid_ = std::make_unique<TfrmGrid>(prompts_);
         grid_->SetFileChooser(&chooser_);
-        grid_->SetTable(&table_);
+        grid_->SetStore(&table_);
     }
     void cleanup() {
         grid_.reset();

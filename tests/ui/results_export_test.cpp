@@ -58,7 +58,7 @@ QByteArray runProgram(const QString& program, const QStringList& arguments) {
 class ResultsExportTest : public QObject {
     Q_OBJECT
     std::unique_ptr<UiTestHome> home_;
-    CatalogTable table_;
+    ResultStore table_;
     ScriptedPrompts prompts_;
     ScriptedFileChooser chooser_;
     std::unique_ptr<TfrmGrid> grid_;
@@ -76,15 +76,14 @@ private slots:
     void init() {
         home_ = std::make_unique<UiTestHome>();
         dir_ = QString::fromStdString(home_->Dir().mkdir("out").string());
-        DefineResultsTable(table_);
+        table_ = ResultStore();
         for (const Row& r : kRows)
-            AppendResult(table_,
-                         {r.name, r.size, EncodeDateTime(r.date, r.time), r.attr, r.relevancy});
+            table_.Append({r.name, r.size, EncodeDateTime(r.date, r.time), r.attr, r.relevancy});
         prompts_ = ScriptedPrompts();
         chooser_ = ScriptedFileChooser();
         grid_ = std::make_unique<TfrmGrid>(prompts_);
         grid_->SetFileChooser(&chooser_);
-        grid_->SetTable(&table_);
+        grid_->SetStore(&table_);
     }
     void cleanup() {
         grid_.reset();
@@ -130,8 +129,8 @@ private slots:
     }
 
     void htmlWritesEntitiesAndNoColours() {
-        table_.emptyTable();
-        AppendResult(table_, {"/d/<a&b> 'x'.txt", 1, EncodeDateTime({2024, 3, 15}, {1, 2, 3}), "",
+        table_.Clear();
+        table_.Append({"/d/<a&b> 'x'.txt", 1, EncodeDateTime({2024, 3, 15}, {1, 2, 3}), "",
                               "\xC3\xA9t\xC3\xA9"});
         grid_->Model().Reload();
         chooser_.saves.push_back({path("page"), "Html file (*.html)"}); // no extension typed
@@ -212,7 +211,7 @@ private slots:
     }
 
     void emptyTableShowsTheMessageOnly() {
-        table_.emptyTable();
+        table_.Clear();
         grid_->Model().Reload();
         chooser_.saves.push_back({path("never.csv"), {}});
         grid_->ExportResults();

@@ -23,10 +23,9 @@ struct Row {
     const char* relevancy;
 };
 
-void fill(CatalogTable& table, std::initializer_list<Row> rows) {
+void fill(ResultStore& table, std::initializer_list<Row> rows) {
     for (const Row& r : rows)
-        AppendResult(
-            table, {r.name, r.size, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", r.relevancy});
+        table.Append({r.name, r.size, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", r.relevancy});
 }
 
 QStringList column(const ResultsModel& model, int c) {
@@ -48,16 +47,16 @@ QStringList enabledItems(QMenu* menu) {
 
 class ResultsGridTest : public QObject {
     Q_OBJECT
-    CatalogTable table_;
+    ResultStore table_;
     ScriptedPrompts prompts_;
     std::unique_ptr<TfrmGrid> grid_;
 
 private slots:
     void init() {
-        DefineResultsTable(table_);
+        table_ = ResultStore();
         prompts_ = ScriptedPrompts();
         grid_ = std::make_unique<TfrmGrid>(prompts_);
-        grid_->SetTable(&table_);
+        grid_->SetStore(&table_);
     }
     void cleanup() { grid_.reset(); }
 
@@ -186,7 +185,7 @@ private slots:
         QCOMPARE(grid_->Model().rowCount(), 2);
         grid_->ClearResults();
         QCOMPARE(grid_->Model().rowCount(), 0);
-        QCOMPARE(table_.recordCount(), 0);
+        QCOMPARE(table_.Count(), 0);
     }
 
     void batchIsInsertedAtOnce() {

@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!text.contains("c.doc"));
         // A scheduled run touches no control of the window.
         QCOMPARE(w->StatusText(0), QString());
-        QCOMPARE(w->Grid() ? w->Results().recordCount() : -1, 0);
+        QCOMPARE(w->Grid() ? w->Results().Count() : -1, 0);
     }
 
     void taskNotDueDoesNotRun() {

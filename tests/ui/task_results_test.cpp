@@ -33,11 +33,10 @@ struct Result {
 
 /// Writes the results file of `task` as a scheduled run does.
 void storeResults(const QString& task, std::initializer_list<Result> rows) {
-    CatalogTable table;
-    DefineResultsTable(table);
+    ResultStore table;
     for (const Result& r : rows)
-        AppendResult(table, {r.name, r.size, EncodeDateTime({2024, 5, 6}, {7, 8, 9}), "A", ""});
-    QVERIFY(table.saveTo(TaskResultsFilePath(task.toStdString()), StreamFormat::Csv).ok());
+        table.Append({r.name, r.size, EncodeDateTime({2024, 5, 6}, {7, 8, 9}), "A", ""});
+    QVERIFY(table.SaveCsv(TaskResultsFilePath(task.toStdString())).ok());
 }
 
 QStringList column(const ResultsModel& model, int c) {
@@ -111,12 +110,10 @@ private slots:
     void choosingATaskShowsItsResults() {
         QFETCH(QList<qint64>, sizes);
         QFETCH(QString, status);
-        CatalogTable table;
-        DefineResultsTable(table);
+        ResultStore table;
         for (const qint64 size : sizes)
-            AppendResult(table,
-                         {"/data/f" + std::to_string(table.recordCount()), size, 45000, "", ""});
-        QVERIFY(table.saveTo(TaskResultsFilePath("Nightly"), StreamFormat::Csv).ok());
+            table.Append({"/data/f" + std::to_string(table.Count()), size, 45000, "", ""});
+        QVERIFY(table.SaveCsv(TaskResultsFilePath("Nightly")).ok());
         open({"Other", "Nightly"});
         window_->TaskList().setCurrentIndex(1);
         QCOMPARE(window_->Model().rowCount(), sizes.size());
@@ -243,10 +240,10 @@ private slots:
 
         home_->Dir().write("src/one.txt", "1");
         const std::string source = (home_->Dir().path() / "src" / "one.txt").string();
-        CatalogTable table;
-        DefineResultsTable(table);
-        AppendResult(table, {source, 1, 45000, "", ""});
-        QVERIFY(table.saveTo(TaskResultsFilePath("Ran"), StreamFormat::Csv).ok());
+        ResultStore table;
+        table.Append({source, 1, 45000, "", ""});
+        QVERIFY(table.SaveCsv(TaskResultsFilePath("Ran")).ok());
+        const std::string saved = readFile(TaskResultsFilePath("Ran"));
         open({"Ran"});
         window_->TaskList().setCurrentIndex(0);
         chooser_.folders.push_back(QString::fromStdString(home_->Dir().mkdir("dst").string()));
@@ -258,7 +255,7 @@ private slots:
             QString::fromStdString((home_->Dir().path() / "dst" / "one.txt").string())));
         // The task's own results file is never changed by the window.
         QCOMPARE(QString::fromStdString(readFile(TaskResultsFilePath("Ran"))),
-                 QString::fromStdString(table.toBytes(StreamFormat::Csv)));
+                 QString::fromStdString(saved));
     }
 
     void theMenuItemOpensTheWindow() {
