@@ -26,12 +26,15 @@ unset FERRISK_SMB_HELPER
 CLI="$PREFIX/bin/ferrisk-cli"
 failures=0
 
+passed=0
+
 # check NAME COMMAND...: runs COMMAND and reports its outcome by name.
 check() {
     local name=$1
     shift
     if "$@" >"$WORK/out" 2>&1; then
         echo "ok: $name"
+        passed=$((passed + 1))
     else
         echo "FAIL: $name"
         sed 's/^/    /' "$WORK/out"
@@ -217,8 +220,5 @@ unit_runs_the_installed_scheduler() {
 }
 check "the scheduler's user unit starts the installed ferrisk-cli" unit_runs_the_installed_scheduler
 
-if [[ $failures -gt 0 ]]; then
-    echo "$failures installed checks failed"
-    exit 1
-fi
-echo "every installed check passed"
+echo "installed: $passed passed, $failures failed"
+[[ $failures -eq 0 ]]
