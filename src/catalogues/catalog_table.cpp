@@ -422,6 +422,8 @@ void CatalogTable::emptyTable() {
 
 std::int64_t CatalogTable::lastId() const { return lastId_; }
 
+void CatalogTable::noteIssuedId(std::int64_t id) { lastId_ = std::max(lastId_, id); }
+
 // --- values -------------------------------------------------------------------------------------
 
 const CatalogTable::Row* CatalogTable::currentRowForRead() const {
@@ -521,6 +523,18 @@ void CatalogTable::setDateTime(std::string_view field, TDateTime value) {
     storeValue(field, value);
 }
 void CatalogTable::setNull(std::string_view field) { storeValue(field, std::monostate{}); }
+
+std::vector<FieldValue> CatalogTable::rowValues() const {
+    const Row* row = currentRowForRead();
+    return row ? *row : Row(fields_.size());
+}
+
+void CatalogTable::setValueAt(int column, FieldValue value) {
+    if (column < 0 || column >= static_cast<int>(fields_.size()))
+        throw std::out_of_range("CatalogTable::setValueAt: no column " + std::to_string(column));
+    const auto col = static_cast<std::size_t>(column);
+    rowForWrite(fields_[col].name)[col] = ConvertFieldValue(fields_[col], std::move(value));
+}
 
 const FieldValue& CatalogTable::valueAt(int row, int column) const {
     if (row < 0 || row >= recordCount() || column < 0 ||

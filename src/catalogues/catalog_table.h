@@ -142,6 +142,9 @@ public:
 
     /// Highest ID issued or loaded since the table was opened or loaded (-1 when none).
     std::int64_t lastId() const;
+    /// Counts `id` as issued (a lower or equal count is kept), so that no later append issues it
+    /// or any ID below it.
+    void noteIssuedId(std::int64_t id);
 
     // --- values of the current row (insert/edit buffer while editing) -----------------------
     bool isNull(std::string_view field) const;
@@ -156,6 +159,11 @@ public:
     void setBoolean(std::string_view field, bool value);
     void setDateTime(std::string_view field, TDateTime value);
     void setNull(std::string_view field);
+
+    /// Every value of the current row in column order (the edit or insert buffer while editing).
+    std::vector<FieldValue> rowValues() const;
+    /// Writes column `column` of the row being edited or inserted, in the column's stored form.
+    void setValueAt(int column, FieldValue value);
 
     // --- direct row access for views and exports (no cursor) --------------------------------
     const FieldValue& valueAt(int row, int column) const;

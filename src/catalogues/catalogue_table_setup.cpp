@@ -73,16 +73,4 @@ std::string FoldAsciiLetters(std::string_view text) {
     return folded;
 }
 
-RowChange DeleteRowById(CatalogTable& table, std::int32_t id) {
-    RowChange change;
-    change.id = id;
-    if (!table.locate("ID", std::int64_t{id})) {
-        change.found = false;
-        return change;
-    }
-    table.deleteCurrent();
-    change.write = table.save();
-    return change;
-}
-
 } // namespace ferrisk

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "catalogues/catalog_table.h"
-#include "catalogues/row_change.h"
 
 #include <initializer_list>
 #include <string>
@@ -30,10 +29,6 @@ LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
 /// The text a catalogue shows for a load outcome: empty when the file was read or did not exist,
 /// otherwise which file could not be read, why, and where it was moved.
 std::string LoadProblemText(const LoadOutcome& outcome, std::string_view filePath);
-
-/// Deletes the row with `id` and writes the table's file; an ID that is not stored changes
-/// nothing (`found` false).
-RowChange DeleteRowById(CatalogTable& table, std::int32_t id);
 
 /// Every line followed by CR LF: the memo form of a list of lines.
 std::string JoinMemoLines(const std::vector<std::string>& lines);

@@ -95,7 +95,7 @@ std::string execArgument(const std::string& path) {
 TConfig::TConfig(ConfigRole role, std::function<TDateTime()> clock)
     : Filters(std::move(clock)), role_(role) {
     const LoadOutcome outcome =
-        SetUpCatalogueTable(table_, "config.tbl",
+        SetUpCatalogueTable(table_, kFileName,
                             {
                                 {"NAME", FieldType::String, 50},
                                 {"DEFOULT", FieldType::SmallInt},
@@ -147,12 +147,7 @@ void TConfig::SetScheduler(bool on) {
 }
 
 void TConfig::MarkDefault(std::int32_t id) {
-    for (table_.first(); !table_.eof(); table_.next()) {
-        table_.edit();
-        table_.setBoolean("LOADPREDCONFIG", table_.asInteger("ID") == id);
-        table_.post();
-    }
-    table_.first();
+    edits_.MarkOnly("LOADPREDCONFIG", id);
 }
 
 std::int32_t TConfig::DefaultId() {
@@ -231,26 +226,36 @@ void TConfig::writeRow(bool markDefault) {
 }
 
 std::int32_t TConfig::AppendCurrent() {
-    table_.append();
-    ID = table_.asInteger("ID");
-    writeRow(true);
-    table_.post();
+    ID = edits_.Add([this](CatalogTable&) { writeRow(true); });
     return ID;
 }
 
 bool TConfig::UpdateRow(std::int32_t id) {
-    if (!table_.locate("ID", std::int64_t{id}))
-        return false;
-    table_.edit();
-    writeRow(false);
-    table_.post();
-    return true;
+    return edits_.Update(id, [this](CatalogTable&) { writeRow(false); });
+}
+
+const std::string& TConfig::Reload() {
+    const EditsWritten refreshed = edits_.Refresh();
+    ID = refreshed.IdNow(ID);
+    loadProblem_ = refreshed.fileProblem;
+    return loadProblem_;
 }
 
 Status TConfig::SaveFile() {
     if (role_ != ConfigRole::Main)
         return Status::Error("config.tbl is written only by the main configuration");
-    return table_.save();
+    const EditsWritten written = edits_.Write();
+    ID = written.IdNow(ID);
+    if (!written.fileProblem.empty())
+        loadProblem_ = written.fileProblem;
+    if (!written.write.ok())
+        return written.write;
+    if (!written.gone.empty())
+        return Status::Error(
+            "The configuration with ID " + std::to_string(written.gone.front()) +
+            " is no longer stored in \"" + table_.fileName() +
+            "\" (the file was replaced meanwhile), so its changes were not saved.");
+    return Status::Ok();
 }
 
 std::string TConfig::AutostartFilePath() {

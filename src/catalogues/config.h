@@ -5,12 +5,14 @@
 #include "catalogues/catalog_table.h"
 #include "catalogues/date_time.h"
 #include "catalogues/network_passwords.h"
+#include "catalogues/row_edits.h"
 #include "catalogues/search_filters.h"
 #include "catalogues/status.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrisk {
@@ -26,6 +28,11 @@ enum class ConfigRole {
 /// A search configuration. The public fields are the configuration in use; the table holds the
 /// stored configurations. Loading copies a row into the fields, AppendCurrent and UpdateRow copy
 /// the fields into a row; only SaveFile (and destroying a Main object) writes the file.
+///
+/// The table is a copy read when the object was made (or at Reload). SaveFile therefore does not
+/// write that copy back: it applies the rows this object appended, the columns it changed and the
+/// default it marked onto the rows config.tbl holds at that moment (see RowEdits), so
+/// configurations that another program stored meanwhile (ferrisk-cli, another window) stay.
 ///
 /// Active filter: `ACTIVEFILTERID` names the filter whose values `Filters` should hold. That
 /// filter may have been deleted meanwhile, so whoever loads it goes through LoadActiveFilter, and
@@ -43,6 +50,9 @@ public:
         bool relevancy = true;
     };
 
+    /// The table file in the Database folder.
+    static constexpr std::string_view kFileName = "config.tbl";
+
     /// Sets the defaults, loads config.tbl, filters.tbl and netpath.tbl from the Database folder;
     /// loads no configuration row. `clock` gives "now" to the filter catalogue.
     explicit TConfig(ConfigRole role, std::function<TDateTime()> clock = Now);
@@ -57,6 +67,11 @@ public:
     /// file was moved aside and the list starts empty). `Filters` and `Passwords` report their
     /// own files.
     const std::string& LoadProblem() const { return loadProblem_; }
+    /// Reads config.tbl again, so that configurations other programs stored meanwhile show; the
+    /// changes of this object that wait for SaveFile are applied onto it again (an appended
+    /// configuration may get another ID; `ID` follows it). The current values stay. Gives
+    /// LoadProblem.
+    const std::string& Reload();
 
     /// ID of the first row (ID order) whose NAME equals `name` exactly (with case), or -1.
     std::int32_t FindIdByName(const std::string& name);
@@ -82,12 +97,15 @@ public:
     /// As LoadById, for record number `n` (1-based, ID order).
     bool LoadByRecNo(int n);
     /// Appends the fields as a new row with LOADPREDCONFIG true (the field is not changed), makes
-    /// its ID the current ID and returns it; does not save.
+    /// its ID the current ID and returns it; does not save. SaveFile gives the row an ID the file
+    /// has never issued, which may differ from this one: `ID` then follows it.
     std::int32_t AppendCurrent();
     /// Writes the fields into the row with `id`, LOADPREDCONFIG as it is; does not save. Returns
     /// false and changes nothing when no row has `id`.
     bool UpdateRow(std::int32_t id);
-    /// Writes config.tbl. A ReadOnly object writes nothing and returns an error saying so.
+    /// Writes this object's changes into config.tbl as it is now (see the class comment). A
+    /// ReadOnly object writes nothing and returns an error saying so. A change of a configuration
+    /// that the file no longer holds is dropped and the error says so.
     Status SaveFile();
 
     /// STARTUP := on, and writes or removes the autostart entry
@@ -153,6 +171,7 @@ private:
 
     ConfigRole role_;
     CatalogTable table_;
+    RowEdits edits_{table_};
     std::string loadProblem_;
     std::function<void(bool)> schedulerHook_;
     std::int32_t loadedFilterId_ = -1; // the ID LoadActiveFilter last loaded, -1 for none

@@ -17,39 +17,31 @@ LogonTable::LogonTable(std::string_view fileName, const LogonColumns& columns)
     loadProblem_ = LoadProblemText(outcome, table_.fileName());
 }
 
-void LogonTable::write(const std::string& name, const std::string& user,
-                       const std::string& password) {
-    table_.setString(columns_.name, name);
-    table_.setString(columns_.user, user);
-    table_.setString(columns_.password, password);
-    table_.post();
+const std::string& LogonTable::Reload() {
+    loadProblem_ = edits_.Refresh().fileProblem;
+    return loadProblem_;
+}
+
+RowEdits::RowWriter LogonTable::writer(const std::string& name, const std::string& user,
+                                       const std::string& password) const {
+    return [this, &name, &user, &password](CatalogTable& table) {
+        table.setString(columns_.name, name);
+        table.setString(columns_.user, user);
+        table.setString(columns_.password, password);
+    };
 }
 
 RowChange LogonTable::Add(const std::string& name, const std::string& user,
                           const std::string& password) {
-    RowChange change;
-    table_.append();
-    change.id = table_.asInteger("ID");
-    write(name, user, password);
-    change.write = table_.save();
-    return change;
+    return edits_.AddAndWrite(writer(name, user, password));
 }
 
 RowChange LogonTable::Update(std::int32_t id, const std::string& name, const std::string& user,
                              const std::string& password) {
-    RowChange change;
-    change.id = id;
-    if (!table_.locate("ID", std::int64_t{id})) {
-        change.found = false;
-        return change;
-    }
-    table_.edit();
-    write(name, user, password);
-    change.write = table_.save();
-    return change;
+    return edits_.UpdateAndWrite(id, writer(name, user, password));
 }
 
-RowChange LogonTable::Delete(std::int32_t id) { return DeleteRowById(table_, id); }
+RowChange LogonTable::Delete(std::int32_t id) { return edits_.DeleteAndWrite(id); }
 
 LogonRow LogonTable::current() const {
     return LogonRow{table_.asInteger("ID"), table_.asString(columns_.name),

@@ -1,9 +1,11 @@
 // LogonTable: a catalogue table of log-on rows (a resource name, a user and a password), written
-// to its file after every change. The network credentials and the FTP servers are both kept so.
+// to its file after every change, merged with what other programs wrote there (RowEdits). The
+// network credentials and the FTP servers are both kept so.
 #pragma once
 
 #include "catalogues/catalog_table.h"
 #include "catalogues/row_change.h"
+#include "catalogues/row_edits.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,11 +40,15 @@ public:
 
     /// Empty when the file was read or did not exist; otherwise what was wrong with it.
     const std::string& LoadProblem() const { return loadProblem_; }
+    /// Reads the file again, so that rows other programs wrote meanwhile show; gives LoadProblem.
+    const std::string& Reload();
     int Count() const { return table_.recordCount(); }
 
-    /// Appends a row, writes the file and gives the new row's ID.
+    /// Appends a row onto the rows the file holds now, writes the file and gives the new row's
+    /// ID. Afterwards the table holds what the file holds.
     RowChange Add(const std::string& name, const std::string& user, const std::string& password);
-    /// Rewrites the row with `id`; an ID that is not stored changes nothing (`found` false).
+    /// Rewrites the row with `id` in the file as it is now; an ID that is not stored (here, or in
+    /// the file any more) changes nothing (`found` false).
     RowChange Update(std::int32_t id, const std::string& name, const std::string& user,
                      const std::string& password);
     /// Deletes the row with `id`; an ID that is not stored changes nothing (`found` false).
@@ -56,10 +62,12 @@ public:
 
 private:
     LogonRow current() const;
-    void write(const std::string& name, const std::string& user, const std::string& password);
+    RowEdits::RowWriter writer(const std::string& name, const std::string& user,
+                               const std::string& password) const;
 
     LogonColumns columns_;
     CatalogTable table_;
+    RowEdits edits_{table_};
     std::string loadProblem_;
 };
 

@@ -19,7 +19,7 @@ std::optional<TNetworkPasswords::Entry> entryOf(const std::optional<LogonRow>& r
 
 } // namespace
 
-TNetworkPasswords::TNetworkPasswords() : table_("netpath.tbl", kColumns) {}
+TNetworkPasswords::TNetworkPasswords() : table_(kFileName, kColumns) {}
 
 RowChange TNetworkPasswords::Add(const std::string& computer, const std::string& user,
                                  const std::string& password) {

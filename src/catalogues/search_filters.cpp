@@ -1,7 +1,6 @@
 // The filter catalogue: filters.tbl, the current filter values and their description text.
 #include "catalogues/search_filters.h"
 
-
 #include "catalogues/catalogue_table_setup.h"
 
 #include <limits>
@@ -9,8 +8,6 @@
 
 namespace ferrisk {
 namespace {
-
-constexpr const char* kFileName = "filters.tbl";
 
 // The attribute columns in flag order: ReadOnly, Archive, Hidden, System.
 constexpr const char* kAttrColumns[4] = {"FILTER_FILEATTR_RO", "FILTER_FILEATTR_A",
@@ -129,40 +126,33 @@ void TSearchFilters::writeRow() {
         table_.setBoolean(kAttrColumns[i], Attributes.Flag(i));
 }
 
+const std::string& TSearchFilters::Reload() {
+    loadProblem_ = edits_.Refresh().fileProblem;
+    return loadProblem_;
+}
+
 RowChange TSearchFilters::AppendCurrent() {
-    RowChange change;
     if (Status sizes = checkSizes(); !sizes.ok()) {
+        RowChange change;
         change.write = std::move(sizes);
         return change;
     }
-    table_.append();
-    ID = table_.asInteger("ID");
-    writeRow();
-    table_.post();
-    change.id = ID;
-    change.write = table_.save();
+    RowChange change = edits_.AddAndWrite([this](CatalogTable&) { writeRow(); });
+    ID = change.id;
     return change;
 }
 
 RowChange TSearchFilters::UpdateRow(std::int32_t id) {
-    RowChange change;
-    change.id = id;
     if (Status sizes = checkSizes(); !sizes.ok()) {
+        RowChange change;
+        change.id = id;
         change.write = std::move(sizes);
         return change;
     }
-    if (!table_.locate("ID", std::int64_t{id})) {
-        change.found = false;
-        return change;
-    }
-    table_.edit();
-    writeRow();
-    table_.post();
-    change.write = table_.save();
-    return change;
+    return edits_.UpdateAndWrite(id, [this](CatalogTable&) { writeRow(); });
 }
 
-RowChange TSearchFilters::DeleteRow(std::int32_t id) { return DeleteRowById(table_, id); }
+RowChange TSearchFilters::DeleteRow(std::int32_t id) { return edits_.DeleteAndWrite(id); }
 
 SearchFilterValues TSearchFilters::readRow(bool rawUnits) const {
     SearchFilterValues v;

@@ -5,19 +5,23 @@
 #include "catalogues/catalog_table.h"
 #include "catalogues/date_time.h"
 #include "catalogues/row_change.h"
+#include "catalogues/row_edits.h"
 #include "catalogues/search_filter_values.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ferrisk {
 
 /// The filter catalogue. Its current values are the SearchFilterValues it derives from; they
 /// change only by Reset, LoadById and direct assignment, and reach the table only through
-/// AppendCurrent or UpdateRow. Every change to the table is written to filters.tbl at once.
-/// Sizes are kept as 32-bit signed numbers in the file. One thread per object.
+/// AppendCurrent or UpdateRow. Every change to the table is written to filters.tbl at once,
+/// applied onto the rows the file holds at that moment (see RowEdits), so filters other programs
+/// added meanwhile stay and show. Sizes are kept as 32-bit signed numbers in the file. One thread
+/// per object.
 class TSearchFilters : public SearchFilterValues {
 public:
     /// Name, ID and description text of a stored filter.
@@ -26,6 +30,9 @@ public:
         std::int32_t id = -1;
         std::string text;
     };
+
+    /// The table file in the Database folder.
+    static constexpr std::string_view kFileName = "filters.tbl";
 
     /// Resets the current values (dates and times from `clock`) and loads filters.tbl from the
     /// Database folder. A file that cannot be read is moved aside; see LoadProblem.
@@ -37,6 +44,9 @@ public:
 
     /// Empty when filters.tbl was read or did not exist; otherwise what was wrong with it.
     const std::string& LoadProblem() const { return loadProblem_; }
+    /// Reads filters.tbl again, so that filters other programs wrote meanwhile show; the current
+    /// values stay as they are. Gives LoadProblem.
+    const std::string& Reload();
 
     /// Number of stored filters.
     int Count() const;
@@ -44,11 +54,13 @@ public:
     /// in bytes, no attributes, empty name, every date and time "now" from the clock; ID stays.
     void Reset();
 
-    /// Appends the current values as a new row, makes its ID the current ID and writes the file.
-    /// A size outside the 32-bit signed range is refused with an error and nothing changes.
+    /// Appends the current values as a new row, makes its ID the current ID and writes the file;
+    /// the ID is one the file has never issued. A size outside the 32-bit signed range is refused
+    /// with an error and nothing changes.
     RowChange AppendCurrent();
     /// Writes the current values into the row with `id` and writes the file. An ID that is not
-    /// stored changes nothing (`found` false); sizes as for AppendCurrent.
+    /// stored (here, or in the file any more) changes nothing (`found` false); sizes as for
+    /// AppendCurrent.
     RowChange UpdateRow(std::int32_t id);
     /// Deletes the row with `id` and writes the file; an ID that is not stored changes nothing
     /// (`found` false).
@@ -79,6 +91,7 @@ private:
 
     std::function<TDateTime()> clock_;
     CatalogTable table_;
+    RowEdits edits_{table_};
     std::string loadProblem_;
 };
 

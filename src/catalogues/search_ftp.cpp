@@ -16,7 +16,7 @@ std::optional<TSearchFTP::Server> serverOf(const std::optional<LogonRow>& row) {
 
 } // namespace
 
-TSearchFTP::TSearchFTP() : table_("ftpservers.tbl", kColumns) {}
+TSearchFTP::TSearchFTP() : table_(kFileName, kColumns) {}
 
 RowChange TSearchFTP::Add(const std::string& host, const std::string& user,
                           const std::string& password) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ferrisk {
 
@@ -15,7 +16,9 @@ namespace ferrisk {
 inline constexpr char DefaultAnonymousPassword[] = "ferrisk@example.com";
 
 /// FTP servers, kept in ID order. Every change is written to ftpservers.tbl at once, with mode
-/// 0600 because the passwords are stored in plain text. One thread per object.
+/// 0600 because the passwords are stored in plain text, and applied onto the rows the file holds
+/// at that moment (see RowEdits): a server another program added keeps its row and its ID, so a
+/// configuration listing it by ID still finds it. One thread per object.
 class TSearchFTP {
 public:
     /// One stored server.
@@ -26,6 +29,9 @@ public:
         std::string password;
     };
 
+    /// The table file in the Database folder.
+    static constexpr std::string_view kFileName = "ftpservers.tbl";
+
     /// Sets up the table and loads ftpservers.tbl from the Database folder when it exists.
     TSearchFTP();
     TSearchFTP(const TSearchFTP&) = delete;
@@ -35,6 +41,9 @@ public:
 
     /// Empty when ftpservers.tbl was read or did not exist; otherwise what was wrong with it.
     const std::string& LoadProblem() const { return table_.LoadProblem(); }
+    /// Reads ftpservers.tbl again, so that rows other programs wrote meanwhile show; gives
+    /// LoadProblem.
+    const std::string& Reload() { return table_.Reload(); }
 
     /// Number of stored servers.
     int Count() const { return table_.Count(); }

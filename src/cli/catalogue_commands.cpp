@@ -5,9 +5,11 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/catalogue_table_setup.h"
 #include "catalogues/config.h"
+#include "catalogues/data_folder.h"
 #include "catalogues/network_passwords.h"
 #include "catalogues/search_filters.h"
 #include "catalogues/search_ftp.h"
+#include "catalogues/table_file_lock.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "engine/host_names.h"
@@ -181,6 +183,16 @@ std::string filterNameById(TSearchFilters& filters, std::int32_t id) {
     return {};
 }
 
+// One text of every stored row of a log-on catalogue (credentials, FTP servers), in ID order.
+template <typename Catalogue, typename Text>
+std::vector<std::string> storedTexts(Catalogue& catalogue, Text text) {
+    std::vector<std::string> texts;
+    for (int n = 1; n <= catalogue.Count(); ++n)
+        if (const auto row = catalogue.GetByRecNo(n))
+            texts.push_back(text(*row));
+    return texts;
+}
+
 // A command's operands after the subcommand: exactly `count` of them.
 bool operandsAre(const ParsedArgs& args, std::size_t count, const std::string& what,
                  int& exitCode) {
@@ -188,6 +200,32 @@ bool operandsAre(const ParsedArgs& args, std::size_t count, const std::string& w
         return true;
     exitCode = Fail(what);
     return false;
+}
+
+void reportLoadProblem(const std::string& problem) {
+    if (!problem.empty())
+        std::cerr << "ferrisk-cli: " << problem << "\n";
+}
+
+// A command that changes a catalogue holds its table file (TableFileLock) from reading the rows to
+// writing them, so that its checks (a name already stored, the row to delete) hold for the rows
+// its change goes onto, and another ferrisk-cli or the desktop waits for it instead of adding a
+// twin. Listing takes no lock.
+void lockUnlessListing(std::optional<TableFileLock>& lock, const std::string& command,
+                       std::string_view tableFile) {
+    if (command != "list")
+        lock.emplace(TableFilePath(tableFile));
+}
+
+// The end of a command that changed a catalogue: a damaged table file found when the change read
+// it again is reported; a failed write or a row gone meanwhile fails the command.
+int changeMade(const RowChange& change, const std::string& whatWasGone) {
+    reportLoadProblem(change.fileProblem);
+    if (!change.write.ok())
+        return Fail(change.write.message());
+    if (!change.found)
+        return Fail(whatWasGone);
+    return kExitFound;
 }
 
 // --- config --------------------------------------------------------------------------------
@@ -457,9 +495,8 @@ int filterAdd(TSearchFilters& filters, const ParsedArgs& args) {
     filters.Attributes.SetFlag(TSearchFilterFileAttr::Archive, args.Has("archive"));
     filters.Attributes.SetFlag(TSearchFilterFileAttr::Hidden, args.Has("hidden"));
     filters.Attributes.SetFlag(TSearchFilterFileAttr::System, args.Has("system"));
-    const RowChange change = filters.AppendCurrent();
-    if (!change.ok())
-        return Fail(change.write.message());
+    if (const int code = changeMade(filters.AppendCurrent(), ""); code != kExitFound)
+        return code;
     std::cout << filters.FILTER_NAME << '\t' << TSearchFilters::DescriptionOf(filters) << '\n';
     return kExitFound;
 }
@@ -500,11 +537,6 @@ Subcommand parseSubcommand(int argc, char** argv, std::span<const OptionDef> kno
     return sub;
 }
 
-void reportLoadProblem(const std::string& problem) {
-    if (!problem.empty())
-        std::cerr << "ferrisk-cli: " << problem << "\n";
-}
-
 } // namespace
 
 int RunConfigCommand(int argc, char** argv) {
@@ -540,6 +572,7 @@ int RunConfigCommand(int argc, char** argv) {
     if (sub.name == "save") {
         if (!operandsAre(args, 1, "config save needs the name of a configuration", exitCode))
             return exitCode;
+        const TableFileLock fileLock(TableFilePath(TConfig::kFileName));
         TConfig config(ConfigRole::Main);
         reportLoadProblem(config.LoadProblem());
         return configSave(config, args);
@@ -547,6 +580,7 @@ int RunConfigCommand(int argc, char** argv) {
     if (sub.name == "default") {
         if (!operandsAre(args, 1, "config default needs the name of a configuration", exitCode))
             return exitCode;
+        const TableFileLock fileLock(TableFilePath(TConfig::kFileName));
         TConfig config(ConfigRole::Main);
         reportLoadProblem(config.LoadProblem());
         const std::int32_t id = config.FindIdByName(args.operands[0]);
@@ -573,6 +607,8 @@ int RunFilterCommand(int argc, char** argv) {
         return sub.exitCode;
     const ParsedArgs& args = *sub.args;
     int exitCode = kExitFound;
+    std::optional<TableFileLock> fileLock;
+    lockUnlessListing(fileLock, sub.name, TSearchFilters::kFileName);
     TSearchFilters filters;
     reportLoadProblem(filters.LoadProblem());
     if (sub.name == "list") {
@@ -596,10 +632,8 @@ int RunFilterCommand(int argc, char** argv) {
             return Fail("no stored filter is named '" + args.operands[0] + "'");
         // Configurations that have it as their active filter keep its ID; they then run
         // without a filter.
-        const RowChange change = filters.DeleteRow(id);
-        if (!change.ok())
-            return Fail(change.write.message());
-        return kExitFound;
+        return changeMade(filters.DeleteRow(id),
+                          "no stored filter is named '" + args.operands[0] + "'");
     }
     return Fail("unknown filter command '" + sub.name + "' (see ferrisk-cli filter --help)");
 }
@@ -612,6 +646,10 @@ int RunCredentialCommand(int argc, char** argv) {
         return sub.exitCode;
     const ParsedArgs& args = *sub.args;
     int exitCode = kExitFound;
+    // `add` takes the lock once the password is read: a terminal may keep it waiting.
+    std::optional<TableFileLock> fileLock;
+    if (sub.name != "add")
+        lockUnlessListing(fileLock, sub.name, TNetworkPasswords::kFileName);
     TNetworkPasswords passwords;
     reportLoadProblem(passwords.LoadProblem());
     if (sub.name == "list") {
@@ -628,27 +666,26 @@ int RunCredentialCommand(int argc, char** argv) {
         AccountInput input;
         input.resource = args.operands[0];
         input.user = args.Value("user").value_or("");
-        std::vector<std::string> listed;
-        for (int n = 1; n <= passwords.Count(); ++n)
-            if (const auto entry = passwords.GetByRecNo(n))
-                listed.push_back(entry->computer);
+        const auto listed = [&passwords] {
+            return storedTexts(passwords, [](const auto& entry) { return entry.computer; });
+        };
         // The checks before the password as far as they can be made without it, so that
         // nobody types a password for an entry that is refused anyway.
         AccountInput withoutPassword = input;
         withoutPassword.password = withoutPassword.confirmation = "-";
-        if (auto problem = AccountProblem(withoutPassword, listed, true))
+        if (auto problem = AccountProblem(withoutPassword, listed(), true))
             return Refuse(*problem);
         std::string error;
         if (!ReadSecret(args.Value("password-file").value_or(""), true, input.password,
                         input.confirmation, error))
             return Fail(error);
-        if (auto problem = AccountProblem(input, listed, true))
+        // Checked again on the rows stored now, with the file held until the row is written.
+        fileLock.emplace(TableFilePath(TNetworkPasswords::kFileName));
+        reportLoadProblem(passwords.Reload());
+        if (auto problem = AccountProblem(input, listed(), true))
             return Refuse(*problem);
-        const RowChange change =
-            passwords.Add(AccountResourceName(input.resource), input.user, input.password);
-        if (!change.ok())
-            return Fail(change.write.message());
-        return kExitFound;
+        return changeMade(
+            passwords.Add(AccountResourceName(input.resource), input.user, input.password), "");
     }
     if (sub.name == "delete") {
         if (!operandsAre(args, 1, "credential delete needs a resource", exitCode))
@@ -656,10 +693,8 @@ int RunCredentialCommand(int argc, char** argv) {
         const auto entry = passwords.FindByComputer(AccountResourceName(args.operands[0]));
         if (!entry)
             return Fail("no credential is stored for '" + args.operands[0] + "'");
-        const RowChange change = passwords.Delete(entry->id);
-        if (!change.ok())
-            return Fail(change.write.message());
-        return kExitFound;
+        return changeMade(passwords.Delete(entry->id),
+                          "no credential is stored for '" + args.operands[0] + "'");
     }
     return Fail("unknown credential command '" + sub.name +
                 "' (see ferrisk-cli credential --help)");
@@ -676,6 +711,10 @@ int RunFtpServerCommand(int argc, char** argv) {
         return sub.exitCode;
     const ParsedArgs& args = *sub.args;
     int exitCode = kExitFound;
+    // `add` takes the lock once the password is read: a terminal may keep it waiting.
+    std::optional<TableFileLock> fileLock;
+    if (sub.name != "add")
+        lockUnlessListing(fileLock, sub.name, TSearchFTP::kFileName);
     TSearchFTP servers;
     reportLoadProblem(servers.LoadProblem());
     if (sub.name == "list") {
@@ -691,11 +730,10 @@ int RunFtpServerCommand(int argc, char** argv) {
             return exitCode;
         if (args.Has("anonymous") && (args.Has("user") || args.Has("password-file")))
             return Fail("--anonymous goes without --user and --password-file");
-        std::vector<std::string> hosts;
-        for (int n = 1; n <= servers.Count(); ++n)
-            if (const auto server = servers.GetByRecNo(n))
-                hosts.push_back(server->host);
-        if (auto problem = FtpServerProblem(args.operands[0], hosts, true))
+        const auto hosts = [&servers] {
+            return storedTexts(servers, [](const auto& server) { return server.host; });
+        };
+        if (auto problem = FtpServerProblem(args.operands[0], hosts(), true))
             return Refuse(*problem);
         std::string user = "anonymous";
         std::string password = DefaultAnonymousPassword;
@@ -706,10 +744,15 @@ int RunFtpServerCommand(int argc, char** argv) {
                             error))
                 return Fail(error);
         }
+        // Checked again on the rows stored now, with the file held until the row is written.
+        fileLock.emplace(TableFilePath(TSearchFTP::kFileName));
+        reportLoadProblem(servers.Reload());
+        if (auto problem = FtpServerProblem(args.operands[0], hosts(), true))
+            return Refuse(*problem);
         const RowChange change =
             servers.Add(FtpHostWithoutScheme(args.operands[0]), user, password);
-        if (!change.ok())
-            return Fail(change.write.message());
+        if (const int code = changeMade(change, ""); code != kExitFound)
+            return code;
         std::cout << change.id << '\t' << FtpHostWithoutScheme(args.operands[0]) << '\t' << user
                   << '\n';
         return kExitFound;
@@ -727,10 +770,7 @@ int RunFtpServerCommand(int argc, char** argv) {
         if (!server)
             return Fail("no stored FTP server is '" + typed + "'");
         // Configurations that list the server drop it the next time they are edited.
-        const RowChange change = servers.Delete(server->id);
-        if (!change.ok())
-            return Fail(change.write.message());
-        return kExitFound;
+        return changeMade(servers.Delete(server->id), "no stored FTP server is '" + typed + "'");
     }
     return Fail("unknown ftp-server command '" + sub.name +
                 "' (see ferrisk-cli ftp-server --help)");

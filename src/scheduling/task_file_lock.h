@@ -3,27 +3,17 @@
 // table it read a moment before.
 #pragma once
 
-#include <string>
+#include "catalogues/table_file_lock.h"
 
 namespace ferrisk {
 
-/// An exclusive lock on "tasks.tbl.lock" in the Database folder, held from construction (which
-/// waits for another holder to let go) until destruction. Whoever reads "tasks.tbl" in order to
-/// change it holds the lock from the read to the write. When the lock file cannot be opened the
-/// object holds nothing and the caller goes on unguarded, as before the lock existed.
-class TaskFileLock {
+/// The lock of "tasks.tbl" in the Database folder ("tasks.tbl.lock"), held from construction
+/// (which waits for another holder to let go) until destruction. Whoever reads "tasks.tbl" in
+/// order to change it holds the lock from the read to the write. When the lock file cannot be
+/// opened the object holds nothing and the caller goes on unguarded, as before the lock existed.
+class TaskFileLock : public TableFileLock {
 public:
     TaskFileLock();
-    ~TaskFileLock();
-    TaskFileLock(const TaskFileLock&) = delete;
-    TaskFileLock& operator=(const TaskFileLock&) = delete;
-
-    bool Held() const { return fd_ >= 0; }
-    /// Lets go early (the destructor then does nothing).
-    void Release();
-
-private:
-    int fd_ = -1;
 };
 
 } // namespace ferrisk

@@ -20,17 +20,6 @@ expect_refusal() {
     fi
 }
 
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAIL: $name"
-        failures=$((failures + 1))
-    fi
-}
-
 printf 's3cret-Pa55\n' >"$WORK/password"
 : >"$WORK/empty"
 chmod 600 "$WORK/password" "$WORK/empty"

@@ -35,6 +35,18 @@ expect_output() {
     fi
 }
 
+# check NAME COMMAND...: runs COMMAND and counts a failure when it fails.
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name"
+        failures=$((failures + 1))
+    fi
+}
+
 finish() {
     if [[ $failures -gt 0 ]]; then
         echo "$failures failed"

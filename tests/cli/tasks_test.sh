@@ -20,18 +20,6 @@ expect_refusal() {
     fi
 }
 
-# check NAME CONDITION...: a plain test.
-check() {
-    local name=$1
-    shift
-    if "$@"; then
-        echo "ok: $name"
-    else
-        echo "FAIL: $name"
-        failures=$((failures + 1))
-    fi
-}
-
 # The Filename column of a results file, sorted, with $WORK as ROOT.
 results_of() {
     sed -n 's/^"[0-9]*","\([^"]*\)".*/\1/p' "$1" | sed "s|$WORK|ROOT|" | sort
