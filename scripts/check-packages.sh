@@ -31,7 +31,7 @@ done
 echo "== lintian"
 status=0
 lintian --fail-on error "${debs[@]}" >"$build/packages/lintian.log" 2>&1 || status=$?
-grep -v "root privileges" "$build/packages/lintian.log" || true
+grep -v "root privileges" "$build/packages/lintian.log" || echo "lintian: nothing to report"
 [[ $status -eq 0 ]] || { echo "lintian found errors" >&2; exit 1; }
 
 remove() {

@@ -78,11 +78,18 @@ files_in_place() {
 }
 check "every file in its place" files_in_place
 
-# The helper is a private part of Ferrisk, no command; and no test program is installed.
+# The helper is a private part of Ferrisk, no command; and no test program is installed. In a
+# prefix of its own, bin/ holds nothing else; in /usr, the packages put nothing else there.
 only_the_programs_are_commands() {
     local -a expected=(ferrisk-cli)
     [[ $GUI == ON ]] && expected=(ferrisk ferrisk-cli)
-    same "${expected[*]}" bash -c 'cd "$1/bin" && ls | sort | tr "\n" " " | sed "s/ $//"' _ "$PREFIX"
+    if [[ $PREFIX != /usr ]]; then
+        same "${expected[*]}" bash -c 'ls "$1/bin" | sort | tr "\n" " " | sed "s/ $//"' _ "$PREFIX"
+    else
+        [[ ! -e /usr/bin/ferrisk-smb ]] || { echo "/usr/bin/ferrisk-smb"; return 1; }
+        same "${expected[*]}" bash -c 'dpkg-query -L "$@" | sed -n "s|^/usr/bin/||p" | sort |
+            tr "\n" " " | sed "s/ $//"' _ "${expected[@]}"
+    fi
 }
 check "bin holds the programs only, not ferrisk-smb nor tests" only_the_programs_are_commands
 
