@@ -143,6 +143,11 @@ def parse_help(text, program):
             current = None
         elif line.startswith(" ") and groups and re.match(r"\s+-", line) and column:
             tag, desc = line[:column].strip(), line[column:].strip()
+            if line[column - 1:column] not in ("", " "):
+                # The option runs past the description column: its description, if any,
+                # follows after two blanks.
+                tag, _, desc = line.strip().partition("  ")
+                desc = desc.strip()
             current = [tag, [desc] if desc else []]
             groups[-1][1].append(current)
         elif line.startswith(" ") and current is not None:

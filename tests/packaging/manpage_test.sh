@@ -32,6 +32,7 @@ Searches below each TARGET, such as \\HOST\SHARE\folder or
 Matching:
   -m, --mask TEXT          file masks (default "*.*")
       --password-file FILE read the password from FILE
+      --a-very-long-option-name  that runs past the column
   -o, --output FORMAT      path (default): one name per line;
                            tsv: name and size;
                            json: one object per file
@@ -115,6 +116,8 @@ expect "backslashes of share paths stay" \
 expect "option groups become subsections" "Matching"
 expect "an option whose description follows one blank is split there" \
     "--password-file FILE" "read the password from FILE"
+expect "an option longer than the description column keeps its whole name" \
+    "--a-very-long-option-name" "that runs past the column"
 expect "a description line after a \";\" starts a line of its own" \
     "path (default): one name per line;" "tsv: name and size;" "json: one object per file"
 expect "a description line that starts with a dot stays text" \
