@@ -16,6 +16,13 @@
 
 namespace ferrisk {
 
+/// How filter descriptions write dates and times: "dd/mm/yyyy" and "hh:mm:ss" unless the caller
+/// gives the formats of the user's locale (the desktop does).
+struct FilterDateTimeTexts {
+    std::function<std::string(TDateTime)> date = FormatDateDMY;
+    std::function<std::string(TDateTime)> time = FormatTimeHMS;
+};
+
 /// The filter catalogue. Its current values are the SearchFilterValues it derives from; they
 /// change only by Reset, LoadById and direct assignment, and reach the table only through
 /// AppendCurrent or UpdateRow. Every change to the table is written to filters.tbl at once,
@@ -70,14 +77,18 @@ public:
     /// no row has that ID (for example an active filter deleted in the filters window).
     bool LoadById(std::int32_t id);
 
+    /// How descriptions write dates and times.
+    using DateTimeTexts = FilterDateTimeTexts;
+
     /// Name, ID and description of the filter at record number `n` (1-based, ID order); nothing
     /// when there is no such row. The current values are not changed.
-    std::optional<Description> Describe(int n);
+    std::optional<Description> Describe(int n, const DateTimeTexts& texts = {});
 
     /// The description text of a set of filter values: each condition that is on, in the order
-    /// date, time, size, attributes, joined with ", "; empty when no condition is on. Dates are
-    /// "dd/mm/yyyy", times "hh:mm:ss", sizes decimal numbers with their unit name.
-    static std::string DescriptionOf(const SearchFilterValues& values);
+    /// date, time, size, attributes, joined with ", "; empty when no condition is on. Dates and
+    /// times as `texts` writes them, sizes decimal numbers with their unit name.
+    static std::string DescriptionOf(const SearchFilterValues& values,
+                                     const DateTimeTexts& texts = {});
 
     /// Sets `text` to "B", "KB", "MB" or "GB" for the unit index 0 to 3; any other index leaves
     /// `text` as it was.

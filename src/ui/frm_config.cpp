@@ -14,6 +14,7 @@
 #include "ui/frm_network_tree_view.h"
 #include "ui/message_boxes.h"
 #include "ui/network_tree_drop.h"
+#include "ui/qt_date_time.h"
 #include "ui/qt_strings.h"
 #include "ui/resource_lookup.h"
 
@@ -65,7 +66,7 @@ QString rangeText(const QStringList& parts) {
 
 std::optional<TSearchFilters::Description> describeById(TSearchFilters& filters, std::int32_t id) {
     for (int n = 1; n <= filters.Count(); ++n)
-        if (auto d = filters.Describe(n); d && d->id == id)
+        if (auto d = filters.Describe(n, LocaleFilterTexts()); d && d->id == id)
             return d;
     return std::nullopt;
 }
@@ -379,7 +380,7 @@ void TfrmConfig::fill() {
     }
 
     for (int n = 1; n <= config_.Filters.Count(); ++n) {
-        if (auto d = config_.Filters.Describe(n)) {
+        if (auto d = config_.Filters.Describe(n, LocaleFilterTexts())) {
             auto* row = new QTreeWidgetItem(lvFilters_);
             row->setText(0, Qs(d->name));
             row->setText(1, Qs(d->text));

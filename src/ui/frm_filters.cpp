@@ -6,6 +6,7 @@
 #include "ui/drop_list_view.h"
 #include "ui/frm_filter.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_date_time.h"
 #include "ui/qt_strings.h"
 
 #include <QDialogButtonBox>
@@ -34,7 +35,7 @@ TfrmFilters::TfrmFilters(TSearchFilters& filters, const DialogContext& context, 
     lvFilters_->setHeaderLabels({"Filter", QString()});
     lvFilters_->header()->resizeSection(0, 160);
     for (int n = 1; n <= filters_.Count(); ++n) {
-        if (auto d = filters_.Describe(n))
+        if (auto d = filters_.Describe(n, LocaleFilterTexts()))
             setRow(new QTreeWidgetItem(lvFilters_), d->id);
     }
     if (lvFilters_->topLevelItemCount() > 0)
@@ -78,7 +79,7 @@ TfrmFilters::TfrmFilters(TSearchFilters& filters, const DialogContext& context, 
 
 void TfrmFilters::setRow(QTreeWidgetItem* row, std::int32_t id) {
     for (int n = 1; n <= filters_.Count(); ++n) {
-        auto d = filters_.Describe(n);
+        auto d = filters_.Describe(n, LocaleFilterTexts());
         if (d && d->id == id) {
             row->setText(0, Qs(d->name));
             row->setText(1, Qs(d->text));
