@@ -2,6 +2,7 @@
 #include "ui/frm_ftp_progress.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,8 +67,18 @@ void TfrmFtpProgress::started(const QString& url, std::int64_t maximum) {
     bar_->setRange(0, static_cast<int>(maximum >> shift_));
     bar_->setValue(0);
     address_->setText(url);
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    // Centred on the main window as it lies on the screen: the parent may be a widget inside it
+    // (whose geometry counts from its own parent) or a dialog over it.
+    if (QWidget* main = parentWidget()) {
+        layout()->activate(); // the size the window shows with
+        (void)winId();        // and its frame, once the system window exists
+        main = main->window();
+        while (main->parentWidget())
+            main = main->parentWidget()->window();
+        QRect frame = frameGeometry();
+        frame.moveCenter(main->frameGeometry().center());
+        move(frame.topLeft());
+    }
     show();
 }
 

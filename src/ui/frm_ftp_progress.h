@@ -18,7 +18,8 @@ namespace ferrisk {
 class TfrmFtpProgress : public QDialog, public DownloadProgress {
     Q_OBJECT
 public:
-    /// A tool window centred on `parent` when it is shown.
+    /// A tool window centred, when it is shown, on the main window that `parent` lies in (or
+    /// that the window of `parent` belongs to).
     explicit TfrmFtpProgress(QWidget* parent = nullptr);
 
     // DownloadProgress: callable from the download's thread; the window changes on its own.

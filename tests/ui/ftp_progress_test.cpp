@@ -3,6 +3,7 @@
 #include "ui/frm_ftp_progress.h"
 #include "ui/ui_test_support.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +55,42 @@ private slots:
         window.SetPosition(std::int64_t(1) << 39);
         QTRY_VERIFY_WITH_TIMEOUT(window.Bar().value() > 0, 5000);
         QCOMPARE(window.Bar().value() * 2, window.Bar().maximum());
+    }
+
+    // The window is centred on the main window as it lies on the screen, whether it is opened
+    // from a widget inside the main window (the results grid) or from a dialog over it (the task
+    // results window).
+    void centredOnTheMainWindow_data() {
+        QTest::addColumn<bool>("fromDialog");
+        QTest::newRow("widget inside the main window") << false;
+        QTest::newRow("dialog over the main window") << true;
+    }
+    void centredOnTheMainWindow() {
+        QFETCH(bool, fromDialog);
+        QWidget main;
+        main.setGeometry(340, 260, 800, 600);
+        auto* panel = new QWidget(&main);
+        panel->setGeometry(500, 380, 280, 200); // far from the window's centre
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QDialog over(&main);
+        over.setGeometry(40, 30, 300, 200);
+        auto* inside = new QWidget(&over);
+        inside->setGeometry(250, 150, 40, 40);
+        QWidget* owner = panel;
+        if (fromDialog) {
+            over.show();
+            owner = inside;
+        }
+        TfrmFtpProgress window(owner);
+        window.Start("ftp://host/file", 10);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
+        const QPoint offset = window.frameGeometry().center() - main.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QString("off the main window's centre by %1,%2")
+                                .arg(offset.x())
+                                .arg(offset.y())));
+        window.Finish();
     }
 };
 
