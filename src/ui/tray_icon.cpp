@@ -1,6 +1,7 @@
 // TrayIcon: notification-area icon, its animation and its menu.
 #include "ui/tray_icon.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -73,13 +74,24 @@ void TrayIcon::Add() {
         return;
     icon_ = new QSystemTrayIcon(Image(1), this);
     icon_->setToolTip(tip_);
-    icon_->setContextMenu(menu_);
+    // The menu is opened here rather than handed to the icon, so that nothing but the menu
+    // comes up on a right click: the main window keeps its place in the stacking order.
     connect(icon_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    emit showRequested();
-            });
+            [this](QSystemTrayIcon::ActivationReason reason) { Activate(reason, QCursor::pos()); });
     icon_->show();
+}
+
+void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason, const QPoint& at) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        emit showRequested();
+        break;
+    case QSystemTrayIcon::Context:
+        menu_->popup(at);
+        break;
+    default:
+        break;
+    }
 }
 
 void TrayIcon::Remove() {
@@ -89,6 +101,12 @@ void TrayIcon::Remove() {
         delete icon_;
         icon_ = nullptr;
     }
+}
+
+void TrayIcon::Notify(const QString& title, const QString& text) {
+    lastNotification_ = title + "\n" + text;
+    if (icon_)
+        icon_->showMessage(title, text, Image(1));
 }
 
 bool TrayIcon::Shown() const {

@@ -1,16 +1,17 @@
 // TrayIcon: the icon of Ferrisk in the notification area: image 1 and the tip "Ferrisk" when idle,
 // images 2 to 9 in turn every 200 ms with the tip "Ferrisk - Searching..." while the main
-// window's search runs, and a menu with "&Show" and "E&xit". On a desktop without a notification
-// area nothing is shown, but the frame and tip are kept all the same.
+// window's search runs, and a menu with "&Show" and "E&xit" on the right button. On a desktop
+// without a notification area nothing is shown, but the frame and tip are kept all the same.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QVector>
 
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 
 namespace ferrisk {
@@ -32,6 +33,10 @@ public:
     void Remove();
     /// True while the icon is in the notification area.
     bool Shown() const;
+    /// A click on the icon: a double click asks for the main window (showRequested); the right
+    /// button opens the menu at `at` and leaves every window as it is (the main window is shown
+    /// only by "&Show"); other clicks do nothing.
+    void Activate(QSystemTrayIcon::ActivationReason reason, const QPoint& at);
 
     /// Starts the animation timer (TrayIconAnimTimer).
     void StartAnimation();
@@ -40,6 +45,11 @@ public:
     /// One animation step: the frame goes 2, 3, ... 9, 2, ... and the tip becomes
     /// "Ferrisk - Searching...".
     void Step();
+
+    /// A notification from the icon (a balloon), shown when the desktop has a notification
+    /// area; the last one is kept for tests either way.
+    void Notify(const QString& title, const QString& text);
+    QString LastNotification() const { return lastNotification_; }
 
     /// TrayFrame: the image shown while animating (1 after start-up).
     int TrayFrame() const { return frame_; }
@@ -65,6 +75,7 @@ private:
     int frame_ = 1;
     int shownImage_ = 1;
     QString tip_ = "Ferrisk";
+    QString lastNotification_;
 };
 
 } // namespace ferrisk

@@ -5,11 +5,13 @@
 #include "ui/ui_test_support.h"
 #include "ui/window_placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace ferrisk;
@@ -58,6 +60,55 @@ private slots:
         for (QAction* a : tray.Menu()->actions())
             captions << a->text();
         QCOMPARE(captions, QStringList({"&Show", "E&xit"}));
+    }
+
+    // The right button opens the menu where it was pressed and nothing else: a hidden main
+    // window stays hidden, and one behind another window stays behind it. The double click and
+    // "&Show" bring it.
+    void rightButtonOpensOnlyTheMenu_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("hidden main window") << false;
+        QTest::newRow("main window behind another") << true;
+    }
+    void rightButtonOpensOnlyTheMenu() {
+        QFETCH(bool, shown);
+        ScriptedPrompts prompts;
+        auto window = StartWindow(prompts);
+        QVERIFY(window);
+        if (shown) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        TrayIcon& tray = *window->Tray();
+        QSignalSpy showRequests(&tray, &TrayIcon::showRequested);
+
+        tray.Activate(QSystemTrayIcon::Context, QPoint(120, 90));
+        QTRY_VERIFY(tray.Menu()->isVisible());
+        QCOMPARE(tray.Menu()->pos(), QPoint(120, 90));
+        QCOMPARE(showRequests.count(), 0);
+        QCOMPARE(window->isVisible(), shown);
+        tray.Menu()->hide();
+        QCOMPARE(QApplication::activeWindow(), &other);
+        QCOMPARE(window->isVisible(), shown);
+
+        // "&Show" from the menu shows and activates the main window.
+        tray.Activate(QSystemTrayIcon::Context, QPoint(120, 90));
+        QTRY_VERIFY(tray.Menu()->isVisible());
+        tray.Menu()->actions().at(0)->trigger();
+        tray.Menu()->hide();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.get()));
+        QCOMPARE(showRequests.count(), 1);
+
+        // A double click asks for the window too; other clicks do nothing.
+        tray.Activate(QSystemTrayIcon::Trigger, QPoint(120, 90));
+        tray.Activate(QSystemTrayIcon::MiddleClick, QPoint(120, 90));
+        QCOMPARE(showRequests.count(), 1);
+        tray.Activate(QSystemTrayIcon::DoubleClick, QPoint(120, 90));
+        QCOMPARE(showRequests.count(), 2);
     }
 
     void placementRoundTrip() {
