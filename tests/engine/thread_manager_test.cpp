@@ -354,13 +354,33 @@ TEST_F(Coordinator, SpecialFilesAreNeverOpenedForTheirContent) {
 }
 
 TEST_F(Coordinator, UnreadableFoldersAreSkipped) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
-    file("open/a.txt");
-    file("closed/b.txt");
-    fs::permissions(at("closed"), fs::perms::none);
-    EXPECT_EQ(searchTree("*.txt"), (std::vector<std::string>{at("open/a.txt")}));
-    fs::permissions(at("closed"), fs::perms::owner_all);
+    // The tree lies where any user may enter, so that a walk as nobody can reach it.
+    const test::TempDir shared(test::TempDir::Access::OpenToAll);
+    shared.write("tree/open/a.txt", "x");
+    shared.write("tree/closed/b.txt", "x");
+    const std::string top = (shared.path() / "tree").string();
+    fs::permissions(top + "/closed", fs::perms::none);
+    request.masks = {"*.txt"};
+    request.onlySelected = true;
+    request.selectedResources = {top};
+    auto walk = [&] {
+        TThreadManager manager(dispatcher);
+        std::string names;
+        for (const std::string& name : run(manager))
+            names += name + "\n";
+        return names;
+    };
+    std::string found;
+    if (::geteuid() == 0) {
+        // Root reads every folder whatever its permission bits: the walk runs in a child
+        // process as the user nobody.
+        const test::ChildOutcome child = test::RunAsNobody(walk);
+        ASSERT_TRUE(child.ran) << child.output;
+        found = child.output;
+    } else {
+        found = walk();
+    }
+    EXPECT_EQ(found, top + "/open/a.txt\n");
 }
 
 /// A share with one folder: a small file that holds the text and a long file whose bytes come

@@ -1,18 +1,33 @@
 // Helpers shared by the unit tests: temporary folders and environment guards.
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ferrisk::test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ferrisk-test-XXXXXX").string();
+TempDir::TempDir(Access access) {
+    const std::filesystem::path base =
+        access == Access::OpenToAll ? "/tmp" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "ferrisk-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    if (access == Access::OpenToAll)
+        std::filesystem::permissions(path_,
+                                     std::filesystem::perms::owner_all |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
 }
 
 TempDir::~TempDir() {
@@ -58,6 +73,62 @@ std::string readFile(const std::filesystem::path& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
+    constexpr uid_t kNobody = 65534;
+    ChildOutcome outcome;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        outcome.output = "pipe failed";
+        return outcome;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        outcome.output = "fork failed";
+        return outcome;
+    }
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string text;
+        int code = 0;
+        if (::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+            ::setuid(kNobody) != 0) {
+            text = std::string("cannot become nobody: ") + std::strerror(errno);
+            code = 1;
+        } else {
+            try {
+                text = body();
+            } catch (const std::exception& e) {
+                text = std::string("the body threw: ") + e.what();
+                code = 1;
+            }
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(code);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        outcome.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome;
 }
 
 std::filesystem::path fixture(const std::string& name) {

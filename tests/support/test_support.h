@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,12 @@ namespace ferrisk::test {
 /// A fresh folder below the system's temporary folder, removed with everything in it on destruction.
 class TempDir {
 public:
-    TempDir();
+    /// Private: mode 0700 below the temporary folder. OpenToAll: mode 0755 below /tmp, for a test
+    /// whose child process runs as another user (the usual temporary folder and the checkout may
+    /// lie in folders only their owner can enter).
+    enum class Access { Private, OpenToAll };
+
+    explicit TempDir(Access access = Access::Private);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -37,6 +43,17 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+/// What a child process started by RunAsNobody gave back.
+struct ChildOutcome {
+    bool ran = false;   ///< the child became nobody, ran the body and ended normally
+    std::string output; ///< the text the body returned, or why the child did not run it
+};
+
+/// Runs `body` in a forked child process whose user and group are nobody (65534), as a root test
+/// needs to see what an ordinary user sees (root reads every folder whatever its permission
+/// bits). The child works in "/" and must touch only what nobody can reach. Root only.
+ChildOutcome RunAsNobody(const std::function<std::string()>& body);
 
 /// Reads a whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
