@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace ferrisk {
@@ -75,58 +76,85 @@ class RecordReader {
 public:
     explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
 
-    // The next record, false at the end of the bytes.
+    // The next record, false at the end of the bytes. The record's fields (and their texts'
+    // storage) are reused from one record to the next.
     bool next(CsvRecord& record) {
-        record.fields.clear();
-        record.line = line_;
-        CsvField field;
-        bool inQuotes = false, fieldStarted = false;
-        auto endField = [&] {
-            record.fields.push_back(std::move(field));
-            field = CsvField{};
-            fieldStarted = false;
+        std::vector<CsvField>& fields = record.fields;
+        std::size_t used = 0;
+        bool open = false; // a field of this record is being read
+        auto startField = [&]() -> CsvField& {
+            if (used == fields.size())
+                fields.emplace_back();
+            CsvField& f = fields[used++];
+            f.text.clear();
+            f.quoted = false;
+            open = true;
+            return f;
         };
-        while (pos_ < bytes_.size()) {
-            const char c = bytes_[pos_++];
-            if (inQuotes) {
-                if (c == '"') {
-                    if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
-                        field.text += '"';
-                        ++pos_;
-                    } else {
-                        inQuotes = false;
-                    }
-                } else {
-                    if (c == '\n')
-                        ++line_;
-                    field.text += c;
-                }
-                continue;
-            }
+        auto current = [&]() -> CsvField& { return open ? fields[used - 1] : startField(); };
+        auto finish = [&] {
+            fields.resize(used);
+            return used > 0;
+        };
+        record.line = line_;
+        const char* const data = bytes_.data();
+        const std::size_t size = bytes_.size();
+        while (pos_ < size) {
+            const char c = data[pos_];
             if (c == '"') {
-                inQuotes = true;
-                field.quoted = true;
-                fieldStarted = true;
+                CsvField& f = current();
+                f.quoted = true;
+                ++pos_;
+                // The quoted text runs to the next quote that is not doubled; line ends in it
+                // belong to the value.
+                for (;;) {
+                    const auto* quote =
+                        static_cast<const char*>(std::memchr(data + pos_, '"', size - pos_));
+                    const std::size_t end = quote ? static_cast<std::size_t>(quote - data) : size;
+                    line_ += static_cast<int>(std::count(data + pos_, data + end, '\n'));
+                    f.text.append(data + pos_, end - pos_);
+                    if (!quote) {
+                        pos_ = size;
+                        unclosed_ = true;
+                        break;
+                    }
+                    pos_ = end + 1;
+                    if (pos_ < size && data[pos_] == '"') {
+                        f.text += '"';
+                        ++pos_;
+                        continue;
+                    }
+                    break;
+                }
             } else if (c == ',') {
-                endField();
+                if (!open)
+                    startField();
+                open = false;
+                ++pos_;
             } else if (c == '\n' || c == '\r') {
-                if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n')
+                ++pos_;
+                if (c == '\r' && pos_ < size && data[pos_] == '\n')
                     ++pos_;
                 ++line_;
-                if (fieldStarted || !record.fields.empty())
-                    endField();
-                if (!record.fields.empty())
-                    return true;
+                if (!open && used > 0)
+                    startField(); // the empty field after a last ","
+                open = false;
+                if (used > 0)
+                    return finish();
                 record.line = line_;
             } else {
-                field.text += c;
-                fieldStarted = true;
+                CsvField& f = current();
+                std::size_t end = pos_ + 1;
+                while (end < size && data[end] != '"' && data[end] != ',' && data[end] != '\n' &&
+                       data[end] != '\r')
+                    ++end;
+                f.text.append(data + pos_, end - pos_);
+                pos_ = end;
             }
         }
-        unclosed_ = inQuotes;
-        if (fieldStarted || !record.fields.empty())
-            endField();
-        return !record.fields.empty();
+        if (!open && used > 0)
+            startField();
+        return finish();
     }
 
     // Whether the bytes ended inside a quoted value.
