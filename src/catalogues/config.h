@@ -134,7 +134,9 @@ public:
     bool MINIMIZED = false;
     bool SCHEDULER = true;
     bool LOADPREDCONFIG = true;
-    bool SEARCHHISTORY = false;
+    /// Whether the mask and search-text histories and the search history log are kept. On
+    /// until a configuration says otherwise: a first start keeps its histories.
+    bool SEARCHHISTORY = true;
     bool SEARCHONLOCAL = false;
     bool SEARCHONFTP = false;
     /// 0, 1 or 2; see GetSearchOption.

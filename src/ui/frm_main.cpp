@@ -3,10 +3,12 @@
 
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
+#include "catalogues/search_ftp.h"
 #include "engine/activity_log.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "network/run_services.h"
+#include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
 #include "scheduling/task_file_lock.h"
 #include "ui/dialog_prompts.h"
@@ -17,6 +19,7 @@
 #include "ui/help_window.h"
 #include "ui/main_window_dialogs.h"
 #include "ui/normalize_selection.h"
+#include "ui/qt_date_time.h"
 #include "ui/qt_dispatcher.h"
 #include "ui/results_model.h"
 #include "ui/tray_icon.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -44,11 +48,15 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <filesystem>
+#include <utility>
 
 namespace ferrisk {
 namespace {
@@ -116,7 +124,10 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     if (setup_.clock)
         dialogs.clock = setup_.clock;
     dialogs_ = std::make_unique<MainWindowDialogs>(*this, std::move(dialogs));
-    OpenConfigurationDialog = [this](int page) { dialogs_->OpenConfiguration(page); };
+    OpenConfigurationDialog = [this](int page) {
+        dialogs_->OpenConfiguration(page);
+        applyConfiguration();
+    };
     ShowSaveConfigurationDialog = [this] { dialogs_->SaveConfiguration(); };
 
     resize(1000, 680);
@@ -146,7 +157,6 @@ void TfrmMain::buildWidgets() {
     cbSearchWildcards_->setEditable(true);
     cbSearchWildcards_->setInsertPolicy(QComboBox::NoInsert);
     cbSearchWildcards_->setMinimumWidth(320);
-    cbSearchWildcards_->lineEdit()->installEventFilter(this);
     lblFileMast_->setBuddy(cbSearchWildcards_);
     chbWildcardInclusive_ = new QCheckBox("Inclusive", central);
     chbWildcardInclusive_->setObjectName("chbWildcardInclusive");
@@ -160,6 +170,13 @@ void TfrmMain::buildWidgets() {
     cbSearchString_->setEditable(true);
     cbSearchString_->setInsertPolicy(QComboBox::NoInsert);
     lblSearchText_->setBuddy(cbSearchString_);
+    // Enter in either field starts or stops the search. An editable combo box keeps the focus
+    // itself and hands the keys to its line edit by a direct call, past that widget's event
+    // filters: the keys are caught on the combo box, and on the line edit for keys sent to it.
+    for (QComboBox* field : {cbSearchWildcards_, cbSearchString_}) {
+        field->installEventFilter(this);
+        field->lineEdit()->installEventFilter(this);
+    }
     chbSearchStringInclusive_ = new QCheckBox("Inclusive", central);
     chbSearchStringInclusive_->setObjectName("chbSearchStringInclusive");
     chbSearchStringInclusive_->setChecked(true);
@@ -265,6 +282,47 @@ void TfrmMain::buildWidgets() {
     tray_ = new TrayIcon(this);
     connect(tray_, &TrayIcon::showRequested, this, &TfrmMain::showFromTray);
     connect(tray_, &TrayIcon::exitRequested, this, &QWidget::close);
+
+    // Long paths keep their start and their file name; the whole path shows in a tooltip.
+    grid_->Grid().setTextElideMode(Qt::ElideMiddle);
+    grid_->Grid().viewport()->installEventFilter(this);
+    setAccessibleNames();
+}
+
+void TfrmMain::setAccessibleNames() {
+    // Screen readers announce these names; the fields' labels are not read with them otherwise,
+    // and the buttons and lists have no label of their own.
+    const std::pair<QWidget*, const char*> names[] = {
+        {cbSearchWildcards_, "File mask"},
+        {chbWildcardInclusive_, "File mask inclusive"},
+        {cbSearchString_, "Search text"},
+        {chbSearchStringInclusive_, "Search text inclusive"},
+        {chbFuzzySearch_, "Fuzzy search"},
+        {cbSearchOnlyTree_, "Search only selected resources"},
+        {btnSearch_, "Start or stop the search"},
+        {btnClearScanProgress_, "Clear scan progress"},
+        {lvThreads_, "Resources being searched"},
+        {&grid_->Grid(), "Search results"},
+        {treePanel_, "Network tree"},
+        {progress_, "Search progress"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(name);
+    for (int i = 0; i < 4; ++i)
+        statusPanels_[i]->setAccessibleName(QString("Status %1").arg(i + 1));
+}
+
+bool TfrmMain::showFileNameTip(QEvent* event) {
+    QTableView& view = grid_->Grid();
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = view.indexAt(help->pos());
+    if (!index.isValid() || index.column() != ResultsModel::Filename) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(help->globalPos(), grid_->Model().CellText(index.row(), index.column()),
+                       view.viewport(), view.visualRect(index));
+    return true;
 }
 
 void TfrmMain::buildMenus() {
@@ -277,8 +335,10 @@ void TfrmMain::buildMenus() {
     QMenuBar* bar = menuBar();
     mmnFile_ = bar->addMenu("&File");
     mmnFile_->setObjectName("mmnFile");
-    add(mmnFile_, "&Load Configuration", "mnuLoadConfiguration",
-        [this] { dialogs_->LoadConfiguration(); });
+    add(mmnFile_, "&Load Configuration", "mnuLoadConfiguration", [this] {
+        dialogs_->LoadConfiguration();
+        applyConfiguration();
+    });
     add(mmnFile_, "&Save Configuration", "mnuSaveConfiguration",
         [this] { ShowSaveConfigurationDialog(); });
     mmnFile_->addSeparator();
@@ -389,10 +449,12 @@ void TfrmMain::startupSteps() {
         *dispatcher_, setup_.services ? setup_.services() : MakeRunServices());
     config_ = std::make_unique<TConfig>(ConfigRole::Main);
     config_->SetSchedulerHook([this](bool on) {
-        if (on)
+        if (on) {
             scheduleTimer_->start();
-        else
+        } else {
             scheduleTimer_->stop();
+            schedulerLock_.reset(); // another scheduler may start the tasks now
+        }
     });
     coordinator_->SetConfig(config_.get());
     coordinator_->SetObserver(this);
@@ -409,16 +471,9 @@ void TfrmMain::startupSteps() {
                 std::filesystem::remove(entry.path(), ec);
     }
 
-    const QString folder = QString::fromStdString(DataFolderPath());
-    maskHistory_ = HistoryList(folder + "/wildcards.txt", DefaultMaskHistory());
-    textHistory_ = HistoryList(folder + "/sh_strings.txt");
-    maskHistory_.Load();
-    textHistory_.Load();
-    cbSearchWildcards_->clear();
-    cbSearchWildcards_->addItems(maskHistory_.Entries());
-    cbSearchString_->clear();
-    cbSearchString_->addItems(textHistory_.Entries());
+    applyHistorySetting();
     cbSearchString_->setEditText(QString());
+    reportUnreadableTables();
 
     btnSearch_->setText("Start Search");
     btnSearch_->setToolTip("Start Search");
@@ -464,11 +519,91 @@ void TfrmMain::startupSteps() {
         startHidden_ = false;
     }
 
+    // The loaded configuration decides whether histories are kept and which columns show.
+    applyConfiguration();
+
     if (options_.anyArgument && options_.start)
         StartOrStopSearch();
 
     if (!maskHistory_.Entries().isEmpty())
         cbSearchWildcards_->setEditText(maskHistory_.Entries().first());
+}
+
+void TfrmMain::applyConfiguration() {
+    applyHistorySetting();
+    if (!config_)
+        return;
+    // A column follows its box when a configuration is loaded or the box changes; in between,
+    // what the user shows or hides in the grid stays.
+    const TConfig::DisplayColumns c = config_->GetDisplayColumns();
+    const std::array<bool, 4> boxes{c.size, c.dateTime, c.attributes, c.relevancy};
+    const std::vector<int> columnsOf[4] = {{ResultsModel::Size},
+                                           {ResultsModel::Date, ResultsModel::Time},
+                                           {ResultsModel::Attributes},
+                                           {ResultsModel::Relevancy}};
+    for (std::size_t box = 0; box < boxes.size(); ++box) {
+        if (appliedColumns_ && (*appliedColumns_)[box] == boxes[box])
+            continue;
+        for (const int column : columnsOf[box]) {
+            if (boxes[box])
+                grid_->ShowColumn(column);
+            else
+                grid_->HideColumn(column);
+        }
+    }
+    appliedColumns_ = boxes;
+}
+
+void TfrmMain::applyHistorySetting() {
+    const bool on = !config_ || config_->SEARCHHISTORY;
+    if (historyKept_ == on)
+        return;
+    historyKept_ = on;
+    // With the history off, the lists offer only the default masks and the files stay as they
+    // are (they come back when the history is switched on again).
+    const QString folder = QString::fromStdString(DataFolderPath());
+    maskHistory_ = HistoryList(folder + "/wildcards.txt", DefaultMaskHistory());
+    textHistory_ = HistoryList(folder + "/sh_strings.txt");
+    if (on) {
+        maskHistory_.Load();
+        textHistory_.Load();
+    }
+    for (auto [field, list] : {std::pair{cbSearchWildcards_, &maskHistory_},
+                               std::pair{cbSearchString_, &textHistory_}}) {
+        const QString typed = field->currentText();
+        field->clear();
+        field->addItems(list->Entries());
+        field->setEditText(typed);
+    }
+}
+
+bool TfrmMain::HistoryKept() const {
+    return historyKept_.value_or(true);
+}
+
+void TfrmMain::reportUnreadableTables() {
+    // A table file that could not be read was moved aside and its list starts empty: the user
+    // is told once, at start-up, which file it was and where it went.
+    QStringList problems;
+    auto note = [&problems](const std::string& problem) {
+        if (!problem.empty())
+            problems << qs(problem);
+    };
+    if (config_) {
+        note(config_->LoadProblem());
+        note(config_->Filters.LoadProblem());
+        note(config_->Passwords.LoadProblem());
+    }
+    note(TSearchFTP().LoadProblem()); // read here only by searches and dialogs that need it
+    if (tasks_)
+        note(tasks_->LoadProblem());
+    if (tree_)
+        note(tree_->Store().LoadProblem());
+    if (problems.isEmpty())
+        return;
+    const QString text = problems.join("\r\r") + "\r";
+    prompts_->ShowMessage(text, "Damaged Table File", false, int(text.count('\r')) + 2,
+                          DialogIcon::Warning);
 }
 
 void TfrmMain::applyCommandLine() {
@@ -517,7 +652,13 @@ void TfrmMain::searchOnlyTreeToggled(bool on) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cbSearchWildcards_->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (grid_ && watched == grid_->Grid().viewport() && event->type() == QEvent::ToolTip)
+        return showFileNameTip(event);
+    const bool searchField = watched == cbSearchWildcards_ || watched == cbSearchString_ ||
+                             watched == cbSearchWildcards_->lineEdit() ||
+                             watched == cbSearchString_->lineEdit();
+    if (searchField && event->type() == QEvent::KeyPress) {
+        // (With the drop-down open the keys go to the list, which picks the entry on Enter.)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             StartOrStopSearch();
@@ -551,12 +692,8 @@ QString TfrmMain::HistoryLogPath() const {
 
 QString TfrmMain::nowText() const {
     // The short date, a blank and the long time (without a time zone).
-    const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove('t');
     const QDateTime now = QDateTime::currentDateTime();
-    return locale.toString(now.date(), QLocale::ShortFormat) + " " +
-           locale.toString(now.time(), timeFormat.trimmed());
+    return LocaleDateText(now.date()) + " " + LocaleTimeText(now.time());
 }
 
 // --- starting and ending a search ----------------------------------------------------------
@@ -618,17 +755,19 @@ void TfrmMain::startSearch() {
         return;
     }
     // A history file that cannot be written is reported; it does not keep the search from
-    // running.
-    guarded("mask history", [&] {
-        if (!maskHistory_.Contains(maskText))
-            cbSearchWildcards_->addItem(maskText);
-        maskHistory_.Remember(maskText);
-    });
-    guarded("search text history", [&] {
-        if (!textHistory_.Contains(searchText))
-            cbSearchString_->addItem(searchText);
-        textHistory_.Remember(searchText);
-    });
+    // running. With the history off nothing is added or written.
+    if (HistoryKept()) {
+        guarded("mask history", [&] {
+            if (!maskHistory_.Contains(maskText))
+                cbSearchWildcards_->addItem(maskText);
+            maskHistory_.Remember(maskText);
+        });
+        guarded("search text history", [&] {
+            if (!textHistory_.Contains(searchText))
+                cbSearchString_->addItem(searchText);
+            textHistory_.Remember(searchText);
+        });
+    }
     cbSearchWildcards_->setEditText(maskText);
     cbSearchString_->setEditText(searchText);
 
@@ -646,11 +785,15 @@ void TfrmMain::startSearch() {
         maskInclusiveToggled(true);
     }
 
-    const QString history = HistoryLogPath();
-    AppendLine(history, QString("------------ Starting search: %1 ------------").arg(nowText()));
-    AppendLine(history, "  File mask: " + maskText);
-    if (!searchText.isEmpty())
-        AppendLine(history, "  Search text: " + searchText);
+    historyLogged_ = HistoryKept();
+    if (historyLogged_) {
+        const QString history = HistoryLogPath();
+        AppendLine(history,
+                   QString("------------ Starting search: %1 ------------").arg(nowText()));
+        AppendLine(history, "  File mask: " + maskText);
+        if (!searchText.isEmpty())
+            AppendLine(history, "  Search text: " + searchText);
+    }
 
     TThreadManager& c = *coordinator_;
     request.onlySelected = onlyTree;
@@ -667,6 +810,7 @@ void TfrmMain::startSearch() {
                                                  request.masksInclusive, ss(searchText),
                                                  request.textInclusive, request.fuzzy));
 
+    searchStarted_ = std::chrono::steady_clock::now();
     c.Start(std::move(request));
     searchTag_ = 1;
     btnSearch_->setText("Stop Search");
@@ -691,10 +835,21 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
     SetProgressVisible(false);
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
-    const QString history = HistoryLogPath();
-    AppendLine(history, QString("  Found: %1 files    Total size: %2").arg(rows).arg(qs(sizeText)));
-    AppendLine(history, QString("------------ Search stoped:   %1 ------------").arg(nowText()));
+    // The end lines go where the start lines went, also when the setting changed meanwhile.
+    if (historyLogged_) {
+        const QString history = HistoryLogPath();
+        AppendLine(history,
+                   QString("  Found: %1 files    Total size: %2").arg(rows).arg(qs(sizeText)));
+        AppendLine(history,
+                   QString("------------ Search stoped:   %1 ------------").arg(nowText()));
+    }
     tray_->StopAnimation();
+    // A long search that ends out of sight says so from the tray icon (not when the window
+    // closes after it).
+    const auto took = std::chrono::steady_clock::now() - searchStarted_;
+    if ((!isVisible() || isMinimized()) && !closeAfterSearch_ &&
+        took >= std::chrono::seconds(longSearchSeconds_))
+        tray_->Notify("Search finished", StatusText(0));
     if (closeAfterSearch_) {
         // Not from inside the coordinator's end notification: closing releases the coordinator.
         QTimer::singleShot(0, this, [this] { close(); });
@@ -843,7 +998,21 @@ void TfrmMain::scheduleTick() {
     // "tasks.tbl" stays locked from that read to the writes of the tasks the tick starts.
     const TaskFileLock lock;
     tasks_->ReloadIfChanged();
+    // One scheduler per data folder starts the due tasks: while `ferrisk-cli scheduler` (or
+    // another window) holds the scheduler lock, its runs are left to it. The lock is tried
+    // again at every tick, so this window takes over when the other one ends.
+    if (!schedulerLock_ || !schedulerLock_->Held())
+        schedulerLock_ = std::make_unique<SchedulerLock>();
+    if (!schedulerLock_->Held())
+        return;
     tasks_->Tick(setup_.clock ? setup_.clock() : Now());
+}
+
+QString TfrmMain::SchedulerNotice() const {
+    if (!schedulerLock_ || schedulerLock_->Held())
+        return {};
+    return "Scheduled tasks are not started by this window: " + qs(schedulerLock_->Problem()) +
+           ". Their runs are left to that scheduler.";
 }
 
 // --- closing --------------------------------------------------------------------------------

@@ -13,8 +13,11 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ namespace ferrisk {
 class HelpWindow;
 class MainWindowDialogs;
 class QtDispatcher;
+class SchedulerLock;
 class TConfig;
 class TfrmGrid;
 class TfrmNetworkTreeView;
@@ -124,6 +128,11 @@ public:
     TrayIcon* Tray() const { return tray_; }
     TfrmNetworkTreeView* NetworkTree() const { return tree_; }
     QTimer* ScheduleTimer() const { return scheduleTimer_; }
+    /// Why the schedule timer starts no task (another scheduler holds the data folder's
+    /// scheduler lock); empty while this window starts them or has not tried yet.
+    QString SchedulerNotice() const;
+    /// True while the active configuration keeps the search histories ("Store search history").
+    bool HistoryKept() const;
     const HistoryList& MaskHistory() const { return maskHistory_; }
     const HistoryList& TextHistory() const { return textHistory_; }
     const StartOptions& Options() const { return options_; }
@@ -131,6 +140,9 @@ public:
     QString StatusText(int panel) const;
     QProgressBar* ProgressBar() const { return progress_; }
     QTreeWidget* ThreadsView() const { return lvThreads_; }
+    /// A search that ends after at least this many seconds while the window is hidden or
+    /// minimised is announced by a notification from the tray icon.
+    void SetLongSearchSeconds(int seconds) { longSearchSeconds_ = seconds; }
     /// Path of the search history log (history.txt in the data folder).
     QString HistoryLogPath() const;
 
@@ -159,6 +171,13 @@ private:
     void buildMenus();
     void startupSteps();
     void applyCommandLine();
+    /// Applies the settings of the active configuration that the window shows: whether the
+    /// histories are kept and offered, and the grid's columns (when they changed).
+    void applyConfiguration();
+    void applyHistorySetting();
+    void reportUnreadableTables();
+    void setAccessibleNames();
+    bool showFileNameTip(QEvent* event);
     void onSearchFinished(const std::string& sizeText);
     void startSearch();
     void shutdown();
@@ -184,6 +203,7 @@ private:
     std::unique_ptr<TConfig> config_;
     std::unique_ptr<TThreadManager> coordinator_;
     std::unique_ptr<TTask> tasks_;
+    std::unique_ptr<SchedulerLock> schedulerLock_; // held while this window starts the tasks
     HistoryList maskHistory_;
     HistoryList textHistory_;
 
@@ -193,6 +213,11 @@ private:
     bool startHidden_ = false;
     bool shutDown_ = false;
     bool started_ = false;
+    std::optional<bool> historyKept_;                 // the history setting the lists follow
+    bool historyLogged_ = false;                      // the running search wrote its start lines
+    std::optional<std::array<bool, 4>> appliedColumns_; // DISPLAYCOL_ values last applied
+    int longSearchSeconds_ = 10;
+    std::chrono::steady_clock::time_point searchStarted_;
 
     // widgets
     QLabel* lblFileMast_ = nullptr;

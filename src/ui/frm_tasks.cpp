@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
@@ -134,12 +135,20 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
         // The scheduler of the main window may have read tasks another program changed.
         FillTaskList();
         UpdateStatusBar();
+        updateSchedulerNotice();
     });
+
+    lblSchedulerNotice_ = new QLabel(this);
+    lblSchedulerNotice_->setObjectName("lblSchedulerNotice");
+    lblSchedulerNotice_->setWordWrap(true);
+    lblSchedulerNotice_->setTextFormat(Qt::PlainText);
+    lblSchedulerNotice_->hide();
     Timer1_->start();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 4);
     body->addLayout(tools);
+    body->addWidget(lblSchedulerNotice_);
     body->addWidget(lvTasks_, 1);
     body->addWidget(buttons);
     auto* layout = new QVBoxLayout(this);
@@ -152,6 +161,21 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
     previous_ = store_.Observer();
     store_.SetObserver(this);
     FillTaskList();
+}
+
+void TfrmTasks::SetSchedulerNotice(std::function<QString()> notice) {
+    schedulerNotice_ = std::move(notice);
+    updateSchedulerNotice();
+}
+
+QString TfrmTasks::SchedulerNotice() const {
+    return lblSchedulerNotice_->isHidden() ? QString() : lblSchedulerNotice_->text();
+}
+
+void TfrmTasks::updateSchedulerNotice() {
+    const QString text = schedulerNotice_ ? schedulerNotice_() : QString();
+    lblSchedulerNotice_->setText(text);
+    lblSchedulerNotice_->setVisible(!text.isEmpty());
 }
 
 TfrmTasks::~TfrmTasks() {

@@ -10,7 +10,9 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
+class QLabel;
 class QStatusBar;
 class QTimer;
 class QTreeWidget;
@@ -38,6 +40,12 @@ public:
     QTimer* Timer() const { return Timer1_; }
     /// Set only between the start and the end of an Edit.
     bool EditingTask() const { return editingTask_; }
+    /// Where the window learns why scheduled runs are not started here (another scheduler
+    /// holds the data folder's scheduler lock); the text is shown above the list while it is
+    /// not empty and read again every second.
+    void SetSchedulerNotice(std::function<QString()> notice);
+    /// The notice shown now (empty when none).
+    QString SchedulerNotice() const;
 
     /// A line for every task, in order; lines of tasks that no longer exist are deleted.
     void FillTaskList();
@@ -73,6 +81,7 @@ private:
     template <typename Change> bool changeTask(std::int32_t id, Change change);
     void showWriteError(const Status& written);
     void setStatus(bool active);
+    void updateSchedulerNotice();
 
     TTask& store_;
     DialogContext context_;
@@ -83,6 +92,8 @@ private:
     QTreeWidget* lvTasks_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
     QTimer* Timer1_ = nullptr;
+    QLabel* lblSchedulerNotice_ = nullptr;
+    std::function<QString()> schedulerNotice_;
 };
 
 } // namespace ferrisk

@@ -51,6 +51,7 @@ void MainWindowDialogs::FtpServers() {
 void MainWindowDialogs::TasksAndSchedules() {
     if (TTask* tasks = window_.Tasks()) {
         TfrmTasks dialog(*tasks, context_, &window_);
+        dialog.SetSchedulerNotice([this] { return window_.SchedulerNotice(); });
         context_.Run(dialog);
     }
 }

@@ -55,7 +55,7 @@ TEST_F(ConfigTest, FirstStartWithoutConfigFileHasTheDefaults) {
         EXPECT_FALSE(config.MINIMIZED);
         EXPECT_TRUE(config.SCHEDULER);
         EXPECT_TRUE(config.LOADPREDCONFIG);
-        EXPECT_FALSE(config.SEARCHHISTORY);
+        EXPECT_TRUE(config.SEARCHHISTORY) << "a first start keeps its histories";
         EXPECT_FALSE(config.SEARCHONLOCAL);
         EXPECT_FALSE(config.SEARCHONFTP);
         EXPECT_EQ(config.GetSearchOption(), 0);
@@ -121,7 +121,7 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
         config.MINIMIZED = true;
         config.SCHEDULER = false;
         config.LOADPREDCONFIG = false;
-        config.SEARCHHISTORY = true;
+        config.SEARCHHISTORY = false; // not the default
         config.SEARCHONLOCAL = true;
         config.SEARCHONFTP = true;
         config.SetSearchOption(2);
@@ -144,7 +144,7 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
     EXPECT_TRUE(config.MINIMIZED);
     EXPECT_FALSE(config.SCHEDULER);
     EXPECT_FALSE(config.LOADPREDCONFIG);
-    EXPECT_TRUE(config.SEARCHHISTORY);
+    EXPECT_FALSE(config.SEARCHHISTORY);
     EXPECT_TRUE(config.SEARCHONLOCAL);
     EXPECT_TRUE(config.SEARCHONFTP);
     EXPECT_EQ(config.GetSearchOption(), 2);

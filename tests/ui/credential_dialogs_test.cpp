@@ -10,6 +10,7 @@
 #include "ui/frm_network_tree_view.h"
 #include "ui/ui_test_support.h"
 
+#include <QApplication>
 #include <QMimeData>
 
 using namespace ferrisk;
@@ -156,6 +157,37 @@ private slots:
         QCOMPARE(boxes_.shown[0].caption, QString("Confirmation"));
         QCOMPARE(window.List()->topLevelItemCount(), 1);
         QCOMPARE(TNetworkPasswords().Count(), 1);
+    }
+
+    // Typed as a user does: the resource field has the focus, Tab goes to the next field and
+    // Enter presses OK.
+    void aShareTypedWithoutBackslashesIsStoredAsItsTarget() {
+        {
+            TNetworkPasswords stored;
+            stored.Add("PC9\\old", "legacy", "pw"); // how earlier versions stored such a name
+        }
+        TNetworkPasswords passwords;
+        TfrmNetPass window(passwords, ScriptedContext(boxes_, runner_));
+        QCOMPARE(Column(window.List(), 0), QStringList{"\\\\PC9\\old"});
+        runner_.steps = {[](QDialog& d) {
+            d.show();
+            d.activateWindow();
+            if (!QTest::qWaitForWindowActive(&d))
+                qFatal("the account dialog did not become active");
+            for (const char* typed : {"PC3\\docs", "ann", "pw", "pw"}) {
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            return d.result();
+        }};
+        Press(window, "btnAdd");
+        QCOMPARE(boxes_.Texts(), QStringList());
+        QCOMPARE(Column(window.List(), 0), QStringList({"\\\\PC9\\old", "\\\\PC3\\docs"}));
+        const auto found = TNetworkPasswords().FindByComputer("\\\\PC3\\docs");
+        QVERIFY(found);
+        QCOMPARE(found->user, std::string("ann"));
+        QVERIFY(TNetworkPasswords().FindByComputer("\\\\pc9\\OLD"));
     }
 
     void accountsForNodesOfTheNetworkMap() {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -188,6 +189,57 @@ private slots:
             QVERIFY(!window->isVisible());
         else
             QVERIFY(window->isVisible() && window->isMinimized());
+    }
+
+    // A table file that cannot be read is moved aside and its list starts empty; the window says
+    // so once, naming the file and where it went.
+    void unreadableTableIsReportedOnce_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"config.tbl", "filters.tbl", "netpath.tbl", "ftpservers.tbl",
+                                 "tasks.tbl", "networktable.tbl"})
+            QTest::newRow(file) << file;
+    }
+    void unreadableTableIsReportedOnce() {
+        QFETCH(QString, file);
+        const QString database = home_->DataFolder() + "/Database";
+        writeDamaged(database + "/" + file);
+        ScriptedPrompts prompts;
+        auto window = StartWindow(prompts);
+        QVERIFY(window);
+        QCOMPARE(prompts.Captions(), QStringList{"Damaged Table File"});
+        const QStringList moved =
+            QDir(database).entryList({file + ".unreadable-*"}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
+        QVERIFY(!QFile::exists(database + "/" + file));
+        const QString text = prompts.asked[0].text;
+        QVERIFY2(text.contains(database + "/" + file), qPrintable(text));
+        QVERIFY2(text.contains(database + "/" + moved[0]), qPrintable(text));
+        QCOMPARE(prompts.asked[0].icon, DialogIcon::Warning);
+        window.reset();
+
+        // The next start finds no file and says nothing.
+        ScriptedPrompts again;
+        QVERIFY(StartWindow(again));
+        QVERIFY(again.asked.empty());
+    }
+
+    void twoUnreadableTablesShareOneMessage() {
+        const QString database = home_->DataFolder() + "/Database";
+        writeDamaged(database + "/config.tbl");
+        writeDamaged(database + "/tasks.tbl");
+        ScriptedPrompts prompts;
+        auto window = StartWindow(prompts);
+        QVERIFY(window);
+        QCOMPARE(prompts.Captions(), QStringList{"Damaged Table File"});
+        QVERIFY(prompts.asked[0].text.contains(database + "/config.tbl"));
+        QVERIFY(prompts.asked[0].text.contains(database + "/tasks.tbl"));
+    }
+
+private:
+    static void writeDamaged(const QString& path) {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("this is not a table\r\n\x01\x02\x03");
     }
 };
 

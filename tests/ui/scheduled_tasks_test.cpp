@@ -1,10 +1,14 @@
 // The schedule timer of the main window drives the task store: a task that is due runs as a
 // search of its own and writes its results file; closing while it runs waits for it.
 #include "engine/event_loop_dispatcher.h"
+#include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
 #include "ui/frm_main.h"
+#include "ui/frm_tasks.h"
 #include "ui/ui_test_support.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +90,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 10000); // the window's tick ran twice
         QVERIFY(!w->Tasks()->AnyRunning());
         QVERIFY(!QFile::exists(results));
+    }
+
+    // One scheduler per data folder: while another one (ferrisk-cli scheduler) holds the lock,
+    // the window's timer starts nothing and the tasks window says why; when the other one ends,
+    // the window takes over.
+    void runsAreLeftToTheSchedulerThatHoldsTheLock() {
+        const QString results = QString::fromStdString(storeTask("Morning"));
+        auto other = std::make_unique<SchedulerLock>();
+        QVERIFY(other->Held());
+        ScriptedPrompts prompts;
+        QStringList notices; // what the tasks window showed, each time it was opened
+        MainWindowSetup setup;
+        setup.prompts = &prompts;
+        setup.walkNetworkWhenEmpty = false;
+        setup.clock = [] { return at(9, 30); };
+        setup.dialogs.run = [&notices](QDialog& dialog) {
+            if (auto* tasks = qobject_cast<TfrmTasks*>(&dialog))
+                notices << tasks->SchedulerNotice();
+            return int(QDialog::Rejected);
+        };
+        auto w = std::make_unique<TfrmMain>(std::move(setup));
+        QVERIFY(w->Startup());
+        QSignalSpy ticks(w->ScheduleTimer(), &QTimer::timeout);
+        w->ScheduleTimer()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 10000);
+        QVERIFY(!w->Tasks()->AnyRunning());
+        QVERIFY(!QFile::exists(results));
+        w->findChild<QAction*>("mnuTasks")->trigger();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains("another scheduler is running"), qPrintable(notices[0]));
+        QCOMPARE(notices[0], w->SchedulerNotice());
+
+        other.reset(); // the other scheduler ends
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(results), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Tasks()->AnyRunning(), 15000);
+        w->findChild<QAction*>("mnuTasks")->trigger();
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1], QString());
+        // Now the window holds the lock: another scheduler would be refused.
+        QVERIFY(!SchedulerLock().Held());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "ui/tray_icon.h"
 #include "ui/ui_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -323,6 +324,42 @@ private slots:
         QTest::keyClick(mask->lineEdit(), Qt::Key_Return);
         QVERIFY(w->SearchRunning());
         QVERIFY(WaitForSearchEnd(*w));
+    }
+
+    // As a user does it: the label's accelerator gives the field the focus, the text is typed
+    // into the focused widget and Enter starts the search.
+    void enterInEitherFieldStartsTheSearch_data() {
+        QTest::addColumn<int>("accelerator");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        // (Not "*.doc": the field completes it to the history entry "*.doc;*.xls".)
+        QTest::newRow("file mask") << int(Qt::Key_A) << "cbSearchWildcards"
+                                   << "c.*"
+                                   << "Found: 1 files, total size: 3";
+        QTest::newRow("search text") << int(Qt::Key_X) << "cbSearchString"
+                                     << "ddd"
+                                     << "Found: 1 files, total size: 11";
+    }
+    void enterInEitherFieldStartsTheSearch() {
+        QFETCH(int, accelerator);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        ScriptedPrompts prompts;
+        auto w = folderWindow(prompts);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key(accelerator), Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), child<QComboBox>(*w, qPrintable(field)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(w->SearchRunning());
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(w->StatusText(0), found);
+        QCOMPARE(child<QComboBox>(*w, qPrintable(field))->currentText(), typed);
     }
 };
 
