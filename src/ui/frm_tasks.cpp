@@ -163,6 +163,18 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
     FillTaskList();
 }
 
+void TfrmTasks::SetHistoriesOffered(bool offered) {
+    historiesOffered_ = offered;
+}
+
+void TfrmTasks::offerHistories(TScheduleForm& form) const {
+    // With "Store search history" off the stored entries are not offered, as in the main window.
+    if (historiesOffered_)
+        form.SetHistories(history("wildcards.txt"), history("sh_strings.txt"));
+    else
+        form.SetHistories(DefaultMaskHistory(), {});
+}
+
 void TfrmTasks::SetSchedulerNotice(std::function<QString()> notice) {
     schedulerNotice_ = std::move(notice);
     updateSchedulerNotice();
@@ -292,7 +304,7 @@ template <typename Change> bool TfrmTasks::changeTask(std::int32_t id, Change ch
 void TfrmTasks::AddTask() {
     TScheduleForm form(context_, this);
     form.SetTaskNames(store_.Names(), false);
-    form.SetHistories(history("wildcards.txt"), history("sh_strings.txt"));
+    offerHistories(form);
     std::unique_ptr<TSchedule> task = store_.NewSchedule();
     if (form.EditSchedule(*task) != QDialog::Accepted)
         return; // the new task is dropped
@@ -319,7 +331,7 @@ void TfrmTasks::EditTask() {
     editingTask_ = true;
     TScheduleForm form(context_, this);
     form.SetTaskNames(store_.Names(), true);
-    form.SetHistories(history("wildcards.txt"), history("sh_strings.txt"));
+    offerHistories(form);
     form.ShowTask(*task);
     // The dialog edits a copy: the store may read the file again while it is open.
     std::unique_ptr<TSchedule> edited = store_.NewSchedule();

@@ -22,6 +22,7 @@ namespace ferrisk {
 
 class DialogHeader;
 class TSchedule;
+class TScheduleForm;
 class TTask;
 
 class TfrmTasks : public QDialog, public TaskObserver {
@@ -46,6 +47,9 @@ public:
     void SetSchedulerNotice(std::function<QString()> notice);
     /// The notice shown now (empty when none).
     QString SchedulerNotice() const;
+    /// Whether the schedule dialog offers the stored mask and search-text histories (the active
+    /// configuration's "Store search history"); without them it offers the default masks only.
+    void SetHistoriesOffered(bool offered);
 
     /// A line for every task, in order; lines of tasks that no longer exist are deleted.
     void FillTaskList();
@@ -82,6 +86,7 @@ private:
     void showWriteError(const Status& written);
     void setStatus(bool active);
     void updateSchedulerNotice();
+    void offerHistories(TScheduleForm& form) const;
 
     TTask& store_;
     DialogContext context_;
@@ -94,6 +99,7 @@ private:
     QTimer* Timer1_ = nullptr;
     QLabel* lblSchedulerNotice_ = nullptr;
     std::function<QString()> schedulerNotice_;
+    bool historiesOffered_ = true;
 };
 
 } // namespace ferrisk

@@ -52,6 +52,7 @@ void MainWindowDialogs::TasksAndSchedules() {
     if (TTask* tasks = window_.Tasks()) {
         TfrmTasks dialog(*tasks, context_, &window_);
         dialog.SetSchedulerNotice([this] { return window_.SchedulerNotice(); });
+        dialog.SetHistoriesOffered(window_.HistoryKept());
         context_.Run(dialog);
     }
 }

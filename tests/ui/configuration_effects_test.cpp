@@ -157,6 +157,22 @@ private slots:
         QCOMPARE(ReadText(data("wildcards.txt")), QString("*.pdf\r\n"));
         QCOMPARE(ReadText(data("sh_strings.txt")), QString("invoice\r\n"));
         QVERIFY(!QFile::exists(w->HistoryLogPath()));
+
+        // The schedule dialog of a new task offers no stored history either.
+        QStringList taskMasks, taskTexts;
+        runner_.steps = {
+            [](QDialog& tasks) {
+                Press(tasks, "btnAddTask");
+                return int(QDialog::Rejected);
+            },
+            [&](QDialog& form) {
+                taskMasks = items(Child<QComboBox>(form, "cbTaskWildcards"));
+                taskTexts = items(Child<QComboBox>(form, "cbTaskSearchString"));
+                return int(QDialog::Rejected);
+            }};
+        w->findChild<QAction*>("mnuTasks")->trigger();
+        QCOMPARE(taskMasks, DefaultMaskHistory());
+        QCOMPARE(taskTexts, QStringList());
     }
 
     void historySwitchedInTheConfigurationDialog() {
