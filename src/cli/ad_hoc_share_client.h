@@ -25,6 +25,8 @@ public:
                 const CancelToken* cancel) override;
     std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) override;
     std::string FailureText() const override { return inner_->FailureText(); }
+    ShareFailure LastFailure() const override { return inner_->LastFailure(); }
+    std::vector<std::string> HiddenShares() const override { return inner_->HiddenShares(); }
 
 private:
     void logOn(const std::string& path);

@@ -65,6 +65,7 @@ Network:
       --smb-port N         SMB port of the servers (default 445)
       --ftp ID             also search the stored FTP server ID (repeatable)
       --discover           print the computers found on the network, one per line
+                           (with -o tsv: name, workgroup, addresses, sources)
       --list-shares HOST   print the shares of HOST with their types
 
 Output:

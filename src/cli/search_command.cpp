@@ -348,6 +348,8 @@ int RunSearch(int argc, char** argv) {
                 log->Write(ManualStopMessage(manager.RunLabel()));
             manager.Stop();
         }
+    if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
+        std::cerr << "ferrisk-cli: " << outcome << "\n";
         return finished;
     });
     observer.Done();

@@ -5,8 +5,10 @@
 #include "cli/ad_hoc_share_client.h"
 #include "cli/commands.h"
 #include "cli/ftp_targets.h"
+#include "network/discovered_computer.h"
+#include "network/discovery_network_enumerator.h"
+#include "network/host_address_book.h"
 #include "network/smb_names.h"
-#include "network/smb_network_enumerator.h"
 #include "network/smb_share_client.h"
 
 #include <iostream>
@@ -15,10 +17,10 @@
 namespace ferrisk::cli {
 namespace {
 
-// Computers found by discovery, printed as they come: the same depth-first order as a run's
-// discovery thread queues them.
+// Computers found by discovery, in the order a run's discovery thread queues them: one
+// "\\NAME" per line, or with -o tsv its workgroup, addresses and sources after it.
 bool walk(NetworkEnumerator& enumerator, const NetResource* container, const CancelToken& stop,
-          int& found) {
+          bool tsv, int& found) {
     if (stop.IsCancelled())
         return true;
     std::vector<NetResource> entries;
@@ -27,10 +29,18 @@ bool walk(NetworkEnumerator& enumerator, const NetResource* container, const Can
         if (stop.IsCancelled())
             break;
         if (entry.displayType == NetResource::Domain || entry.displayType == NetResource::Network) {
-            if (!walk(enumerator, &entry, stop, found))
+            if (!walk(enumerator, &entry, stop, tsv, found))
                 return false;
         } else if (entry.displayType == NetResource::Server && !entry.remoteName.empty()) {
-            std::cout << entry.remoteName << '\n' << std::flush;
+            std::cout << entry.remoteName;
+            if (tsv) {
+                std::string addresses;
+                for (const auto& address : entry.addresses)
+                    addresses += (addresses.empty() ? "" : ",") + address;
+                std::cout << '\t' << entry.workgroup << '\t' << addresses << '\t'
+                          << DiscoverySourcesText(entry.sources);
+            }
+            std::cout << '\n' << std::flush;
             ++found;
         }
     }
@@ -63,6 +73,7 @@ std::string ShareTypeText(std::int32_t type) {
 Status ShareTargets::Take(const Options& options) {
     port_ = options.smbPort.value_or(0);
     discover_ = options.discover;
+    tsv_ = options.output == OutputFormat::Tsv;
     if (!options.listShares.empty()) {
         std::string error;
         const auto unc = ShareTargetToUnc(options.listShares.starts_with("\\\\") ||
@@ -104,6 +115,8 @@ Status ShareTargets::Take(const Options& options) {
 RunServices ShareTargets::Services(RunServices base) const {
     SmbOptions smb;
     smb.port = port_;
+    auto addresses = std::make_shared<HostAddressBook>();
+    smb.addresses = addresses;
     const auto user = user_;
     const std::string password = password_;
     base.shareClient = [smb, user, password]() -> std::unique_ptr<ShareClient> {
@@ -112,9 +125,12 @@ RunServices ShareTargets::Services(RunServices base) const {
             return client;
         return std::make_unique<AdHocShareClient>(std::move(client), *user, password);
     };
-    base.networkEnumerator = [smb]() -> std::unique_ptr<NetworkEnumerator> {
-        return std::make_unique<SmbNetworkEnumerator>(smb);
+    base.networkEnumerator = [smb, addresses]() -> std::unique_ptr<NetworkEnumerator> {
+        DiscoveryOptions options;
+        options.smb = smb;
+        return std::make_unique<DiscoveryNetworkEnumerator>(std::move(options), addresses);
     };
+    base.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
     return base;
 }
 
@@ -142,9 +158,9 @@ int ShareTargets::listShares() const {
 }
 
 int ShareTargets::discover(const std::atomic<bool>& interrupted) const {
-    SmbOptions smb;
-    smb.port = port_;
-    SmbNetworkEnumerator enumerator(smb);
+    DiscoveryOptions options;
+    options.smb.port = port_;
+    DiscoveryNetworkEnumerator enumerator(std::move(options));
     CancelToken stop;
     std::atomic<bool> done{false};
     std::thread watcher([&] {
@@ -154,7 +170,7 @@ int ShareTargets::discover(const std::atomic<bool>& interrupted) const {
             stop.Cancel();
     });
     int found = 0;
-    walk(enumerator, nullptr, stop, found);
+    walk(enumerator, nullptr, stop, tsv_, found);
     done = true;
     watcher.join();
     return found > 0 ? kExitFound : kExitNothing;

@@ -44,6 +44,7 @@ private:
     std::string password_;
     int port_ = 0;
     bool discover_ = false;
+    bool tsv_ = false; ///< --discover -o tsv: workgroup, addresses and sources too
     std::string listShares_;
 };
 

@@ -190,6 +190,16 @@ std::string SkippedEntryMessage(std::string_view runLabel, std::uint64_t threadI
            "): Skipped: " + LogSafeText(path) + " (" + LogSafeText(reason) + ")";
 }
 
+std::string TargetStoppedMessage(std::string_view runLabel, std::string_view target,
+                                 std::string_view reason) {
+    return LogSafeText(runLabel) + " search: " + LogSafeText(target) + ": Stopped (" +
+           LogSafeText(reason) + ")";
+}
+
+std::string RunOutcomeMessage(std::string_view runLabel, std::string_view outcome) {
+    return LogSafeText(runLabel) + " search: " + LogSafeText(outcome);
+}
+
 std::string ManualStopMessage(std::string_view runLabel) {
     return LogSafeText(runLabel) + " search: manual stop";
 }

@@ -107,6 +107,15 @@ std::string SearchInFolderMessage(std::string_view runLabel, std::uint64_t threa
 std::string SkippedEntryMessage(std::string_view runLabel, std::uint64_t threadId,
                                 std::string_view path, std::string_view reason);
 
+/// A target that did not end complete: label + " search: " + the target + ": Stopped (" + why
+/// + ")", the words of its row in the threads view.
+std::string TargetStoppedMessage(std::string_view runLabel, std::string_view target,
+                                 std::string_view reason);
+
+/// How a run with incomplete targets ended: label + " search: " + the outcome ("Complete, 2
+/// hosts unreachable").
+std::string RunOutcomeMessage(std::string_view runLabel, std::string_view outcome);
+
 /// The user stopped a run: label + " search: manual stop".
 std::string ManualStopMessage(std::string_view runLabel);
 

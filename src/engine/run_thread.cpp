@@ -21,6 +21,7 @@ void TRunThread::Join() {
 void TRunThread::run() {
     threadId_ = static_cast<std::uint64_t>(::gettid());
     Execute();
+    endedByStop_ = Terminated();
     // The last thing the thread does: its end is handled on the main thread, which joins it.
     Manager.NotifyThreadEnded(this);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/cancel_token.h"
+#include "engine/run_outcome.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     void Resume();
     /// Waits for the thread to end; called by the coordinator after the end notification.
     void Join();
+    /// What the thread searches, as its log lines name it.
+    virtual std::string TargetName() const { return "FTP servers"; }
     /// The system's identifier of the thread (as in the activity log); 0 before it started.
     std::uint64_t ThreadId() const { return threadId_.load(); }
 
@@ -46,6 +49,10 @@ public:
     int FoundCount = 0;
     /// Why the thread ended early; shown as "Stopped (ErrorText)". Empty: "Stopped (Complete)".
     std::string ErrorText;
+    /// What kept the target from being searched to its end, for the run's final status.
+    TargetProblem Problem = TargetProblem::None;
+    /// True when the thread's body ended after Stop had reached it.
+    bool EndedByStop() const { return endedByStop_.load(); }
 
 protected:
     /// The thread body.
@@ -60,6 +67,7 @@ private:
     CancelToken terminated_;
     std::thread thread_;
     std::atomic<std::uint64_t> threadId_{0};
+    std::atomic<bool> endedByStop_{false};
 };
 
 } // namespace ferrisk

@@ -109,6 +109,7 @@ void TThreadManager::Start(SearchRequest request) {
         foundCount_ = 0;
     }
     stopping_ = false;
+    outcome_.Reset();
     queue_.clear();
     setQueueLength();
     running_ = true;
@@ -194,6 +195,7 @@ void TThreadManager::ReturnWalker() {
 
 void TThreadManager::Stop() {
     stopping_ = true;
+    outcome_.SetStopped();
     {
         std::lock_guard lock(lock_);
         for (auto& thread : threads_)
@@ -210,8 +212,11 @@ bool TThreadManager::excluded(const std::string& entry) {
             std::vector<std::string> addresses;
             if (!expandRange(line, addresses) || entry.rfind("\\\\", 0) != 0)
                 continue;
-            // Name look-up on the main thread, as the excluding list compares addresses.
-            const std::string address = SplitResource(entry).Address;
+            // Name look-up on the main thread, as the excluding list compares addresses; a
+            // computer that only discovery could name has the address discovery learned.
+            std::string address = SplitResource(entry).Address;
+            if (address.empty() && services_.knownAddress)
+                address = services_.knownAddress(entry.substr(2, entry.find('\\', 2) - 2));
             for (const auto& a : addresses) {
                 if (!address.empty() && equalsNoCase(a, address)) {
                     log(ExcludedResourceMessage(request_.runLabel, address));
@@ -296,6 +301,15 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
         std::unique_lock lock(lock_);
         const auto kind = thread->GetKind();
         if (kind == TRunThread::Kind::Search || kind == TRunThread::Kind::Ftp) {
+            // A worker that Stop ended was not searched to its end: its row says so.
+            if (thread->EndedByStop() && thread->ErrorText.empty()) {
+                thread->ErrorText = kStoppedByUserText;
+                thread->Problem = TargetProblem::StoppedByUser;
+            }
+            outcome_.Count(thread->Problem);
+            if (!thread->ErrorText.empty())
+                log(TargetStoppedMessage(request_.runLabel, thread->TargetName(),
+                                         thread->ErrorText));
             --activeWorkers_;
             --poolBusy_;
             if (observer) {
@@ -346,6 +360,8 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
 
 void TThreadManager::finish(const std::string& sizeText) {
     running_ = false;
+    if (const std::string outcome = outcome_.Text(); !outcome.empty())
+        log(RunOutcomeMessage(request_.runLabel, outcome));
     if (OnFinished)
         OnFinished(*this, sizeText);
 }

@@ -35,6 +35,9 @@ struct RunServices {
     std::function<std::unique_ptr<ShareClient>()> shareClient;
     std::function<std::unique_ptr<NetworkEnumerator>()> networkEnumerator;
     std::function<std::unique_ptr<TRunThread>(TThreadManager&)> ftpWorker;
+    /// The address discovery learned for a computer name that the system cannot resolve (for
+    /// the address ranges of the excluding list); empty when none is known.
+    std::function<std::string(const std::string& name)> knownAddress;
 };
 
 class TThreadManager {
@@ -80,6 +83,9 @@ public:
     int MaxThreads() const { return maxThreads_; }
     bool TargetsComplete() const { return targetsComplete_.load(); }
     const std::deque<std::string>& Queue() const { return queue_; }
+    /// How the targets of the current (or last) run ended; its Text() is the run's final status
+    /// when something kept a target from being searched to its end.
+    const RunOutcome& Outcome() const { return outcome_; }
     /// Number of threads of the run still registered.
     int ThreadCount() const;
     /// The coordinator's own results table, used by non-interactive runs.
@@ -149,6 +155,7 @@ private:
     // The thread limit as a pool: running workers and the walkers they borrowed.
     std::atomic<int> poolBusy_{0};
     std::atomic<int> poolSize_{1};
+    RunOutcome outcome_;
     int progressMaximum_ = 0;
     int progressPosition_ = 0;
 

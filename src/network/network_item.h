@@ -14,6 +14,11 @@ constexpr std::int32_t kNetNodeComputer = 4;
 constexpr std::int32_t kNetNodePrintDrivers = 5;
 constexpr std::int32_t kNetNodeDomain = 6;
 
+/// Not a node: a stored row that holds an address (NAME) of the computer row PARID, learned by
+/// discovery for a computer whose name nothing else resolves. BuildTree shows only workgroup
+/// and computer rows, so builds that do not know these rows read the file as before.
+constexpr std::int32_t kNetRowAddress = 7;
+
 /// State images (STATE) of the node kinds.
 constexpr std::int32_t kNetStateDomain = 1;
 constexpr std::int32_t kNetStateComputer = 2;

@@ -1,6 +1,7 @@
 // TNetworkListThread: the network walk of the tree and the listing of shares and folders.
 #include "network/network_list_thread.h"
 
+#include "network/discovered_computer.h"
 #include "network/share_info.h"
 
 namespace ferrisk {
@@ -71,7 +72,7 @@ bool TNetworkListThread::WalkNetwork(const NetResource* parent) {
                     }
                 dispatcher_.RunAndWait([&] { addDomain(name); });
             }
-            dispatcher_.RunAndWait([&] { addComputer(entry.remoteName); });
+            dispatcher_.RunAndWait([&] { addComputer(entry); });
             break;
         case NetResource::Network:
             if (!WalkNetwork(&entry))
@@ -100,7 +101,8 @@ void TNetworkListThread::addDomain(const std::string& name) {
     domainNodes_[name] = currentDomainNode_;
 }
 
-void TNetworkListThread::addComputer(const std::string& remoteName) {
+void TNetworkListThread::addComputer(const NetResource& computer) {
+    const std::string& remoteName = computer.remoteName;
     auto item = std::make_unique<TNetworkItem>();
     item->PATH = remoteName;
     item->NAME = remoteName;
@@ -108,6 +110,16 @@ void TNetworkListThread::addComputer(const std::string& remoteName) {
     item->STATE = kNetStateComputer;
     item->PARID = tree_.Item(currentDomainNode_)->ID;
     store_.AddRow(*item);
+    // The address discovery reached the computer at, for a later start that builds the tree
+    // from the store: without it, a computer that only WS-Discovery or mDNS names could not be
+    // reached by its name.
+    if (const std::string address = FirstIpv4Address(computer.addresses); !address.empty()) {
+        TNetworkItem row;
+        row.TYPE = kNetRowAddress;
+        row.NAME = address;
+        row.PARID = item->ID;
+        store_.AddRow(row);
+    }
     tree_.AddNode(currentDomainNode_, withoutLeadingBackslashes(remoteName), kNetStateComputer,
                   true, std::move(item));
 }

@@ -64,7 +64,7 @@ public:
 
 private:
     void addDomain(const std::string& name);
-    void addComputer(const std::string& remoteName);
+    void addComputer(const NetResource& computer);
 
     NetworkTree& tree_;
     TNetworkTable& store_;

@@ -3,14 +3,13 @@
 
 #include "catalogues/catalogue_table_setup.h"
 #include "catalogues/data_folder.h"
+#include "network/computer_names.h"
 
 #include <utility>
 #include <vector>
 
 namespace ferrisk {
 namespace {
-
-constexpr std::string_view kFileName = "networktable.tbl";
 
 TNetworkItem itemOfCurrentRow(const CatalogTable& t) {
     TNetworkItem item;
@@ -24,6 +23,32 @@ TNetworkItem itemOfCurrentRow(const CatalogTable& t) {
 }
 
 } // namespace
+
+std::map<std::string, std::string> TNetworkTable::StoredAddresses() {
+    std::map<std::string, std::string> addresses;
+    CatalogTable file;
+    if (!file.loadFrom(TableFilePath(kFileName), StreamFormat::Binary) ||
+        file.fieldIndex("TYPE") < 0 || file.fieldIndex("PARID") < 0 ||
+        file.fieldIndex("NAME") < 0 || file.fieldIndex("ID") < 0)
+        return addresses;
+    std::map<std::int32_t, std::string> computers; // row ID -> name
+    for (file.first(); !file.eof(); file.next())
+        if (file.asInteger("TYPE") == kNetNodeComputer) {
+            std::string name = file.asString("NAME");
+            if (name.starts_with("\\\\"))
+                name.erase(0, 2);
+            computers[file.asInteger("ID")] = FoldAsciiLetters(name);
+        }
+    for (file.first(); !file.eof(); file.next()) {
+        if (file.asInteger("TYPE") != kNetRowAddress)
+            continue;
+        const auto computer = computers.find(file.asInteger("PARID"));
+        const std::string address = file.asString("NAME");
+        if (computer != computers.end() && IsIpv4Address(address))
+            addresses.emplace(computer->second, address);
+    }
+    return addresses;
+}
 
 TNetworkTable::TNetworkTable() {
     const LoadOutcome outcome = SetUpCatalogueTable(table_, kFileName,

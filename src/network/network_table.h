@@ -6,7 +6,9 @@
 #include "network/network_item.h"
 #include "network/network_tree.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace ferrisk {
 
@@ -14,6 +16,9 @@ namespace ferrisk {
 /// workgroup's ID), in ID order. Each tree window keeps one; all of them share the file.
 class TNetworkTable {
 public:
+    /// The file's name in the Database folder.
+    static constexpr std::string_view kFileName = "networktable.tbl";
+
     /// Sets up the table and loads networktable.tbl when it exists.
     TNetworkTable();
     TNetworkTable(const TNetworkTable&) = delete;
@@ -32,6 +37,10 @@ public:
     /// Adds the stored workgroups as top-level nodes and, below each, its computers (captioned
     /// "\\COMPUTER" as stored), both in ID order.
     void BuildTree(NetworkTree& tree);
+    /// The computers' addresses of the stored address rows (kNetRowAddress), read from the
+    /// file as it is now without changing it: computer name without its "\\" (upper case)
+    /// to its first stored IPv4 address.
+    static std::map<std::string, std::string> StoredAddresses();
     /// The outcome of the latest write of the file.
     const Status& LastSave() const { return lastSave_; }
 

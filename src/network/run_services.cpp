@@ -1,19 +1,28 @@
 // Gathers the network services of a run.
 #include "network/run_services.h"
 
+#include "network/discovery_network_enumerator.h"
+#include "network/host_address_book.h"
 #include "network/search_ftp_thread.h"
-#include "network/smb_network_enumerator.h"
 #include "network/smb_share_client.h"
 
 namespace ferrisk {
 
 RunServices MakeRunServices() {
     RunServices services;
-    // SMB: every worker and the discovery thread get ferrisk-smb helpers of their own.
-    services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
-    services.networkEnumerator = [] {
-        return std::unique_ptr<NetworkEnumerator>(new SmbNetworkEnumerator());
+    // SMB: every worker and the discovery thread get ferrisk-smb helpers of their own. The
+    // addresses that discovery learns reach the workers through one book.
+    auto addresses = std::make_shared<HostAddressBook>();
+    SmbOptions smb;
+    smb.addresses = addresses;
+    services.shareClient = [smb] { return std::unique_ptr<ShareClient>(new SmbShareClient(smb)); };
+    services.networkEnumerator = [smb, addresses] {
+        DiscoveryOptions options;
+        options.smb = smb;
+        return std::unique_ptr<NetworkEnumerator>(
+            new DiscoveryNetworkEnumerator(std::move(options), addresses));
     };
+    services.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
     services.ftpWorker = [](TThreadManager& manager) -> std::unique_ptr<TRunThread> {
         return std::make_unique<TSearchFTPThread>(manager);
     };

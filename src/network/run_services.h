@@ -8,7 +8,7 @@
 namespace ferrisk {
 
 /// The services of a run on this system: SMB access through ferrisk-smb helper processes,
-/// discovery by SMB browsing, and the FTP worker over libcurl.
+/// discovery from the browse lists, WS-Discovery and mDNS, and the FTP worker over libcurl.
 RunServices MakeRunServices();
 
 } // namespace ferrisk

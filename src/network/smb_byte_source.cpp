@@ -43,7 +43,9 @@ ReadResult SmbByteSource::Read(std::span<char> buffer) {
         host_);
     if (!answer.Ok()) {
         result.count = 0;
-        result.status = client_.failure(answer, host_, path_);
+        SmbPathParts parts;
+        parts.host = host_;
+        result.status = client_.failure(answer, parts, SmbShareClient::Level::Folder, path_);
     } else if (overflow) {
         result.count = 0;
         result.status = Status::Error(path_ + ": the helper sent more than was asked for");

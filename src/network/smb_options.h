@@ -9,6 +9,8 @@
 
 namespace ferrisk {
 
+class HostAddressBook;
+
 /// Settings shared by the SMB share client and the network enumerator.
 struct SmbOptions {
     /// SMB port of the servers; 0 tries 445 and then 139.
@@ -27,6 +29,9 @@ struct SmbOptions {
     /// The helper executable; empty: $FERRISK_SMB_HELPER, else the running program's helper
     /// (SmbHelperFor).
     std::string helperPath;
+    /// Where to reach computers whose names nothing resolves (learned by discovery or stored
+    /// by the network tree); none: names only.
+    std::shared_ptr<HostAddressBook> addresses;
 };
 
 /// The helper executable that `options` names: helperPath, else $FERRISK_SMB_HELPER, else the

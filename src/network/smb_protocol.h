@@ -15,20 +15,29 @@ namespace ferrisk {
 /// the payload. Integers in payloads are little-endian; texts are a 32-bit length and the bytes.
 enum class SmbOp : std::uint8_t {
     // requests
-    SetCredentials = 1, ///< server, share ("" for all of the server's shares), user, password
-    ListShares = 2,     ///< host
-    ListWorkgroups = 3, ///< (nothing)
-    ListServers = 4,    ///< workgroup
-    ListFolder = 5,     ///< host, share, path below the share ("dir\\sub", "" for its root)
-    Open = 6,           ///< host, share, path of the file
-    Read = 7,           ///< 32-bit maximum byte count
-    Close = 8,          ///< (nothing)
-    Unlink = 9,         ///< host, share, path of the file: deletes the file
+    SetCredentials = 1,  ///< server, share ("" for all of the server's shares), user, password
+    ListShares = 2,      ///< host
+    ListWorkgroups = 3,  ///< (nothing)
+    ListServers = 4,     ///< workgroup
+    ListFolder = 5,      ///< host, share, path below the share ("dir\\sub", "" for its root)
+    Open = 6,            ///< host, share, path of the file
+    Read = 7,            ///< 32-bit maximum byte count
+    Close = 8,           ///< (nothing)
+    Unlink = 9,          ///< host, share, path of the file: deletes the file
+    SetHostAddress = 10, ///< host name, IPv4 address: where to reach a host whose name the
+                         ///< system cannot resolve (learned by network discovery)
     // replies
     Entries = 64, ///< 32-bit count, then that many entries (see below)
     Data = 65,    ///< the bytes read; an empty Data is the end of the file
-    Done = 66,    ///< 32-bit errno (0: success), message, 64-bit value (a file's size for Open)
+    Done = 66,    ///< 32-bit errno (0: success), message, 64-bit value (a file's size for Open;
+                  ///< for a failure, the milliseconds the helper waited for the host)
 };
+
+/// The error of a Done when the host's name resolved to no address: neither the system's
+/// resolver nor discovery nor libsmbclient's own NetBIOS look-up knew it. (libsmbclient itself
+/// says "connection refused" then, which would send the user looking for a firewall.) Outside
+/// the range of errno values.
+constexpr std::uint32_t kSmbErrorNameNotResolved = 100000;
 
 /// An entry of ListShares, ListWorkgroups and ListServers: 32-bit libsmbclient type
 /// (SMBC_WORKGROUP, SMBC_SERVER, SMBC_FILE_SHARE, ...), name, comment.

@@ -3,6 +3,8 @@
 
 #include "engine/local_entry_source.h"
 #include "engine/results_table.h"
+#include "network/computer_names.h"
+#include "network/host_address_book.h"
 #include "network/smb_byte_source.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
@@ -52,6 +54,23 @@ std::string hostPath(const std::string& host) {
     return "\\\\" + host;
 }
 
+// "1.5 s", "3 s", "20 s": a wait as the user reads it.
+std::string secondsText(std::int64_t milliseconds) {
+    const std::int64_t tenths = (milliseconds + 50) / 100;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths < 100 && tenths % 10 != 0)
+        text += "." + std::to_string(tenths % 10);
+    return text + " s";
+}
+
+// The system's error words in the middle of a sentence: "Connection refused" -> "connection
+// refused".
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
 } // namespace
 
 std::int32_t ShareTypeOf(unsigned smbcType, const std::string& name) {
@@ -72,7 +91,8 @@ std::int32_t ShareTypeOf(unsigned smbcType, const std::string& name) {
     }
 }
 
-SmbShareClient::SmbShareClient(SmbOptions options) : helper_(std::move(options), false) {}
+SmbShareClient::SmbShareClient(SmbOptions options)
+    : options_(std::move(options)), helper_(options_, false) {}
 
 SmbShareClient::~SmbShareClient() = default;
 
@@ -86,6 +106,19 @@ void SmbShareClient::Connect(const std::string& resource, const std::string& use
     });
     credentials_.push_back({parts.host, parts.share, user, password});
     credentialsSent_ = 0; // the helper gets the whole list again with the next request
+}
+
+void SmbShareClient::sendAddress(const std::string& host, const CancelToken* cancel) {
+    if (!options_.addresses || host.empty() || IsIpv4Address(host) ||
+        !addressesSent_.insert(upper(host)).second)
+        return;
+    const std::string address = options_.addresses->Find(host);
+    if (address.empty())
+        return;
+    // The helper uses it only when the system cannot resolve the name itself.
+    SmbMessageWriter out(SmbOp::SetHostAddress);
+    out.Text(host).Text(address);
+    helper_.Call(out.Framed(), cancel, {});
 }
 
 bool SmbShareClient::sendCredentials(const CancelToken* cancel) {
@@ -103,14 +136,80 @@ bool SmbShareClient::sendCredentials(const CancelToken* cancel) {
     return true;
 }
 
-Status SmbShareClient::failure(const SmbAnswer& answer, const std::string& host,
+std::string SmbShareClient::userFor(const std::string& host, const std::string& share) const {
+    std::string hostWide;
+    for (const Credential& c : credentials_) {
+        if (upper(c.server) != upper(host))
+            continue;
+        if (!share.empty() && upper(c.share) == upper(share))
+            return c.user;
+        if (c.share.empty())
+            hostWide = c.user;
+    }
+    return hostWide;
+}
+
+ShareFailure SmbShareClient::classify(const SmbAnswer& answer, const SmbPathParts& parts,
+                                      Level level) const {
+    if (answer.kind == SmbAnswer::Cancelled)
+        return {};
+    if (answer.kind == SmbAnswer::Failed)
+        return {TargetProblem::Failed, answer.message};
+    const int error = answer.error;
+    if (static_cast<std::uint32_t>(error) == kSmbErrorNameNotResolved)
+        return {TargetProblem::Unreachable, "name not resolved"};
+    const bool wasReached = reachedHosts_.count(upper(parts.host)) > 0;
+    const std::int64_t waitedMs = answer.value > 0 ? answer.value : options_.serverTimeoutMs;
+    const bool noAnswer = error == ETIMEDOUT || error == EHOSTUNREACH || error == EHOSTDOWN ||
+                          error == ENETUNREACH || error == ENETDOWN;
+    if (hostLevelError(error)) {
+        if (wasReached)
+            return {TargetProblem::LostDuringWalk,
+                    noAnswer
+                        ? "host stopped answering during the walk, waited " + secondsText(waitedMs)
+                        : "connection lost during the walk: " + lowerFirst(std::strerror(error))};
+        if (noAnswer)
+            return {TargetProblem::Unreachable,
+                    "host not answering after " + secondsText(waitedMs)};
+        return {TargetProblem::Unreachable, lowerFirst(std::strerror(error))};
+    }
+    if (error == EACCES || error == EPERM) {
+        // A refusal at the share list or at a share's door is the log-on's, when a user was
+        // given for it; below that, or for the guest account at a share, it is the share's.
+        const std::string user = userFor(parts.host, parts.share);
+        if (level == Level::ShareList)
+            return {TargetProblem::LogonRefused, user.empty()
+                                                     ? "log-on refused for the guest account"
+                                                     : "log-on refused for user " + user};
+        if (level == Level::ShareRoot && !user.empty())
+            return {TargetProblem::LogonRefused, "log-on refused for user " + user};
+        return {TargetProblem::AccessDenied, "access denied"};
+    }
+    if (error == ENOENT || error == ENOTDIR)
+        return {TargetProblem::NotFound, "not found"};
+    return {TargetProblem::Failed, lowerFirst(std::strerror(error))};
+}
+
+Status SmbShareClient::failure(const SmbAnswer& answer, const SmbPathParts& parts, Level level,
                                const std::string& what) {
+    if (const auto lost = lostHosts_.find(upper(parts.host)); lost != lostHosts_.end() &&
+                                                              answer.kind == SmbAnswer::Failed &&
+                                                              answer.message == lost->second.text) {
+        lastFailure_ = lost->second.failure; // known lost: the first request's reason stands
+        return Status::Error(what + ": " + lost->second.text);
+    }
+    lastFailure_ = classify(answer, parts, level);
     std::string reason;
     if (answer.kind == SmbAnswer::Done) {
-        reason = std::strerror(answer.error);
-        if (hostLevelError(answer.error) && !host.empty()) {
-            const std::string text = hostPath(host) + ": " + reason;
-            lostHosts_.emplace(upper(host), text);
+        reason = static_cast<std::uint32_t>(answer.error) == kSmbErrorNameNotResolved
+                     ? lastFailure_.reason
+                     : std::strerror(answer.error);
+        // A host that is gone is remembered, so that the rest of its walk fails at once.
+        if ((hostLevelError(answer.error) ||
+             static_cast<std::uint32_t>(answer.error) == kSmbErrorNameNotResolved) &&
+            !parts.host.empty()) {
+            const std::string text = hostPath(parts.host) + ": " + lastFailure_.reason;
+            lostHosts_.emplace(upper(parts.host), LostHost{lastFailure_, text});
             if (failure_.empty())
                 failure_ = text;
         }
@@ -129,17 +228,21 @@ SmbAnswer SmbShareClient::request(const std::string& message, const CancelToken*
         if (const auto lost = lostHosts_.find(upper(host)); lost != lostHosts_.end()) {
             SmbAnswer answer;
             answer.kind = SmbAnswer::Failed;
-            answer.message = lost->second;
+            answer.message = lost->second.text;
             return answer;
         }
     }
+    sendAddress(host, cancel);
     if (!sendCredentials(cancel)) {
         SmbAnswer answer;
         answer.kind = IsCancelled(cancel) ? SmbAnswer::Cancelled : SmbAnswer::Failed;
         answer.message = helper_.Broken();
         return answer;
     }
-    return helper_.Call(message, cancel, onMessage);
+    SmbAnswer answer = helper_.Call(message, cancel, onMessage);
+    if (answer.Ok() && !host.empty())
+        reachedHosts_.insert(upper(host));
+    return answer;
 }
 
 Status SmbShareClient::ListShares(const std::string& computer, TArrShareInfo& shares,
@@ -172,7 +275,7 @@ Status SmbShareClient::ListShares(const std::string& computer, TArrShareInfo& sh
         },
         parts.host);
     if (!answer.Ok())
-        return failure(answer, parts.host, hostPath(parts.host));
+        return failure(answer, parts, Level::ShareList, hostPath(parts.host));
     if (malformed)
         return Status::Error(hostPath(parts.host) + ": malformed share list");
     shares.insert(shares.end(), listed.begin(), listed.end());
@@ -191,9 +294,15 @@ Status SmbShareClient::EnumShares(const std::string& target, std::vector<std::st
     std::string prefix = target;
     while (prefix.size() > 2 && prefix.back() == '\\')
         prefix.pop_back();
-    for (const auto& share : listed)
-        if ((share.ShareType & ~kShareSpecial) == kShareDisk)
-            shares.push_back(prefix + "\\" + share.ShareName);
+    hidden_.clear();
+    for (const auto& share : listed) {
+        if ((share.ShareType & ~kShareSpecial) != kShareDisk)
+            continue; // printers, devices and IPC$ hold no files to walk
+        // Hidden shares (C$, ADMIN$, print$) are left out, as the network browser leaves them
+        // out: the files of C$ are mostly those of the visible shares again.
+        (share.ShareName.ends_with('$') ? hidden_ : shares)
+            .push_back(prefix + "\\" + share.ShareName);
+    }
     return status;
 }
 
@@ -257,7 +366,8 @@ Status SmbShareClient::List(const std::string& folder, std::vector<DirEntry>& en
     }
     if (!answer.Ok()) {
         entries.clear();
-        return failure(answer, parts.host, folder);
+        return failure(answer, parts, parts.folders.empty() ? Level::ShareRoot : Level::Folder,
+                       folder);
     }
     if (malformed) {
         entries.clear();
@@ -279,7 +389,7 @@ std::unique_ptr<ByteSource> SmbShareClient::Open(const std::string& path, Status
     out.Text(parts.host).Text(parts.share).Text(parts.Rest());
     const SmbAnswer answer = request(out.Framed(), cancel_, {}, parts.host);
     if (!answer.Ok()) {
-        status = failure(answer, parts.host, path);
+        status = failure(answer, parts, Level::Folder, path);
         return nullptr;
     }
     status = Status::Ok();
@@ -297,7 +407,7 @@ Status SmbShareClient::Remove(const std::string& path) {
     out.Text(parts.host).Text(parts.share).Text(parts.Rest());
     const SmbAnswer answer = request(out.Framed(), cancel_, {}, parts.host);
     if (!answer.Ok())
-        return failure(answer, parts.host, path);
+        return failure(answer, parts, Level::Folder, path);
     return Status::Ok();
 }
 

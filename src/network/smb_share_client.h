@@ -5,6 +5,7 @@
 #include "engine/share_client.h"
 #include "network/share_lister.h"
 #include "network/smb_helper_process.h"
+#include "network/smb_names.h"
 #include "network/smb_options.h"
 
 #include <map>
@@ -29,10 +30,11 @@ public:
     /// that share only; no other resource gets them.
     void Connect(const std::string& resource, const std::string& user,
                  const std::string& password) override;
-    /// The disk shares of `target` ("\\HOST"), administrative ones included, as
-    /// "\\HOST\SHARE"; a share or folder target has none to list.
+    /// The visible disk shares of `target` ("\\HOST") as "\\HOST\SHARE"; hidden ones (C$,
+    /// ADMIN$, print$) go to HiddenShares(). A share or folder target has none to list.
     Status EnumShares(const std::string& target, std::vector<std::string>& shares,
                       const CancelToken* cancel) override;
+    std::vector<std::string> HiddenShares() const override { return hidden_; }
     Status ListShares(const std::string& computer, TArrShareInfo& shares,
                       const CancelToken* cancel) override;
     /// Entries in name order, ignoring letter case, like local folders.
@@ -44,6 +46,7 @@ public:
     /// Deletes a file of a share ("\\HOST\SHARE\dir\f"); closes the file open for reading first.
     Status Remove(const std::string& path);
     std::string FailureText() const override { return failure_; }
+    ShareFailure LastFailure() const override { return lastFailure_; }
 
     /// The helper, for tests that end it from outside.
     const SmbHelperProcess& Helper() const { return helper_; }
@@ -55,16 +58,37 @@ private:
                       const std::function<void(SmbOp, std::string_view)>& onMessage,
                       const std::string& host);
     bool sendCredentials(const CancelToken* cancel);
-    Status failure(const SmbAnswer& answer, const std::string& host, const std::string& what);
+    /// Tells the helper, once per host, the address the options' book knows for it.
+    void sendAddress(const std::string& host, const CancelToken* cancel);
+    /// Where a request failed: the host's share list, the top folder of a share, or below.
+    enum class Level { ShareList, ShareRoot, Folder };
+    /// Records why a request failed (LastFailure(), and the lost host for FailureText()) and
+    /// returns the request's failure as a status: `what` and the system's words.
+    Status failure(const SmbAnswer& answer, const SmbPathParts& parts, Level level,
+                   const std::string& what);
+    /// The reason words of a failed answer for `parts`' host and share.
+    ShareFailure classify(const SmbAnswer& answer, const SmbPathParts& parts, Level level) const;
+    /// The user the credentials give for a share of `host` (empty share: the host's own), or
+    /// empty when none are stored.
+    std::string userFor(const std::string& host, const std::string& share) const;
 
     struct Credential {
         std::string server, share, user, password;
     };
+    SmbOptions options_;
     SmbHelperProcess helper_;
     std::vector<Credential> credentials_;
     std::size_t credentialsSent_ = 0;
-    std::map<std::string, std::string> lostHosts_; // host (upper case) -> why
+    struct LostHost {
+        ShareFailure failure;
+        std::string text; ///< "\\HOST: reason"
+    };
+    std::map<std::string, LostHost> lostHosts_; // host (upper case) -> why
+    std::set<std::string> reachedHosts_;        // host (upper case): a request succeeded
+    std::set<std::string> addressesSent_;       // host (upper case): its address was given
     std::string failure_;
+    ShareFailure lastFailure_;
+    std::vector<std::string> hidden_;
     std::uint64_t listedFolderId_ = 0;
     // The walker's token from its latest listing; file reads, which get none, use it so that
     // a stop also ends a read that waits on the server.

@@ -7,7 +7,9 @@
 #include "network/smb_protocol.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -95,6 +97,33 @@ int tryConnect(const sockaddr_in& address, int timeoutMs) {
     return result;
 }
 
+std::string upperKey(const std::string& text) {
+    std::string key = text;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return key;
+}
+
+std::int64_t millisecondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
+        .count();
+}
+
+// Errors that say the host could not be reached at all.
+bool unreachableError(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SmbSession::SmbSession(const SmbSessionSettings& settings, Reply reply)
@@ -152,8 +181,10 @@ const SmbSession::Credential* SmbSession::findCredential(const char* server,
     // A credential for a share first, then one for the whole server. libsmbclient asks many
     // times per walk, so this stays a plain scan of a handful of entries.
     const Credential* serverWide = nullptr;
+    const char* asked = server ? server : "";
     for (const auto& c : credentials_) {
-        if (!equalIgnoringCase(server ? server : "", c.server))
+        // A host reached at a learned address is asked for under that address.
+        if (!equalIgnoringCase(asked, c.server) && !equalIgnoringCase(asked, urlHost(c.server)))
             continue;
         if (c.share.empty()) {
             if (!serverWide)
@@ -167,7 +198,7 @@ const SmbSession::Credential* SmbSession::findCredential(const char* server,
 
 std::string SmbSession::url(const std::string& host, const std::string& share,
                             const std::string& rest) const {
-    std::string u = "smb://" + host;
+    std::string u = "smb://" + urlHost(host);
     if (settings_.port > 0) {
         u += ':';
         u += std::to_string(settings_.port);
@@ -188,37 +219,72 @@ std::string SmbSession::url(const std::string& host, const std::string& share,
     return u;
 }
 
-int SmbSession::probeHost(const std::string& host) {
-    std::string key = host;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (const auto found = probed_.find(key); found != probed_.end())
-        return found->second;
+SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
+    HostState& state = hosts_[upperKey(host)];
+    if (state.probed)
+        return state;
+    state.probed = true;
     // libsmbclient waits about 10 s for a host that does not answer, whatever its time-out
     // says; a short connect to the SMB ports first tells a dead host in a second or two.
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    int result = 0;
+    sockaddr_in address{};
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-        sockaddr_in address{};
         std::memcpy(&address, found->ai_addr, sizeof address);
         ::freeaddrinfo(found);
-        std::vector<int> ports;
-        if (settings_.port > 0)
-            ports.push_back(settings_.port);
-        else
-            ports = {445, 139};
-        for (const int port : ports) {
-            address.sin_port = htons(static_cast<std::uint16_t>(port));
-            result = tryConnect(address, settings_.probeTimeoutMs);
-            if (result == 0)
-                break;
-        }
+    } else if (const auto known = knownAddresses_.find(upperKey(host));
+               known != knownAddresses_.end()) {
+        // A computer that network discovery found by name, on a network where nothing resolves
+        // that name (no NetBIOS name service, no DNS entry): it is reached at the address the
+        // discovery learned, and libsmbclient is given that address.
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, known->second.c_str(), &address.sin_addr);
+        state.connectTo = known->second;
+    } else {
+        // Left to libsmbclient, whose NetBIOS look-up may still know the name.
+        state.unresolved = true;
+        return state;
     }
-    probed_[key] = result;
-    return result;
+    std::vector<int> ports;
+    if (settings_.port > 0)
+        ports.push_back(settings_.port);
+    else
+        ports = {445, 139};
+    const auto since = std::chrono::steady_clock::now();
+    for (const int port : ports) {
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        state.probeError = tryConnect(address, settings_.probeTimeoutMs);
+        if (state.probeError == 0)
+            break;
+    }
+    state.waitedMs = millisecondsSince(since);
+    return state;
+}
+
+int SmbSession::hostError(const std::string& host, int error) {
+    const auto found = hosts_.find(upperKey(host));
+    if (found != hosts_.end() && found->second.unresolved && !found->second.reached &&
+        unreachableError(error))
+        return static_cast<int>(kSmbErrorNameNotResolved);
+    return error;
+}
+
+void SmbSession::reached(const std::string& host) {
+    if (!host.empty())
+        hosts_[upperKey(host)].reached = true;
+}
+
+std::string SmbSession::urlHost(const std::string& host) const {
+    const auto found = hosts_.find(upperKey(host));
+    return found != hosts_.end() && !found->second.connectTo.empty() ? found->second.connectTo
+                                                                     : host;
+}
+
+void SmbSession::failed(const std::string& host, int error, const std::string& message,
+                        std::int64_t waitedMs) {
+    done(host.empty() ? error : hostError(host, error), message, waitedMs);
 }
 
 bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
@@ -249,11 +315,11 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             done(EINVAL, "not a usable host name");
             return true;
         }
-        if (const int error = probeHost(host)) {
-            done(error, "no SMB service answers");
+        if (const HostState& state = probeHost(host); state.probeError) {
+            done(state.probeError, "no SMB service answers", state.waitedMs);
             return true;
         }
-        listContainer(url(host, {}, {}));
+        listContainer(url(host, {}, {}), host);
         return true;
     }
     case SmbOp::ListWorkgroups:
@@ -282,8 +348,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             done(EINVAL, "not a share path");
             return true;
         }
-        if (const int error = probeHost(host)) {
-            done(error, "no SMB service answers");
+        if (const HostState& state = probeHost(host); state.probeError) {
+            done(state.probeError, "no SMB service answers", state.waitedMs);
             return true;
         }
         if (static_cast<SmbOp>(op) == SmbOp::ListFolder)
@@ -294,6 +360,21 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             open(host, share, rest);
         else
             unlink(host, share, rest);
+        return true;
+    }
+    case SmbOp::SetHostAddress: {
+        const std::string host = in.Text();
+        const std::string address = in.Text();
+        if (!in.Ok())
+            return false;
+        in_addr parsed{};
+        if (!usableHost(host) || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+            done(EINVAL, "not a host name and an IPv4 address");
+            return true;
+        }
+        knownAddresses_[upperKey(host)] = address;
+        hosts_.erase(upperKey(host)); // probed again, at the new address
+        done(0);
         return true;
     }
     case SmbOp::Read: {
@@ -312,13 +393,15 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
     }
 }
 
-void SmbSession::listContainer(const std::string& containerUrl) {
+void SmbSession::listContainer(const std::string& containerUrl, const std::string& host) {
+    const auto since = std::chrono::steady_clock::now();
     errno = 0;
     SMBCFILE* dir = smbc_getFunctionOpendir(ctx_)(ctx_, containerUrl.c_str());
     if (!dir) {
-        done(errno ? errno : EIO, "cannot list " + containerUrl);
+        failed(host, errno ? errno : EIO, "cannot list " + containerUrl, millisecondsSince(since));
         return;
     }
+    reached(host);
     auto readdir = smbc_getFunctionReaddir(ctx_);
     std::uint32_t count = 0;
     std::string body;
@@ -348,12 +431,14 @@ void SmbSession::listContainer(const std::string& containerUrl) {
 void SmbSession::listFolder(const std::string& host, const std::string& share,
                             const std::string& rest) {
     const std::string folderUrl = url(host, share, rest);
+    const auto since = std::chrono::steady_clock::now();
     errno = 0;
     SMBCFILE* dir = smbc_getFunctionOpendir(ctx_)(ctx_, folderUrl.c_str());
     if (!dir) {
-        done(errno ? errno : EIO, "cannot open folder");
+        failed(host, errno ? errno : EIO, "cannot open folder", millisecondsSince(since));
         return;
     }
+    reached(host);
     // readdirplus2 gives sizes, times and the DOS attribute bits in the listing itself: one
     // round trip per folder instead of a stat per entry.
     auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx_);
@@ -407,9 +492,10 @@ void SmbSession::open(const std::string& host, const std::string& share, const s
     close();
     const std::string target = fileUrl(host, share, rest);
     errno = 0;
+    const auto since = std::chrono::steady_clock::now();
     file_ = smbc_getFunctionOpen(ctx_)(ctx_, target.c_str(), O_RDONLY, 0);
     if (!file_) {
-        done(errno ? errno : EIO, "cannot open file");
+        failed(host, errno ? errno : EIO, "cannot open file", millisecondsSince(since));
         return;
     }
     struct stat st {};

@@ -52,23 +52,45 @@ private:
     /// The URL of the file `rest` of a share: url() without the "/" it puts after a folder.
     std::string fileUrl(const std::string& host, const std::string& share,
                         const std::string& rest) const;
-    /// 0 when `host` answers on an SMB port (or cannot be looked up here, which leaves the
-    /// look-up to libsmbclient's own name resolution); an errno otherwise.
-    int probeHost(const std::string& host);
+    /// What the helper knows of one host: where to reach it and whether it answered.
+    struct HostState {
+        bool probed = false;
+        int probeError = 0;        ///< 0, or why the SMB ports did not answer
+        std::int64_t waitedMs = 0; ///< how long the probe waited for that answer
+        bool unresolved = false;   ///< the system could not resolve the name (nor discovery)
+        bool reached = false;      ///< a request to the host has succeeded
+        std::string connectTo;     ///< the address put in URLs instead of the name, or empty
+    };
+    /// The host's state, probed on first use: 0 when `host` answers on an SMB port (or cannot be
+    /// looked up here, which leaves the look-up to libsmbclient's own name resolution); an errno
+    /// otherwise, after `waitedMs`.
+    HostState& probeHost(const std::string& host);
+    /// The error to report for a failed libsmbclient call on `host`: a host whose name nothing
+    /// resolved and that was never reached is reported as such, not with libsmbclient's
+    /// "connection refused".
+    int hostError(const std::string& host, int error);
+    /// Notes that a request to `host` succeeded.
+    void reached(const std::string& host);
+    /// The host as a URL names it: the address discovery learned when the name does not resolve.
+    std::string urlHost(const std::string& host) const;
 
-    void listContainer(const std::string& containerUrl);
+    void listContainer(const std::string& containerUrl, const std::string& host = {});
     void listFolder(const std::string& host, const std::string& share, const std::string& rest);
     void open(const std::string& host, const std::string& share, const std::string& rest);
     void unlink(const std::string& host, const std::string& share, const std::string& rest);
     void read(std::uint32_t maximum);
     void close();
     void done(int error, const std::string& message = {}, std::int64_t value = 0);
+    /// done() for a failed libsmbclient call on `host` that took `sinceMs` milliseconds.
+    void failed(const std::string& host, int error, const std::string& message,
+                std::int64_t waitedMs);
 
     SmbSessionSettings settings_;
     Reply reply_;
     SMBCCTX* ctx_ = nullptr;
     std::vector<Credential> credentials_;
-    std::map<std::string, int> probed_; // host (upper case) -> probe result
+    std::map<std::string, HostState> hosts_;            // host (upper case) -> state
+    std::map<std::string, std::string> knownAddresses_; // host (upper case) -> IPv4 address
     SMBCFILE* file_ = nullptr;
 };
 

@@ -2,8 +2,9 @@
 // main thread.
 #include "ui/frm_network_tree_view.h"
 
+#include "network/discovery_network_enumerator.h"
+#include "network/host_address_book.h"
 #include "network/network_list_thread.h"
-#include "network/smb_network_enumerator.h"
 #include "network/smb_share_client.h"
 #include "ui/network_node_batch.h"
 #include "ui/qt_dispatcher.h"
@@ -52,12 +53,21 @@ NetworkTree::Node handle(QTreeWidgetItem* item) {
 TfrmNetworkTreeView::TfrmNetworkTreeView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setObjectName("frmNetworkTreeView");
+    // Computers that only WS-Discovery or mDNS name are reached at the address the walk
+    // learned, or that the store kept from an earlier walk.
+    auto addresses = std::make_shared<HostAddressBook>();
+    SmbOptions smb;
+    smb.addresses = addresses;
     if (!services_.enumerator)
-        services_.enumerator = [] { return std::make_unique<SmbNetworkEnumerator>(); };
+        services_.enumerator = [smb, addresses] {
+            DiscoveryOptions options;
+            options.smb = smb;
+            return std::make_unique<DiscoveryNetworkEnumerator>(std::move(options), addresses);
+        };
     if (!services_.shareLister)
-        services_.shareLister = [] { return std::make_unique<SmbShareClient>(); };
+        services_.shareLister = [smb] { return std::make_unique<SmbShareClient>(smb); };
     if (!services_.folderSource)
-        services_.folderSource = [] { return std::make_unique<SmbShareClient>(); };
+        services_.folderSource = [smb] { return std::make_unique<SmbShareClient>(smb); };
     dispatcher_ = new QtDispatcher(this);
 
     auto* panel = new QWidget(this);

@@ -85,11 +85,14 @@ TEST_F(SmbShareClientTest, ListsSharesWithTheirTypesAndEnumeratesOnlyDiskShares)
     ASSERT_TRUE(client.ListShares("127.0.0.1", again, nullptr));
     EXPECT_EQ(again.size(), shares.size());
 
+    // A computer's walk takes its visible disk shares; the hidden ones are named apart.
     std::vector<std::string> disk;
     ASSERT_TRUE(client.EnumShares("\\\\127.0.0.1", disk, nullptr));
     std::sort(disk.begin(), disk.end());
-    EXPECT_EQ(disk, (std::vector<std::string>{"\\\\127.0.0.1\\admin$", "\\\\127.0.0.1\\print$",
-                                              "\\\\127.0.0.1\\public", "\\\\127.0.0.1\\secret"}));
+    EXPECT_EQ(disk, (std::vector<std::string>{"\\\\127.0.0.1\\public", "\\\\127.0.0.1\\secret"}));
+    std::vector<std::string> hidden = client.HiddenShares();
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(hidden, (std::vector<std::string>{"\\\\127.0.0.1\\admin$", "\\\\127.0.0.1\\print$"}));
 
     // A share or folder target has no shares of its own.
     std::vector<std::string> none;
@@ -233,7 +236,9 @@ TEST_F(SmbShareClientTest, AHostWithoutSmbFailsFastAndStaysFailed) {
     std::vector<DirEntry> entries;
     const Status listed = client.List(root("public"), entries, nullptr);
     EXPECT_FALSE(listed);
-    EXPECT_NE(listed.message().find("Connection refused"), std::string::npos) << listed.message();
+    EXPECT_NE(listed.message().find("connection refused"), std::string::npos) << listed.message();
+    EXPECT_EQ(client.LastFailure().problem, TargetProblem::Unreachable);
+    EXPECT_EQ(client.LastFailure().reason, "connection refused");
 }
 
 /// A TCP server on loopback that takes connections and never says a word.

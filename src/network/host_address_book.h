@@ -1,0 +1,31 @@
+// HostAddressBook: where to reach the computers that discovery found by name on a network where
+// nothing else resolves those names (no NetBIOS name service, no DNS entry): the addresses that
+// discovery learned, and those that the network tree stored in "networktable.tbl".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ferrisk {
+
+/// Shared by the discovery of a run (or of a tree window) and the share clients that reach its
+/// computers. Safe to use from several threads.
+class HostAddressBook {
+public:
+    /// Remembers the first IPv4 address of `addresses` for `name` (letter case ignored).
+    void Learn(const std::string& name, const std::vector<std::string>& addresses);
+    /// The IPv4 address learned for `name`; else the one the network tree stored for it; else
+    /// empty. The store is read again when its file has changed since the last look.
+    std::string Find(const std::string& name);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> learned_; // name (upper case) -> address
+    std::map<std::string, std::string> stored_;
+    std::int64_t storedStamp_ = -1; // modification time of the file stored_ was read from
+};
+
+} // namespace ferrisk
