@@ -348,11 +348,11 @@ int RunSearch(int argc, char** argv) {
                 log->Write(ManualStopMessage(manager.RunLabel()));
             manager.Stop();
         }
-    if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
-        std::cerr << "ferrisk-cli: " << outcome << "\n";
         return finished;
     });
     observer.Done();
+    if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
+        std::cerr << "ferrisk-cli: " << outcome << "\n";
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.Count(), sizeText));
 
