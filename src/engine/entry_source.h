@@ -53,7 +53,15 @@ public:
     /// Opens a file for the content tests.
     virtual std::unique_ptr<ByteSource> Open(const std::string& path, Status& status) = 0;
 
-    /// The path separator of this source: '/' for local folders, '\\' for shares.
+    /// Opens `entry`, as the listing of `folder` gave it, for the content tests. A source may
+    /// rely on what its listing said of the file (an FTP server's size bounds the transfer).
+    virtual std::unique_ptr<ByteSource> OpenEntry(const std::string& folder, const DirEntry& entry,
+                                                  Status& status) {
+        return Open(folder + entry.name, status);
+    }
+
+    /// The path separator of this source: '/' for local folders and FTP servers, '\\' for
+    /// shares.
     virtual char Separator() const = 0;
 };
 

@@ -18,7 +18,7 @@ constexpr auto kOwnerTick = 50ms;
 /// One folder of the walk. A node is freed once its rows and those of everything below it have
 /// been released.
 struct FolderWalk::Node {
-    /// A run of the folder's files, tested by one walker; its rows follow those of the runs
+    /// A run of the folder's files, tested by one walker; its rows follow those of the slots
     /// before it.
     struct Run {
         std::vector<DirEntry> files;
@@ -26,13 +26,19 @@ struct FolderWalk::Node {
         std::size_t released = 0; // rows already handed over
         bool done = false;        // `rows` is final
     };
+    /// A subfolder or a run of files, in the order their rows are released.
+    struct Slot {
+        bool folder;
+        std::uint32_t index; // into `children` or `runs`
+    };
     std::string path;
     Node* parent = nullptr;
+    int depth = 0;        // levels below its root
     std::uint64_t id = 0; // the folder's identity on its source, 0 when unknown
-    bool listed = false;  // `children` and `runs` are final
+    bool listed = false;  // `children`, `runs` and `slots` are final
     std::vector<std::unique_ptr<Node>> children;
     std::vector<Run> runs;
-    std::size_t nextRun = 0; // the first run whose rows are not all released
+    std::vector<Slot> slots;
 };
 
 FolderWalk::FolderWalk(Hooks hooks, const CancelToken& runToken)
@@ -55,6 +61,7 @@ std::string FolderWalk::Run(EntrySource& ownSource, const std::vector<std::strin
             auto node = std::make_unique<Node>();
             node->path = path;
             node->parent = root_.get();
+            root_->slots.push_back({true, static_cast<std::uint32_t>(root_->children.size())});
             root_->children.push_back(std::move(node));
         }
         tasks_.clear();
@@ -166,42 +173,65 @@ void FolderWalk::list(EntrySource& source, Node* node) {
                     hooks_.loopSkipped(node->path);
                 break;
             }
+    const bool deeper = hooks_.maxDepth <= 0 || node->depth + 1 < hooks_.maxDepth;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<DirEntry> files;
+    std::vector<std::uint32_t> foldersBefore; // of each file, in listing order
     const char separator = source.Separator();
     for (auto& entry : entries) {
-        if (entry.isFolder) {
+        if (!entry.isFolder) {
+            foldersBefore.push_back(static_cast<std::uint32_t>(children.size()));
+            files.push_back(std::move(entry));
+        } else if (deeper) {
             auto child = std::make_unique<Node>();
             child->path = node->path + entry.name + separator;
             child->parent = node;
+            child->depth = node->depth + 1;
             children.push_back(std::move(child));
-        } else {
-            files.push_back(std::move(entry));
         }
     }
+    std::vector<DirEntry>().swap(entries); // what is not kept goes before the walk goes deeper
+
+    // The files to test, each with the place of its rows: before the subfolder it is listed
+    // before (listing order), or after every subfolder (post-order).
+    std::vector<std::pair<std::uint32_t, std::size_t>> selected; // (subfolders before, file)
+    if (!stop_.IsCancelled() && hooks_.selectFiles)
+        for (const std::size_t at : hooks_.selectFiles(node->path, files))
+            if (at < files.size())
+                selected.emplace_back(hooks_.listingOrder
+                                          ? foldersBefore[at]
+                                          : static_cast<std::uint32_t>(children.size()),
+                                      at);
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Node::Run> runs;
-    if (!stop_.IsCancelled() && hooks_.selectFiles) {
-        std::vector<DirEntry> selected = hooks_.selectFiles(node->path, files);
-        const std::size_t perRun = std::max<std::size_t>(1, hooks_.filesPerTask);
-        for (std::size_t at = 0; at < selected.size(); at += perRun) {
+    std::vector<Node::Slot> slots;
+    const std::size_t perRun = std::max<std::size_t>(1, hooks_.filesPerTask);
+    std::size_t next = 0;
+    for (std::uint32_t place = 0; place <= children.size(); ++place) {
+        while (next < selected.size() && selected[next].first == place) {
             Node::Run run;
-            const std::size_t end = std::min(selected.size(), at + perRun);
-            run.files.assign(std::make_move_iterator(selected.begin() + static_cast<long>(at)),
-                             std::make_move_iterator(selected.begin() + static_cast<long>(end)));
+            for (; next < selected.size() && selected[next].first == place &&
+                   run.files.size() < perRun;
+                 ++next)
+                run.files.push_back(std::move(files[selected[next].second]));
+            run.files.shrink_to_fit();
+            slots.push_back({false, static_cast<std::uint32_t>(runs.size())});
             runs.push_back(std::move(run));
         }
+        if (place < children.size())
+            slots.push_back({true, place});
     }
-    const bool work = !children.empty() || !runs.empty();
+    const bool work = !slots.empty();
     {
         std::lock_guard lock(mutex_);
-        // The folder's files after everything below it, as one walker goes: runs first on the
-        // stack (the first run on top of them), subfolders above (the first on top).
-        for (std::size_t r = runs.size(); r-- > 0;)
-            tasks_.push_back({node, static_cast<int>(r)});
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            tasks_.push_back({it->get(), -1});
+        // The folder's work as one walker does it, the first on top of the stack.
+        for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot)
+            tasks_.push_back(slot->folder ? Task{children[slot->index].get(), -1}
+                                          : Task{node, static_cast<int>(slot->index)});
         node->children = std::move(children);
         node->runs = std::move(runs);
+        node->slots = std::move(slots);
         node->listed = true;
     }
     if (work)
@@ -233,26 +263,30 @@ void FolderWalk::releaseReady(std::vector<ResultRow>& out) {
         Node* node = top.node;
         if (!node->listed)
             return;
-        if (top.next < node->children.size()) {
-            Node* child = node->children[top.next].get();
+        // The folder's subfolders and runs of files in their order, as far as they are done.
+        Node* below = nullptr;
+        while (!below && top.next < node->slots.size()) {
+            const Node::Slot slot = node->slots[top.next];
+            if (slot.folder) {
+                below = node->children[slot.index].get();
+            } else {
+                Node::Run& run = node->runs[slot.index];
+                for (; run.released < run.rows.size(); ++run.released)
+                    out.push_back(std::move(run.rows[run.released]));
+                if (!run.done)
+                    return;
+                run.rows = {};
+            }
             ++top.next;
-            cursor_.push_back({child, 0});
-            continue;
         }
-        // Everything below the folder is out: its own rows follow, run by run, as far as they
-        // are found.
-        for (; node->nextRun < node->runs.size(); ++node->nextRun) {
-            Node::Run& run = node->runs[node->nextRun];
-            for (; run.released < run.rows.size(); ++run.released)
-                out.push_back(std::move(run.rows[run.released]));
-            if (!run.done)
-                return;
-            run.rows = {};
+        if (below) {
+            cursor_.push_back({below, 0});
+            continue;
         }
         cursor_.pop_back();
         if (!cursor_.empty()) {
             Cursor& parent = cursor_.back();
-            parent.node->children[parent.next - 1].reset();
+            parent.node->children[parent.node->slots[parent.next - 1].index].reset();
         }
     }
 }

@@ -1,14 +1,16 @@
 // FolderWalk: walks the folders of one target with one walker thread or several, and hands the
 // result rows over in exactly the order that one walker gives: post-order (the folders below a
-// folder first, then the folder's own files), entries in the order the source lists them. So a
-// big share or folder keeps every worker of the run busy, and `-j 4` prints what `-j 1` prints.
+// folder first, then the folder's own files; shares and local folders), or listing order (each
+// subfolder's rows where the subfolder is listed; FTP servers). So a big share or folder keeps
+// every worker of the run busy, and `-j 4` prints what `-j 1` prints.
 //
 // Work waits in one stack shared by the walkers: folders to list and runs of files to test. A
-// walker that lists a folder picks the files to test (the masks), puts the runs of files on the
-// stack and the subfolders above them (the first on top, as a single walker would go), so that
-// another walker can take a subfolder or the next files of a big folder at once. Rows are kept
-// with their run of files until everything before it in post-order is done, then they are
-// released on the owner's thread, the one that called Run.
+// walker that lists a folder picks the files to test (the masks) and puts the folder's work on
+// the stack in the order one walker would do it, the first on top, so that another walker can
+// take a subfolder or the next files of a big folder at once. Rows are kept with their run of
+// files until everything before it in walk order is done, then they are released on the
+// owner's thread, the one that called Run. Of a listing only the subfolders and the files to
+// test are kept, so a folder with a huge listing costs little while the walk is below it.
 #pragma once
 
 #include "engine/cancel_token.h"
@@ -33,10 +35,11 @@ public:
     /// What the walk asks of the worker that owns it. Every hook but `ownerTick` is called on
     /// any walker's thread.
     struct Hooks {
-        /// The files of a listed folder to test, in the order their rows must have (cheap
-        /// tests only, such as the masks).
-        std::function<std::vector<DirEntry>(const std::string& folder,
-                                            std::vector<DirEntry>& files)>
+        /// The files of a listed folder to test, as positions in `files`, in the order their
+        /// rows must have (cheap tests only, such as the masks). In listing order, rows of a
+        /// file listed after a subfolder still follow that subfolder's rows.
+        std::function<std::vector<std::size_t>(const std::string& folder,
+                                               const std::vector<DirEntry>& files)>
             selectFiles;
         /// Tests one file and emits it when it matches.
         std::function<void(EntrySource& source, const std::string& folder, DirEntry& file,
@@ -65,6 +68,12 @@ public:
         std::function<void(const std::string& folder)> loopSkipped;
         /// Walker threads that may join the owner (0: the owner walks alone).
         int maxExtraWalkers = 0;
+        /// Rows in listing order: a subfolder's rows come where the subfolder is listed among
+        /// the files. Otherwise in post-order: every subfolder's rows before the folder's own.
+        bool listingOrder = false;
+        /// Folders this many levels below a root are not walked (0: no limit), for sources
+        /// that cannot tell a folder reached again through a link.
+        int maxDepth = 0;
     };
 
     /// `runToken` stops the walk (the worker's terminate flag).
@@ -96,7 +105,7 @@ private:
     };
     struct Cursor {
         Node* node;
-        std::size_t next; // the next child to release
+        std::size_t next; // the next slot (subfolder or run of files) to release
     };
 
     void walk(EntrySource& source, bool owner);
@@ -118,7 +127,7 @@ private:
     bool done_ = false;
     std::string failure_;
     std::string lastFolder_;
-    std::vector<Cursor> cursor_; // where the post-order release stands
+    std::vector<Cursor> cursor_; // where the release in walk order stands
 
     std::vector<std::thread> helpers_; // owner's thread only
     int extraStarted_ = 0;

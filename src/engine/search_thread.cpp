@@ -1,4 +1,4 @@
-// TSearchThread: the share and local folder walker.
+// TSearchThread: the share and local folder worker, and the walk it shares with the FTP worker.
 #include "engine/search_thread.h"
 
 #include "catalogues/network_passwords.h"
@@ -8,6 +8,7 @@
 #include "engine/local_entry_source.h"
 #include "engine/mask_match.h"
 #include "engine/share_client.h"
+#include "engine/split_list.h"
 #include "engine/thread_manager.h"
 
 #include <algorithm>
@@ -58,14 +59,20 @@ TDateTime twoSecondResolution(TDateTime value) {
 } // namespace
 
 TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
-    : TRunThread(manager, Kind::Search), masks_(manager.Request().masks),
+    : TSearchThread(manager, std::move(target), Kind::Search, WalkRules{}) {}
+
+TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind kind,
+                             WalkRules rules)
+    : TRunThread(manager, kind), rules_(std::move(rules)), masks_(manager.Request().masks),
       masksInclusive_(manager.Request().masksInclusive), target_(std::move(target)),
       runLabel_(manager.RunLabel()), interactive_(manager.Interactive()),
       rowDetails_(manager.Request().rowDetails) {
     for (const auto& mask : masks_)
-        compiledMasks_.emplace_back(mask, masksInclusive_ ? MaskFlavour::Enumeration
-                                                          : MaskFlavour::Plain);
-    content_.searchText = manager.Request().searchText;
+        compiledMasks_.emplace_back(mask,
+                                    masksInclusive_ ? rules_.inclusiveFlavour : MaskFlavour::Plain);
+    // A text of blanks tests no content.
+    if (!TrimBlanks(manager.Request().searchText).empty())
+        content_.searchText = manager.Request().searchText;
     content_.textInclusive = manager.Request().textInclusive;
     content_.fuzzy = manager.Request().fuzzy;
     if (const TConfig* config = manager.Config()) {
@@ -144,19 +151,8 @@ void TSearchThread::Execute() {
                                                                 : location + source_->Separator());
     }
 
-    FolderWalk::Hooks hooks;
-    hooks.selectFiles = [this](const std::string& folder, std::vector<DirEntry>& files) {
-        return selectFiles(folder, files);
-    };
-    hooks.testFile = [this](EntrySource& source, const std::string& folder, DirEntry& file,
-                            const FolderWalk::Emit& emit, const CancelToken& cancel) {
-        testFile(source, folder, file, emit, cancel);
-    };
-    // A content test reads each file: a few files per run let every walker share a big folder.
-    hooks.filesPerTask = content_.searchText.empty() ? 256 : 2;
+    FolderWalk::Hooks hooks = walkHooks();
     hooks.makeSource = [this] { return makeWalkerSource(); };
-    hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
-    hooks.returnWalker = [this] { Manager.ReturnWalker(); };
     hooks.lostReason = [this](EntrySource& source, const std::string& folder, const Status&) {
         auto* client = dynamic_cast<ShareClient*>(&source);
         std::string why = client ? client->FailureText() : std::string();
@@ -165,27 +161,54 @@ void TSearchThread::Execute() {
                                            why + "; the rest of the target is not searched"));
         return why;
     };
-    hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
-        showWalk(ready, folder);
-    };
-    hooks.loopSkipped = [this](const std::string& folder) {
-        if (TLogFile* log = ActivityLog())
-            log->Write(SkippedEntryMessage(runLabel_, ThreadId(), folder,
-                                           "a link back to a folder above it"));
-    };
     hooks.maxExtraWalkers = share ? kMaxWalkersPerShareTarget - 1 : 255;
-    FolderWalk walk(std::move(hooks), Token());
-    walk_ = &walk;
-    ownerThread_ = std::this_thread::get_id();
     // A host that stopped answering, or a helper that failed, cut the walk short: say so
     // instead of reporting a complete walk.
-    const std::string lost = walk.Run(*source_, roots);
-    walk_ = nullptr;
+    const std::string lost = runWalk(std::move(hooks), *source_, roots);
     if (ErrorText.empty())
         ErrorText = lost;
     if (shareClient_ && ErrorText.empty())
         ErrorText = shareClient_->FailureText();
     flushResults();
+}
+
+FolderWalk::Hooks TSearchThread::walkHooks() {
+    FolderWalk::Hooks hooks;
+    hooks.selectFiles = [this](const std::string& folder, const std::vector<DirEntry>& files) {
+        return selectFiles(folder, files);
+    };
+    hooks.testFile = [this](EntrySource& source, const std::string& folder, DirEntry& file,
+                            const FolderWalk::Emit& emit, const CancelToken& cancel) {
+        testFile(source, folder, file, emit, cancel);
+    };
+    // A content test reads each file: a few files per run let every walker share a big folder.
+    hooks.filesPerTask = content_.searchText.empty() ? 256 : 2;
+    hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
+    hooks.returnWalker = [this] { Manager.ReturnWalker(); };
+    hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
+        showWalk(ready, folder);
+    };
+    hooks.loopSkipped = [this](const std::string& folder) {
+        logSkipped(folder, "a link back to a folder above it");
+    };
+    hooks.listingOrder = rules_.listingOrder;
+    hooks.maxDepth = rules_.maxDepth;
+    return hooks;
+}
+
+std::string TSearchThread::runWalk(FolderWalk::Hooks hooks, EntrySource& source,
+                                   const std::vector<std::string>& roots) {
+    FolderWalk walk(std::move(hooks), Token());
+    walk_ = &walk;
+    ownerThread_ = std::this_thread::get_id();
+    const std::string lost = walk.Run(source, roots);
+    walk_ = nullptr;
+    return lost;
+}
+
+void TSearchThread::logSkipped(const std::string& path, const std::string& why) {
+    if (TLogFile* log = ActivityLog())
+        log->Write(SkippedEntryMessage(runLabel_, ThreadId(), path, why));
 }
 
 std::unique_ptr<EntrySource> TSearchThread::makeWalkerSource() {
@@ -216,36 +239,39 @@ bool TSearchThread::folderExcluded(const std::string& folder) const {
     return false;
 }
 
-std::vector<DirEntry> TSearchThread::selectFiles(const std::string& folder,
-                                                 std::vector<DirEntry>& files) {
-    std::vector<DirEntry> selected;
-    // Folders on the excluding list are walked but their files are not tested.
-    if (folder.empty() || folderExcluded(folder))
-        return selected;
-    if (TLogFile* logFile = ActivityLog())
-        logFile->Write(SearchInFolderMessage(runLabel_, ThreadId(), folder));
-
-    if (masksInclusive_) {
+std::vector<std::size_t> TSearchThread::selectFiles(const std::string& folder,
+                                                    const std::vector<DirEntry>& files) {
+    std::vector<std::size_t> selected;
+    if (rules_.folderLines) {
+        // Folders on the excluding list are walked but their files are not tested.
+        if (folder.empty() || folderExcluded(folder))
+            return selected;
+        if (TLogFile* logFile = ActivityLog())
+            logFile->Write(SearchInFolderMessage(runLabel_, ThreadId(), folder));
+    }
+    // A malformed mask (only plain masks can be) takes no file of the folder.
+    for (const auto& mask : compiledMasks_)
+        if (!mask.status())
+            return selected;
+    if (masksInclusive_ && !rules_.listingOrder) {
         // One pass per mask, in mask order; a file an earlier pass took is not tested again.
         std::vector<bool> taken(files.size(), false);
         for (const auto& mask : compiledMasks_)
             for (std::size_t i = 0; i < files.size(); ++i)
                 if (!taken[i] && mask.Matches(files[i].name)) {
                     taken[i] = true;
-                    selected.push_back(std::move(files[i]));
+                    selected.push_back(i);
                 }
         return selected;
     }
-    // Exclusive masks: one pass; a malformed mask takes no file of the folder.
-    for (const auto& mask : compiledMasks_)
-        if (!mask.status())
-            return selected;
-    for (auto& file : files) {
+    // Each file in listing order: taken when a mask matches it (inclusive), or when none does
+    // (exclusive).
+    for (std::size_t i = 0; i < files.size(); ++i) {
         const bool matchesAny =
             std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
-                        [&](const CompiledMask& m) { return m.Matches(file.name); });
-        if (!matchesAny)
-            selected.push_back(std::move(file));
+                        [&](const CompiledMask& m) { return m.Matches(files[i].name); });
+        if (matchesAny == masksInclusive_)
+            selected.push_back(i);
     }
     return selected;
 }
@@ -258,21 +284,35 @@ void TSearchThread::testFile(EntrySource& source, const std::string& folder, Dir
     if (entry.detailsPending && (rowDetails_ || filter_) && !source.FillDetails(folder, entry))
         return; // vanished since the folder was listed
     FileUnderTest file;
-    file.path = folder + entry.name;
+    file.path = rules_.rowPrefix + folder + entry.name;
     file.size = entry.size;
-    file.date = twoSecondResolution(entry.lastWrite);
-    file.time = TimeOfDay(file.date);
-    file.attrText = AttrText(entry.attributes);
-    if (!FilterPasses(filter_, {file.size, file.date, file.time, file.attrText}))
+    if (rules_.listedDates) {
+        file.date = entry.lastWrite;
+        file.time = TimeOf(file.date);
+    } else {
+        file.date = twoSecondResolution(entry.lastWrite);
+        file.time = TimeOfDay(file.date);
+    }
+    if (rules_.attributes) {
+        file.attrText = AttrText(entry.attributes);
+        if (!FilterPasses(filter_, {file.size, file.date, file.time, file.attrText}))
+            return;
+    } else if (!FtpFilterPasses(filter_, {file.size, file.date, file.time, {}})) {
         return;
+    }
     if (!content_.searchText.empty()) {
         Status opened;
-        auto bytes = source.Open(file.path, opened);
+        auto bytes = source.OpenEntry(folder, entry, opened);
         // A file that cannot be read is skipped; the folder's other files are still tested.
-        if (!bytes)
+        if (!bytes) {
+            if (rules_.logUnreadable && !cancel.IsCancelled())
+                logSkipped(file.path, opened.message());
             return;
+        }
         WatchedSource watched(*bytes, [this] { keepWindowCurrent(); });
         const ContentTestResult result = ContentTestSource(watched, content_, &cancel);
+        if (!result.status && rules_.logUnreadable && !result.cancelled && !cancel.IsCancelled())
+            logSkipped(file.path, result.status.message());
         if (!result.status || !result.passes)
             return;
         file.relevancy = result.relevancy;

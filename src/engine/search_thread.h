@@ -1,12 +1,14 @@
 // TSearchThread: the worker that searches one target of a run: a computer (all its disk shares),
 // a share or a folder below one, or a local folder. It walks every folder in post-order (with
 // more walker threads when the run's thread limit has room, see FolderWalk), tests each file
-// with the matching rules and hands the matches to the coordinator on the main thread.
+// with the matching rules and hands the matches to the coordinator on the main thread. The FTP
+// worker walks its servers with the same walk, rules and hand-over (TSearchFTPThread).
 #pragma once
 
 #include "catalogues/search_filter_values.h"
 #include "engine/content_test.h"
 #include "engine/entry_source.h"
+#include "engine/folder_walk.h"
 #include "engine/mask_match.h"
 #include "engine/results_table.h"
 #include "engine/run_thread.h"
@@ -20,7 +22,6 @@
 
 namespace ferrisk {
 
-class FolderWalk;
 class ShareClient;
 
 class TSearchThread : public TRunThread {
@@ -48,12 +49,55 @@ public:
     static constexpr int kMaxWalkersPerShareTarget = 4;
 
 protected:
+    /// How a walk treats the files of its source: shares and local folders (the defaults) on
+    /// one side, FTP servers on the other.
+    struct WalkRules {
+        /// The flavour of inclusive masks; exclusive masks always follow the plain rule.
+        MaskFlavour inclusiveFlavour = MaskFlavour::Enumeration;
+        /// Rows in listing order, a subfolder's rows where it is listed, and inclusive masks
+        /// tried one after the other on each file in listing order. Otherwise rows in
+        /// post-order, inclusive masks one pass each over the folder's files.
+        bool listingOrder = false;
+        /// Folders this many levels below a root are not walked; 0: no limit.
+        int maxDepth = 0;
+        /// Put in front of a file's path in its row ("ftp://host").
+        std::string rowPrefix;
+        /// Dates as the listing gives them; otherwise to two-second resolution.
+        bool listedDates = false;
+        /// The filter's attribute criterion applies (FTP files have no attributes).
+        bool attributes = true;
+        /// The excluding list applies to folders, and each folder whose files are tested gets
+        /// its "Search in" log line.
+        bool folderLines = true;
+        /// A file that cannot be read gets a "Skipped" log line.
+        bool logUnreadable = false;
+    };
+
+    /// A worker of `kind` whose targets are walked by `rules` (the FTP worker).
+    TSearchThread(TThreadManager& manager, std::string target, Kind kind, WalkRules rules);
+
     void Execute() override;
 
+    /// The hooks of every walk of this worker: masks, filter and content tests, the hand-over
+    /// of rows, walker threads from the run's pool. The caller adds the source's own hooks.
+    FolderWalk::Hooks walkHooks();
+    /// Walks `roots` of `source` (given with their trailing separator) until done or stopped;
+    /// the rows go to the coordinator. Returns why the walk was given up, or an empty text.
+    std::string runWalk(FolderWalk::Hooks hooks, EntrySource& source,
+                        const std::vector<std::string>& roots);
+    void setRow(int column, const std::string& text);
+    void flushResults();
+    /// Writes the "Skipped" log line of a file or folder that is left out on its own.
+    void logSkipped(const std::string& path, const std::string& why);
+
+    WalkRules rules_;
+    const SearchFilterValues* filter_ = nullptr;
+
 private:
-    /// The files of a listed folder that the masks take, in the order of the mask passes
-    /// (any walker's thread).
-    std::vector<DirEntry> selectFiles(const std::string& folder, std::vector<DirEntry>& files);
+    /// The files of a listed folder that the masks take, as positions in `files`, in the
+    /// order their rows must have (any walker's thread).
+    std::vector<std::size_t> selectFiles(const std::string& folder,
+                                         const std::vector<DirEntry>& files);
     bool folderExcluded(const std::string& folder) const;
     /// Filter and content test of one file (any walker's thread); a match goes to `emit`.
     void testFile(EntrySource& source, const std::string& folder, DirEntry& entry,
@@ -64,21 +108,18 @@ private:
     /// On the worker's own thread: hands over the rows the walk released and shows the folder
     /// being searched.
     void showWalk(std::vector<ResultRow>& ready, const std::string& folder);
-    void flushResults();
     void maybeFlush();
     void showProgress(const std::string& folder);
     void showPendingProgress();
     /// Called for every block a content test reads: a long file must not hold back the rows
     /// found before it, nor the folder shown in the threads view.
     void keepWindowCurrent();
-    void setRow(int column, const std::string& text);
 
     std::vector<std::string> masks_;
-    std::vector<CompiledMask> compiledMasks_; // Enumeration flavour when inclusive, else Plain
+    std::vector<CompiledMask> compiledMasks_; // rules_.inclusiveFlavour when inclusive, else Plain
     bool masksInclusive_;
     ContentCriteria content_;
     std::string target_;
-    const SearchFilterValues* filter_ = nullptr;
     int searchOption_ = 0;
     std::vector<std::string> listComputersUpper_;
     std::string runLabel_;

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,11 @@ namespace {
 // lets a cancellation token end a request within a tenth of a second.
 constexpr int kPollMillis = 100;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// Bytes of a file being read that are held ahead of the reader before the transfer waits.
+constexpr std::size_t kReadAhead = 64 * 1024;
+// The most of a file whose reader stopped early that is still fetched (and dropped) to keep
+// the session; a longer rest is cut off.
+constexpr std::int64_t kDrainBytes = 256 * 1024;
 
 void globalInit() {
     static std::once_flag once;
@@ -130,6 +136,7 @@ void FtpClient::ensureHandles() {
 }
 
 void FtpClient::Disconnect() {
+    closeRead(false);
     Handles* h;
     {
         std::lock_guard lock(handlesMutex_);
@@ -244,14 +251,21 @@ FtpResult FtpClient::Get(const std::string& name, const std::string& localPath,
 
 FtpResult FtpClient::perform(Request request, const std::string& path, bool folder,
                              const CancelToken* cancel) {
+    CloseRead();
+    if (FtpResult r = begin(request, path, folder); !r.ok())
+        return r;
+    return finish(request, path, drive(request, cancel, {}) == Driven::Cancelled);
+}
+
+FtpResult FtpClient::begin(Request request, const std::string& path, bool folder) {
     if (!IsValidHost(host_))
         return failure("", CURLE_URL_MALFORMAT, "not a valid host name");
     const std::string url = UrlOf(host_, path, folder);
     ensureHandles();
     abort_ = false;
     tooLong_ = writeFailed_ = false;
+    code_ = CURLE_OK;
     CURL* easy = handles_->easy;
-    CURLM* multi = handles_->multi;
     // A reset keeps the live connection, so the session goes on with the next request.
     curl_easy_reset(easy);
     handles_->error[0] = '\0';
@@ -275,31 +289,33 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (request == Request::Connect || request == Request::Size)
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl_multi_add_handle(handles_->multi, easy);
+    return {};
+}
 
-    curl_multi_add_handle(multi, easy);
-    CURLcode code = CURLE_OK;
-    bool done = false, cancelled = false;
+FtpClient::Driven FtpClient::drive(Request request, const CancelToken* cancel,
+                                   const std::function<bool()>& ready) {
+    CURL* easy = handles_->easy;
+    CURLM* multi = handles_->multi;
     auto lastProgress = std::chrono::steady_clock::now() - kProgressInterval;
-    while (!done) {
+    for (;;) {
         int running = 0;
         const CURLMcode mc = curl_multi_perform(multi, &running);
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
-                code = msg->data.result;
-                done = true;
+                code_ = msg->data.result;
+                return Driven::Done;
             }
         }
-        if (done)
-            break;
         if (mc != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
+            code_ = CURLE_FAILED_INIT;
+            return Driven::Done;
         }
-        if (abort_ || IsCancelled(cancel)) {
-            cancelled = true;
-            break;
-        }
+        if (abort_ || IsCancelled(cancel))
+            return Driven::Cancelled;
+        if (ready && ready())
+            return Driven::Ready;
         if (request == Request::Get && progress_) {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastProgress >= kProgressInterval) {
@@ -307,22 +323,25 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
                 curl_off_t total = 0, got = 0;
                 curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
                 curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
-                if (!progress_(total > 0 ? total : 0, got)) {
-                    cancelled = true;
-                    break;
-                }
+                if (!progress_(total > 0 ? total : 0, got))
+                    return Driven::Cancelled;
             }
         }
         curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr);
     }
-    if (done && request == Request::Size && code == CURLE_OK) {
+}
+
+FtpResult FtpClient::finish(Request request, const std::string& path, bool cancelled) {
+    CURL* easy = handles_->easy;
+    const auto code = static_cast<CURLcode>(code_);
+    if (!cancelled && request == Request::Size && code == CURLE_OK) {
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         size_ = length;
     }
     // Removing a handle in the middle of a transfer closes that connection; the next request
     // connects again.
-    curl_multi_remove_handle(multi, easy);
+    curl_multi_remove_handle(handles_->multi, easy);
 
     if (cancelled) {
         FtpResult r = failure(path, CURLE_ABORTED_BY_CALLBACK, "transfer aborted");
@@ -349,6 +368,107 @@ FtpResult FtpClient::perform(Request request, const std::string& path, bool fold
     return r;
 }
 
+FtpResult FtpClient::OpenRead(const std::string& name, std::int64_t maxBytes,
+                              const CancelToken* cancel) {
+    CloseRead();
+    readPath_ = joinPath(folder_, name);
+    maxGetBytes_ = maxBytes;
+    gotBytes_ = 0;
+    tooLarge_ = false;
+    pending_.clear();
+    pendingAt_ = 0;
+    paused_ = readDone_ = false;
+    readCancel_ = cancel;
+    readResult_ = {};
+    reading_ = true; // the data goes to `pending_`
+    FtpResult r = begin(Request::Get, readPath_, false);
+    if (!r.ok()) {
+        reading_ = false;
+        maxGetBytes_ = -1;
+    }
+    return r;
+}
+
+std::size_t FtpClient::Read(std::span<char> buffer, FtpResult& result) {
+    result = {};
+    if (!reading_) {
+        result = failure(readPath_, CURLE_FAILED_INIT, "no file is open for reading");
+        return 0;
+    }
+    for (;;) {
+        if (pendingAt_ < pending_.size()) {
+            const std::size_t n = std::min(buffer.size(), pending_.size() - pendingAt_);
+            std::memcpy(buffer.data(), pending_.data() + pendingAt_, n);
+            pendingAt_ += n;
+            if (pendingAt_ == pending_.size()) {
+                pending_.clear();
+                pendingAt_ = 0;
+            }
+            return n;
+        }
+        if (readDone_) {
+            result = readResult_;
+            return 0;
+        }
+        if (paused_) {
+            // Everything held was read: the transfer goes on (libcurl may hand over the data
+            // it kept at once, from within this call).
+            paused_ = false;
+            curl_easy_pause(handles_->easy, CURLPAUSE_CONT);
+            continue;
+        }
+        const Driven driven = drive(Request::Get, readCancel_,
+                                    [this] { return pendingAt_ < pending_.size() || paused_; });
+        if (driven != Driven::Ready) {
+            readResult_ = finish(Request::Get, readPath_, driven == Driven::Cancelled);
+            readDone_ = true;
+        }
+    }
+}
+
+void FtpClient::CloseRead() {
+    closeRead(true);
+}
+
+void FtpClient::closeRead(bool drain) {
+    if (!reading_)
+        return;
+    if (!readDone_ && handles_) {
+        // The rest of a file whose test ended early: a little is fetched and dropped, which is
+        // cheaper than a new connection and log-on; beyond that the transfer is cut off.
+        const std::int64_t stopAt = gotBytes_ + (drain ? kDrainBytes : 0);
+        bool cutOff = false;
+        for (;;) {
+            pending_.clear();
+            pendingAt_ = 0;
+            if (gotBytes_ > stopAt) {
+                cutOff = true;
+                break;
+            }
+            if (paused_) {
+                paused_ = false;
+                curl_easy_pause(handles_->easy, CURLPAUSE_CONT);
+                continue;
+            }
+            const Driven driven =
+                drive(Request::Get, readCancel_, [this] { return !pending_.empty() || paused_; });
+            if (driven == Driven::Done)
+                break;
+            if (driven == Driven::Cancelled) {
+                cutOff = true;
+                break;
+            }
+        }
+        finish(Request::Get, readPath_, cutOff);
+    }
+    reading_ = false;
+    readDone_ = paused_ = false;
+    std::string().swap(pending_);
+    pendingAt_ = 0;
+    maxGetBytes_ = -1;
+    readCancel_ = nullptr;
+}
+
 std::size_t FtpClient::onData(char* data, std::size_t size, std::size_t count, void* self) {
     auto* client = static_cast<FtpClient*>(self);
     const std::size_t bytes = size * count;
@@ -366,6 +486,17 @@ std::size_t FtpClient::onData(char* data, std::size_t size, std::size_t count, v
         client->gotBytes_ + static_cast<std::int64_t>(bytes) > client->maxGetBytes_) {
         client->tooLarge_ = true;
         return 0; // ends the request with a write error
+    }
+    if (client->reading_) {
+        // The reader has not taken what came before: libcurl keeps these bytes and the
+        // transfer waits, so no more than a block or two is ever held.
+        if (client->pending_.size() - client->pendingAt_ >= kReadAhead) {
+            client->paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        client->gotBytes_ += static_cast<std::int64_t>(bytes);
+        client->pending_.append(data, bytes);
+        return bytes;
     }
     client->gotBytes_ += static_cast<std::int64_t>(bytes);
     std::size_t written = 0;

@@ -1,5 +1,6 @@
-// FtpClient: one FTP session over libcurl for the FTP walker and for single-file downloads: log
-// on, change folder, detailed listing, fetch a file into a local path, abort, disconnect.
+// FtpClient: one FTP session over libcurl for the FTP source of the walk and for single-file
+// downloads: log on, change folder, detailed listing, fetch a file into a local path or read it
+// block by block, abort, disconnect.
 #pragma once
 
 #include "catalogues/status.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +106,21 @@ public:
     /// than that fails the transfer, which then concerns this file only.
     FtpResult Get(const std::string& name, const std::string& localPath,
                   const CancelToken* cancel = nullptr, std::int64_t maxBytes = -1);
+    /// Starts fetching `name` (an entry of the current folder) to be read with Read, block by
+    /// block, as it arrives: nothing is written anywhere, and no more than a little is held
+    /// ahead of the reader (the transfer waits for it). At most `maxBytes` may come: a server
+    /// that sends more fails the transfer, which then concerns this file only. `cancel` ends
+    /// the transfer while it is read. Any other request ends the transfer first.
+    FtpResult OpenRead(const std::string& name, std::int64_t maxBytes,
+                       const CancelToken* cancel = nullptr);
+    /// The next bytes of the file opened with OpenRead: up to `buffer.size()`, as many as have
+    /// come, waiting for at least one. 0 at the end of the file, or when the transfer failed;
+    /// `result` says which (and is a failure when no file is open).
+    std::size_t Read(std::span<char> buffer, FtpResult& result);
+    /// Ends the transfer opened with OpenRead. A file not read to its end is fetched to the
+    /// end and dropped when little of it is left, which keeps the session; otherwise the
+    /// transfer is cut off, and with it the connection (the next request logs on again).
+    void CloseRead();
     /// Ends the transfer in progress (callable from any thread); it fails as cancelled.
     void Abort();
     /// Closes the session (QUIT). The next request connects again.
@@ -120,9 +137,19 @@ public:
 private:
     struct Handles;
     enum class Request { Connect, List, Size, Get };
+    /// How driving a request stopped.
+    enum class Driven { Done, Cancelled, Ready };
     /// `path` is the remote path the request is about (for messages).
     FtpResult perform(Request request, const std::string& path, bool folder,
                       const CancelToken* cancel);
+    /// Sets up `request` and hands it to the multi handle; a failure when it cannot start.
+    FtpResult begin(Request request, const std::string& path, bool folder);
+    /// Runs the request begun until it ends, is cancelled or aborted, or `ready` holds.
+    Driven drive(Request request, const CancelToken* cancel, const std::function<bool()>& ready);
+    /// Takes the request off the multi handle and says how it went.
+    FtpResult finish(Request request, const std::string& path, bool cancelled);
+    /// CloseRead; without `drain` the rest of the file is never waited for.
+    void closeRead(bool drain);
     /// libcurl's write callback: stores the data of a listing or of a fetched file.
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
     FtpResult failure(const std::string& what, int code, const std::string& detail) const;
@@ -146,6 +173,17 @@ private:
     std::int64_t maxGetBytes_ = -1;
     std::int64_t gotBytes_ = 0;
     std::int64_t size_ = -1;
+    int code_ = 0; // libcurl's result of the request that ended
+
+    // The file opened with OpenRead: bytes received and not read yet, from `pendingAt_` on.
+    bool reading_ = false;
+    bool readDone_ = false; // the transfer ended; `readResult_` says how
+    bool paused_ = false;   // the transfer waits for the reader
+    std::string readPath_;
+    std::string pending_;
+    std::size_t pendingAt_ = 0;
+    const CancelToken* readCancel_ = nullptr;
+    FtpResult readResult_;
 };
 
 } // namespace ferrisk

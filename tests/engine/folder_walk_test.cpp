@@ -14,11 +14,18 @@
 namespace ferrisk {
 namespace {
 
-/// A tree in memory: `depth` levels of `width` folders, each folder with `files` files. Listing
-/// takes a little while, so that walkers overlap.
+/// The name of file `f` of every folder of the tree.
+std::string fileName(int f) {
+    return "f" + std::to_string(f) + (f % 3 ? ".txt" : ".log");
+}
+
+/// A tree in memory: `depth` levels of `width` folders, each folder with `files` files, listed
+/// folders first, or (`interleaved`) file 0, folder 0, file 1, folder 1... Listing takes a
+/// little while, so that walkers overlap.
 class TreeSource : public EntrySource {
 public:
-    TreeSource(int depth, int width, int files) : depth_(depth), width_(width), files_(files) {}
+    TreeSource(int depth, int width, int files, bool interleaved = false)
+        : depth_(depth), width_(width), files_(files), interleaved_(interleaved) {}
 
     Status List(const std::string& folder, std::vector<DirEntry>& entries,
                 const CancelToken* cancel) override {
@@ -27,11 +34,15 @@ public:
             return Status::Error("cancelled");
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         const auto level = static_cast<int>(std::count(folder.begin(), folder.end(), '/')) - 2;
-        if (level < depth_)
-            for (int w = 0; w < width_; ++w)
-                entries.push_back({"d" + std::to_string(w), true});
-        for (int f = 0; f < files_; ++f)
-            entries.push_back({"f" + std::to_string(f) + (f % 3 ? ".txt" : ".log"), false});
+        const int folders = level < depth_ ? width_ : 0;
+        for (int i = 0; i < std::max(folders, files_); ++i) {
+            if (interleaved_ && i < files_)
+                entries.push_back({fileName(i), false});
+            if (i < folders)
+                entries.push_back({"d" + std::to_string(i), true});
+        }
+        for (int f = 0; f < files_ && !interleaved_; ++f)
+            entries.push_back({fileName(f), false});
         ++listed;
         return Status::Ok();
     }
@@ -45,6 +56,7 @@ public:
 
 private:
     int depth_, width_, files_;
+    bool interleaved_;
 };
 
 struct WalkOutcome {
@@ -53,21 +65,35 @@ struct WalkOutcome {
     std::set<std::thread::id> testers;
 };
 
-WalkOutcome walkTree(int walkers, const CancelToken& cancel, int stopAfterRows = -1) {
-    TreeSource own(3, 4, 7);
+/// How walkTree walks: post-order with two mask passes (".log" files, then ".txt" ones), or
+/// listing order over the interleaved tree, taking every file where it is listed.
+struct WalkShape {
+    bool listingOrder = false;
+    int maxDepth = 0;
+};
+
+WalkOutcome walkTree(int walkers, const CancelToken& cancel, int stopAfterRows = -1,
+                     WalkShape shape = {}) {
+    TreeSource own(3, 4, 7, shape.listingOrder);
     WalkOutcome out;
     std::mutex testersMutex;
     std::atomic<int> pool{walkers - 1};
     FolderWalk::Hooks hooks;
-    hooks.selectFiles = [](const std::string&, std::vector<DirEntry>& files) {
-        // Two mask passes: "*.log" first, then "*.txt", as the walker's masks order rows.
-        std::vector<DirEntry> selected;
+    hooks.selectFiles = [shape](const std::string&, const std::vector<DirEntry>& files) {
+        std::vector<std::size_t> selected;
+        if (shape.listingOrder) {
+            for (std::size_t i = 0; i < files.size(); ++i)
+                selected.push_back(i);
+            return selected;
+        }
         for (const char* ext : {".log", ".txt"})
-            for (auto& file : files)
-                if (file.name.ends_with(ext))
-                    selected.push_back(file);
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (files[i].name.ends_with(ext))
+                    selected.push_back(i);
         return selected;
     };
+    hooks.listingOrder = shape.listingOrder;
+    hooks.maxDepth = shape.maxDepth;
     hooks.testFile = [&](EntrySource&, const std::string& folder, DirEntry& file,
                          const FolderWalk::Emit& emit, const CancelToken&) {
         {
@@ -78,7 +104,9 @@ WalkOutcome walkTree(int walkers, const CancelToken& cancel, int stopAfterRows =
         emit(ResultRow{folder + file.name, 1, 0, "", ""});
     };
     hooks.filesPerTask = 2;
-    hooks.makeSource = [] { return std::make_unique<TreeSource>(3, 4, 7); };
+    hooks.makeSource = [shape] {
+        return std::make_unique<TreeSource>(3, 4, 7, shape.listingOrder);
+    };
     hooks.borrowWalker = [&] {
         if (pool.fetch_sub(1) > 0)
             return true;
@@ -141,6 +169,42 @@ TEST(FolderWalk, SeveralWalkersGiveTheRowsOfOneInTheSameOrder) {
     }
 }
 
+/// What one walker gives in listing order: file 0, the rows of folder 0, file 1, the rows of
+/// folder 1... (every file where it is listed), down to `levels` levels below each root.
+std::vector<std::string> listingOrder(int levels) {
+    std::vector<std::string> names;
+    std::function<void(const std::string&, int)> visit = [&](const std::string& folder, int level) {
+        const int folders = level < 3 && level + 1 < levels ? 4 : 0;
+        for (int i = 0; i < std::max(folders, 7); ++i) {
+            if (i < 7)
+                names.push_back(folder + fileName(i));
+            if (i < folders)
+                visit(folder + "d" + std::to_string(i) + "/", level + 1);
+        }
+    };
+    visit("/a/", 0);
+    visit("/b/", 0);
+    return names;
+}
+
+// FTP servers keep the order of their listings: a subfolder's rows come where it is listed,
+// with one walker or several, and a depth limit stops the walk below it.
+TEST(FolderWalk, ListingOrderPutsEachSubfolderWhereItIsListed) {
+    const CancelToken never;
+    struct Case {
+        int maxDepth;
+        std::size_t rows;
+    } cases[] = {{0, 2u * (1 + 4 + 16 + 64) * 7}, {2, 2u * (1 + 4) * 7}, {1, 2u * 7}};
+    for (const auto& c : cases) {
+        const auto expected = listingOrder(c.maxDepth > 0 ? c.maxDepth : 4);
+        ASSERT_EQ(expected.size(), c.rows);
+        for (int walkers : {1, 3}) {
+            const WalkOutcome walked = walkTree(walkers, never, -1, {true, c.maxDepth});
+            EXPECT_EQ(walked.names, expected) << walkers << " walkers, depth " << c.maxDepth;
+        }
+    }
+}
+
 TEST(FolderWalk, AStoppedWalkKeepsTheRowsFoundSoFarInOrder) {
     const CancelToken never;
     const auto expected = postOrder();
@@ -172,7 +236,12 @@ TEST(FolderWalk, ALostHostEndsTheWalkForEveryWalkerOnce) {
     };
     std::atomic<int> asked{0};
     FolderWalk::Hooks hooks;
-    hooks.selectFiles = [](const std::string&, std::vector<DirEntry>& files) { return files; };
+    hooks.selectFiles = [](const std::string&, const std::vector<DirEntry>& files) {
+        std::vector<std::size_t> all(files.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        return all;
+    };
     hooks.testFile = [](EntrySource&, const std::string& folder, DirEntry& file,
                         const FolderWalk::Emit& emit, const CancelToken&) {
         emit(ResultRow{folder + file.name, 1, 0, "", ""});

@@ -2,6 +2,7 @@
 // listings, fetches, failures and aborting a transfer.
 #include "network/ftp_client.h"
 
+#include "catalogues/data_folder.h"
 #include "ftp_test_server.h"
 
 #include <curl/curl.h>
@@ -193,6 +194,124 @@ TEST_F(FtpClientSession, AListingLongerThanItsBoundFailsAndTheSessionGoesOn) {
         ASSERT_TRUE(client.ChangeFolder("/").ok());
         ASSERT_TRUE(client.List(lines).ok());
         EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+/// Reads the file opened with OpenRead to its end in pieces of `piece` bytes; the bytes, and
+/// the result of the last read.
+std::string readAll(FtpClient& client, std::size_t piece, FtpResult& result) {
+    std::string got;
+    std::vector<char> buffer(piece);
+    while (const std::size_t n = client.Read(buffer, result))
+        got.append(buffer.data(), n);
+    return got;
+}
+
+// A file read block by block as it arrives, for the content tests: every byte, in order,
+// whatever the size of the reads; nothing is written anywhere.
+TEST_F(FtpClientSession, ReadsAFileAsItArrivesWhateverTheReadSize) {
+    std::string content(3 << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    file("pub/big.txt", content);
+    file("pub/empty.txt", "");
+    Serve();
+    FtpClient client;
+    logOnAnonymously(client);
+    ASSERT_TRUE(client.ChangeFolder("/pub").ok());
+    for (std::size_t piece : {std::size_t{1000}, std::size_t{32768}, std::size_t{1} << 20}) {
+        ASSERT_TRUE(client.OpenRead("big.txt", AllowedCopySize(3 << 20)).ok());
+        FtpResult result;
+        EXPECT_TRUE(readAll(client, piece, result) == content) << piece;
+        EXPECT_TRUE(result.ok()) << result.status.message();
+        client.CloseRead();
+    }
+    ASSERT_TRUE(client.OpenRead("empty.txt", AllowedCopySize(0)).ok());
+    FtpResult result;
+    EXPECT_EQ(readAll(client, 100, result), "");
+    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(fs::is_empty(FtpTempPath()));
+}
+
+// What a read tells of a failure: a missing file or one that outgrows its bound concerns that
+// file only; a stop is a cancellation. After each the session reads on.
+TEST_F(FtpClientSession, AFailedReadConcernsItsFileOnly) {
+    file("pub/six.txt", std::string(100000, 'x'));
+    file("pub/ok.txt", "fine");
+    Serve();
+    FtpClient client;
+    logOnAnonymously(client);
+    ASSERT_TRUE(client.ChangeFolder("/pub").ok());
+    struct Case {
+        const char* name;
+        std::int64_t bound;
+        bool stop;
+        bool fileOnly, cancelled;
+        const char* detail;
+    } cases[] = {
+        {"gone.txt", 1000, false, true, false, ""},
+        {"six.txt", AllowedCopySize(6), false, true, false, "bytes the file may have"},
+        {"six.txt", AllowedCopySize(100000), true, false, true, "transfer aborted"},
+    };
+    for (const auto& c : cases) {
+        CancelToken stop;
+        if (c.stop)
+            stop.Cancel();
+        ASSERT_TRUE(client.OpenRead(c.name, c.bound, &stop).ok()) << c.name;
+        FtpResult result;
+        const std::string got = readAll(client, 4096, result);
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_LE(static_cast<std::int64_t>(got.size()), c.bound) << c.name;
+        EXPECT_EQ(result.fileOnly, c.fileOnly) << c.name;
+        EXPECT_EQ(result.cancelled, c.cancelled) << c.name;
+        EXPECT_FALSE(result.serverLost) << c.name;
+        EXPECT_NE(result.status.message().find(c.detail), std::string::npos)
+            << result.status.message();
+        client.CloseRead();
+        ASSERT_TRUE(client.OpenRead("ok.txt", 1000).ok());
+        EXPECT_EQ(readAll(client, 4096, result), "fine") << "after " << c.name;
+        client.CloseRead();
+    }
+}
+
+// A file whose reader stops early: a small rest is fetched and dropped so that the session
+// goes on on its connection; a big rest is cut off, and the next request logs on again.
+TEST_F(FtpClientSession, AFileReadInPartKeepsTheSessionWhenLittleIsLeft) {
+    file("pub/small.bin", std::string(100 << 10, 's'));
+    file("pub/big.bin", std::string(8 << 20, 'b'));
+    Serve();
+    const fs::path log = dir.path() / "ftp-server.log";
+    auto sessions = [&] {
+        const std::string text = test::readFile(log);
+        std::size_t count = 0;
+        for (auto at = text.find("FTP session opened"); at != std::string::npos;
+             at = text.find("FTP session opened", at + 1))
+            ++count;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::size_t newSessions; // log-ons the next listing needs
+    } cases[] = {{"small.bin", 100 << 10, 0}, {"big.bin", 8 << 20, 1}};
+    for (const auto& c : cases) {
+        FtpClient client;
+        logOnAnonymously(client);
+        ASSERT_TRUE(client.ChangeFolder("/pub").ok());
+        std::vector<std::string> lines;
+        ASSERT_TRUE(client.List(lines).ok());
+        ASSERT_TRUE(
+            client.OpenRead(c.name, AllowedCopySize(static_cast<std::int64_t>(c.size))).ok());
+        std::vector<char> block(10);
+        FtpResult result;
+        ASSERT_EQ(client.Read(block, result), 10u) << c.name;
+        client.CloseRead();
+        const std::size_t before = sessions();
+        ASSERT_TRUE(client.List(lines).ok()) << c.name;
+        EXPECT_EQ(lines.size(), 2u);
+        client.Disconnect();
+        // The server writes its log as it goes; the count before the listing is what matters.
+        EXPECT_EQ(sessions() - before, c.newSessions) << c.name;
     }
 }
 

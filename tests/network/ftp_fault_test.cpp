@@ -91,17 +91,32 @@ protected:
     TConfig config_{ConfigRole::ReadOnly};
 };
 
-// The server process dies (SIGKILL) in the middle of the walk. The folders left are not
-// reported as searched: the worker ends with "Can't connect to ftp server".
-TEST_F(FtpFault, AServerKilledMidWalkEndsTheWorkerWithCantConnect) {
-    serve();
-    const FaultRunResult r = run({server_.Host()}, FtpClient::Settings{}, [&] { server_.Kill(); });
+/// A run whose server was killed after the first results: it ended with the files found
+/// before, and with "Can't connect to ftp server" rather than as searched to the end.
+void expectKilledServerGivenUp(const FaultRunResult& r) {
     ASSERT_TRUE(r.finished) << "the run did not end";
     ASSERT_TRUE(r.hookRan);
     EXPECT_GT(r.names.size(), 0u);
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
     EXPECT_EQ(r.Progress(), std::vector<std::string>{kConnectFailed});
     EXPECT_LT(r.total, 30s); // a refused port is told at once
+}
+
+// The server process dies (SIGKILL) in the middle of the walk. The folders left are not
+// reported as searched: the worker ends with "Can't connect to ftp server".
+TEST_F(FtpFault, AServerKilledMidWalkEndsTheWorkerWithCantConnect) {
+    serve();
+    expectKilledServerGivenUp(
+        run({server_.Host()}, FtpClient::Settings{}, [&] { server_.Kill(); }));
+}
+
+// The same while the worker reads files for a content test: the read that finds the server
+// gone ends the worker with the same text, instead of each file left failing in turn.
+TEST_F(FtpFault, AServerKilledWhileFilesAreReadEndsTheWorkerWithCantConnect) {
+    serve();
+    request.searchText = "x";
+    expectKilledServerGivenUp(
+        run({server_.Host()}, FtpClient::Settings{}, [&] { server_.Kill(); }));
 }
 
 // The server freezes (SIGSTOP): its port still takes connections but nothing answers. The
@@ -160,7 +175,7 @@ TEST_F(FtpFault, StopInTheMiddleOfAWalkEndsTheRunWithinASecond) {
     ASSERT_TRUE(r.afterStop.has_value());
     EXPECT_LT(*r.afterStop, 3s) << "Stop took " << r.afterStop->count() << " ms";
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
-    EXPECT_EQ(r.Progress(), std::vector<std::string>{"Stopped (Complete)"});
+    EXPECT_EQ(r.Progress(), std::vector<std::string>{"Stopped (stopped by the user)"});
 }
 
 // The permissions of a folder are taken away on the server (which runs as nobody) while the

@@ -478,18 +478,19 @@ TEST_F(FtpSearch, StopAbortsATransferInTheMiddle) {
     file("later.bin", "needle");
     Serve(256 * 1024);
     const std::string id = store("anonymous", DefaultAnonymousPassword);
-    auto copyHasBytes = [] {
-        for (const auto& entry : fs::directory_iterator(FtpTempPath()))
-            if (fs::file_size(entry.path()) > 0)
-                return true;
-        return false;
+    // The server logs the start of each download; the file streams to the content test, so
+    // nothing is written to the temporary folder meanwhile.
+    auto transferStarted = [&] {
+        return test::readFile(dir.path() / "ftp-server.log").find("big.bin started") !=
+               std::string::npos;
     };
     const Outcome run = search({id}, "*.bin", "needle", true, {}, [&](TThreadManager& manager) {
-        dispatcher.WaitUntil(copyHasBytes);
+        dispatcher.WaitUntil(transferStarted);
+        EXPECT_TRUE(fs::is_empty(FtpTempPath()));
         manager.Stop();
     });
     EXPECT_TRUE(run.names.empty()); // big.bin is not tested, later.bin not even fetched
-    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+    EXPECT_EQ(run.row.at(1), "Stopped (stopped by the user)");
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 Serves an anonymous root and, optionally, one user with a password, both read-only. Needs no
 system user and answers a wrong password at once (no delay before "530"). Prints "ready" on
-standard output once it listens.
+standard output once it listens. With --log, the start of every download is logged
+("RETR /path started").
 
   ftp_server.py --port N [--anon-root DIR] [--user NAME --password TEXT --home DIR]
                 [--throttle BYTES_PER_SECOND] [--hostile] [--pad N] [--hold FILE]
@@ -75,6 +76,14 @@ class TestFS(AbstractedFS):
                 yield (PAD_LINE % n).encode("ascii")
 
 
+class TestHandler(FTPHandler):
+    """Logs the start of every download, so that a test can act while one is under way."""
+
+    def ftp_RETR(self, file):
+        self.log("RETR %s started" % file)
+        return super().ftp_RETR(file)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
@@ -95,7 +104,7 @@ def main():
     if args.user:
         authorizer.add_user(args.user, args.password, args.home, perm="elr")
 
-    handler = FTPHandler
+    handler = TestHandler
     handler.authorizer = authorizer
     handler.use_sendfile = False
     handler.auth_failed_timeout = 0  # the default waits 3 s before "530"
