@@ -52,6 +52,24 @@ QStringList DropListView::ColumnTexts(int column) const {
     return texts;
 }
 
+void DropListView::SetCurrentByData(int role, const QVariant& value) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->data(0, role) == value) {
+            setCurrentItem(topLevelItem(i));
+            return;
+        }
+    }
+    if (topLevelItemCount() > 0)
+        setCurrentItem(topLevelItem(0));
+}
+
+QVariant DropListView::NeighbourData(QTreeWidgetItem* row, int role) const {
+    const QTreeWidgetItem* neighbour = itemBelow(row);
+    if (!neighbour)
+        neighbour = itemAbove(row);
+    return neighbour ? neighbour->data(0, role) : QVariant();
+}
+
 void DropListView::dragEnterEvent(QDragEnterEvent* event) {
     if (accept_ && accept_(event->mimeData(), event->source()))
         event->acceptProposedAction();

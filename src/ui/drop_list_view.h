@@ -29,6 +29,12 @@ public:
     QTreeWidgetItem* CurrentOrFirst();
     /// Texts of column `column` of every row, in order.
     QStringList ColumnTexts(int column) const;
+    /// Makes current the row whose column 0 holds `value` under `role`, else the first row;
+    /// nothing for an empty list. Lists refilled after a change keep their place so.
+    void SetCurrentByData(int role, const QVariant& value);
+    /// The data under `role` of the row after `row`, or before it when `row` is the last one;
+    /// invalid when `row` is alone. The row that becomes current when `row` goes.
+    QVariant NeighbourData(QTreeWidgetItem* row, int role) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

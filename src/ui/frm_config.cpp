@@ -17,6 +17,7 @@
 #include "ui/qt_date_time.h"
 #include "ui/qt_strings.h"
 #include "ui/resource_lookup.h"
+#include "ui/row_change_report.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -62,13 +63,6 @@ QString rangeText(const QStringList& parts) {
     while (p.size() < 5)
         p << QString();
     return QString("\\\\%1.%2.%3.%4-%5").arg(p[0], p[1], p[2], p[3], p[4]);
-}
-
-std::optional<TSearchFilters::Description> describeById(TSearchFilters& filters, std::int32_t id) {
-    for (int n = 1; n <= filters.Count(); ++n)
-        if (auto d = filters.Describe(n, LocaleFilterTexts()); d && d->id == id)
-            return d;
-    return std::nullopt;
 }
 
 } // namespace
@@ -366,9 +360,7 @@ void TfrmConfig::fill() {
         newResourceRow(rangeText(parts), QString(), parts.mid(0, 5));
     }
 
-    for (int n = 1; n <= ftp_.Count(); ++n)
-        if (auto server = ftp_.GetByRecNo(n))
-            addFtpRow(lvAllFtp_, *server);
+    fillAllFtp();
     for (const std::string& line : config_.ListFtp) {
         // A server deleted from the catalogue meanwhile is left out.
         bool ok = false;
@@ -379,16 +371,9 @@ void TfrmConfig::fill() {
             addFtpRow(lvFtp_, *server);
     }
 
-    for (int n = 1; n <= config_.Filters.Count(); ++n) {
-        if (auto d = config_.Filters.Describe(n, LocaleFilterTexts())) {
-            auto* row = new QTreeWidgetItem(lvFilters_);
-            row->setText(0, Qs(d->name));
-            row->setText(1, Qs(d->text));
-            setFilterRow(row, d->id,
-                         config_.ACTIVEFILTERID != -1 && d->id == config_.ACTIVEFILTERID);
-        }
-    }
-    updateActiveCaption();
+    // The configuration's filter object may have been read long ago: filters stored since show.
+    ReportFileProblem(context_.Boxes(), this, config_.Filters.Reload());
+    fillFilters(config_.ACTIVEFILTERID, QVariant());
 
     settingsChanged_ = false;
     filling_ = false;
@@ -651,13 +636,11 @@ void TfrmConfig::AddFtpServer() {
     server.user = dialog.Login().toStdString();
     server.password = dialog.Password().toStdString();
     const RowChange change = ftp_.Add(server.host, server.user, server.password);
-    if (!change.ok()) {
-        context_.Boxes().Tell(this, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
+    if (!ReportRowChange(context_.Boxes(), this, change))
         return;
-    }
     server.id = change.id;
     addFtpRow(lvFtp_, server);
-    addFtpRow(lvAllFtp_, server);
+    fillAllFtp();
     changed();
 }
 
@@ -676,17 +659,17 @@ void TfrmConfig::EditFtpServer() {
     server.user = dialog.Login().toStdString();
     server.password = dialog.Password().toStdString();
     const RowChange change = ftp_.Update(server.id, server.host, server.user, server.password);
-    if (!change.write.ok()) {
-        context_.Boxes().Tell(this, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
+    // A server another program deleted meanwhile is not stored again: it leaves both lists.
+    ReportRowChange(context_.Boxes(), this, change,
+                    "This ftp server was deleted by another program meanwhile; the changes were "
+                    "not saved.");
+    if (!change.write.ok())
         return;
-    }
-    setFtpRow(row, true, server);
-    // The list of all servers shows the same server.
-    for (int i = 0; i < lvAllFtp_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* other = lvAllFtp_->topLevelItem(i);
-        if (other->data(0, IdRole).toInt() == server.id)
-            setFtpRow(other, false, server);
-    }
+    if (change.found)
+        setFtpRow(row, true, server);
+    else
+        delete row;
+    fillAllFtp();
     changed();
 }
 
@@ -696,6 +679,13 @@ void TfrmConfig::DeleteFtpServer() {
         return;
     delete row; // the server stays in the catalogue
     changed();
+}
+
+void TfrmConfig::fillAllFtp() {
+    lvAllFtp_->clear();
+    for (int n = 1; n <= ftp_.Count(); ++n)
+        if (auto server = ftp_.GetByRecNo(n))
+            addFtpRow(lvAllFtp_, *server);
 }
 
 void TfrmConfig::AddFtpServerToList() {
@@ -717,6 +707,30 @@ void TfrmConfig::setFilterRow(QTreeWidgetItem* row, std::int32_t id, bool active
     row->setData(0, IdRole, id);
 }
 
+void TfrmConfig::fillFilters(std::int32_t activeId, const QVariant& currentId) {
+    lvFilters_->clear();
+    for (int n = 1; n <= config_.Filters.Count(); ++n) {
+        if (auto d = config_.Filters.Describe(n, LocaleFilterTexts())) {
+            auto* row = new QTreeWidgetItem(lvFilters_);
+            row->setText(0, Qs(d->name));
+            row->setText(1, Qs(d->text));
+            setFilterRow(row, d->id, activeId != -1 && d->id == activeId);
+        }
+    }
+    if (currentId.isValid())
+        lvFilters_->SetCurrentByData(IdRole, currentId);
+    updateActiveCaption();
+}
+
+std::int32_t TfrmConfig::markedActiveFilter() const {
+    for (int i = 0; i < lvFilters_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = lvFilters_->topLevelItem(i);
+        if (row->text(2) == "Yes")
+            return row->data(0, IdRole).toInt();
+    }
+    return -1;
+}
+
 void TfrmConfig::updateActiveCaption() {
     const QTreeWidgetItem* row = lvFilters_->currentItem();
     if (!row)
@@ -735,16 +749,10 @@ void TfrmConfig::AddFilter() {
     changed();
     editor.CopyInto(filters);
     const RowChange change = filters.AppendCurrent();
-    if (!change.ok()) {
-        context_.Boxes().Tell(this, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
-        return;
-    }
-    if (auto d = describeById(filters, change.id)) {
-        auto* row = new QTreeWidgetItem(lvFilters_);
-        row->setText(0, Qs(d->name));
-        row->setText(1, Qs(d->text));
-        setFilterRow(row, d->id, false);
-    }
+    if (ReportRowChange(context_.Boxes(), this, change))
+        fillFilters(markedActiveFilter(), lvFilters_->currentItem()
+                                              ? lvFilters_->currentItem()->data(0, IdRole)
+                                              : QVariant());
 }
 
 void TfrmConfig::EditFilter() {
@@ -762,26 +770,24 @@ void TfrmConfig::EditFilter() {
     changed();
     editor.CopyInto(filters);
     const RowChange change = filters.UpdateRow(id);
-    if (!change.write.ok()) {
-        context_.Boxes().Tell(this, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
-        return;
-    }
-    if (auto d = describeById(filters, id)) {
-        row->setText(0, Qs(d->name));
-        row->setText(1, Qs(d->text));
-    }
+    // A filter another program deleted meanwhile is not stored again; the list drops it.
+    ReportRowChange(context_.Boxes(), this, change,
+                    "This filter was deleted by another program meanwhile; the changes were not "
+                    "saved.");
+    if (change.write.ok())
+        fillFilters(markedActiveFilter(), id);
 }
 
 void TfrmConfig::DeleteFilter() {
     QTreeWidgetItem* row = lvFilters_->CurrentOrFirst();
     if (!row || !context_.Boxes().Confirm(this, "Delete filter?"))
         return;
+    const QVariant next = lvFilters_->NeighbourData(row, IdRole);
     const RowChange change = config_.Filters.DeleteRow(row->data(0, IdRole).toInt());
-    if (!change.write.ok())
-        context_.Boxes().Tell(this, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
-    delete row;
+    ReportRowChange(context_.Boxes(), this, change);
+    if (change.write.ok())
+        fillFilters(markedActiveFilter(), next);
     changed();
-    updateActiveCaption();
 }
 
 void TfrmConfig::ToggleActiveFilter() {
@@ -855,12 +861,7 @@ void TfrmConfig::apply() {
         if (rbSizeIn_[i]->isChecked())
             c.VIEWRESULTSFILESIZEIN = i;
     c.SHOWTHREADS = chbShowThreads_->isChecked();
-    c.ACTIVEFILTERID = -1;
-    for (int i = 0; i < lvFilters_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = lvFilters_->topLevelItem(i);
-        if (row->text(2) == "Yes")
-            c.ACTIVEFILTERID = row->data(0, IdRole).toInt();
-    }
+    c.ACTIVEFILTERID = markedActiveFilter();
     c.Modified = true;
     c.ListComputers = ResourceLines();
     c.ListFtp.clear();

@@ -1,6 +1,7 @@
 // TfrmConfig: the configuration dialog ("Configuration"). It edits the main window's current
 // configuration in memory (applied when it closes with OK after a change), and through it the FTP
-// server and filter catalogues, which it changes at once. Its pages: "General", "Search
+// server and filter catalogues, which it changes at once (and lists anew after each change, rows
+// other programs stored meanwhile included). Its pages: "General", "Search
 // Settings", "Net Search" (where to search, the network map and the resource list), "FTP Search"
 // and "Filter".
 #pragma once
@@ -9,6 +10,7 @@
 #include "ui/dialog_context.h"
 
 #include <QDialog>
+#include <QVariant>
 
 #include <memory>
 #include <string>
@@ -123,7 +125,14 @@ private:
     void setFtpRow(QTreeWidgetItem* row, bool configList, const TSearchFTP::Server& server);
     bool listHasHost(const QString& host) const;
     void copyFtpRow(const QTreeWidgetItem* from);
+    /// Lists every stored FTP server anew in the list of all servers.
+    void fillAllFtp();
     void setFilterRow(QTreeWidgetItem* row, std::int32_t id, bool active);
+    /// Lists the stored filters anew with `activeId` marked "Yes"; the filter `currentId` becomes
+    /// current (none when it is invalid).
+    void fillFilters(std::int32_t activeId, const QVariant& currentId);
+    /// The filter marked "Yes" in the list (applied on OK), -1 for none.
+    std::int32_t markedActiveFilter() const;
     void updateActiveCaption();
     bool checkNumberField(DigitSpinEdit* field, const NumberSetting& setting);
     void apply();

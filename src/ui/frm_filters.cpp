@@ -8,6 +8,7 @@
 #include "ui/message_boxes.h"
 #include "ui/qt_date_time.h"
 #include "ui/qt_strings.h"
+#include "ui/row_change_report.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -34,12 +35,9 @@ TfrmFilters::TfrmFilters(TSearchFilters& filters, const DialogContext& context, 
     lvFilters_->setObjectName("lvFilters");
     lvFilters_->setHeaderLabels({"Filter", QString()});
     lvFilters_->header()->resizeSection(0, 160);
-    for (int n = 1; n <= filters_.Count(); ++n) {
-        if (auto d = filters_.Describe(n, LocaleFilterTexts()))
-            setRow(new QTreeWidgetItem(lvFilters_), d->id);
-    }
-    if (lvFilters_->topLevelItemCount() > 0)
-        lvFilters_->setCurrentItem(lvFilters_->topLevelItem(0));
+    // The filter object may have been read long ago: filters stored since show too.
+    ReportFileProblem(context_.Boxes(), this, filters_.Reload());
+    fillList(QVariant());
 
     auto makeButton = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(caption, this);
@@ -89,8 +87,13 @@ void TfrmFilters::setRow(QTreeWidgetItem* row, std::int32_t id) {
     }
 }
 
-void TfrmFilters::showWriteError(const std::string& message) {
-    context_.Boxes().Tell(this, Qs(message), "Error", MessageBoxes::Icon::Error);
+void TfrmFilters::fillList(const QVariant& currentId) {
+    lvFilters_->clear();
+    for (int n = 1; n <= filters_.Count(); ++n) {
+        if (auto d = filters_.Describe(n, LocaleFilterTexts()))
+            setRow(new QTreeWidgetItem(lvFilters_), d->id);
+    }
+    lvFilters_->SetCurrentByData(kIdRole, currentId);
 }
 
 void TfrmFilters::AddFilter() {
@@ -101,13 +104,8 @@ void TfrmFilters::AddFilter() {
         return;
     editor.CopyInto(filters_);
     const RowChange change = filters_.AppendCurrent();
-    if (!change.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    auto* row = new QTreeWidgetItem(lvFilters_);
-    setRow(row, change.id);
-    lvFilters_->setCurrentItem(row);
+    if (ReportRowChange(context_.Boxes(), this, change))
+        fillList(change.id);
 }
 
 void TfrmFilters::EditFilter() {
@@ -123,11 +121,12 @@ void TfrmFilters::EditFilter() {
         return;
     editor.CopyInto(filters_);
     const RowChange change = filters_.UpdateRow(id);
-    if (!change.write.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    setRow(row, id);
+    // A filter another program deleted meanwhile is not stored again; the list drops it.
+    ReportRowChange(context_.Boxes(), this, change,
+                    "This filter was deleted by another program meanwhile; the changes were not "
+                    "saved.");
+    if (change.write.ok())
+        fillList(id);
 }
 
 void TfrmFilters::DeleteFilter() {
@@ -136,10 +135,11 @@ void TfrmFilters::DeleteFilter() {
         return;
     // The configuration's active filter is left as it is: loading it again finds nothing, and
     // the configuration then searches without a filter.
+    const QVariant next = lvFilters_->NeighbourData(row, kIdRole);
     const RowChange change = filters_.DeleteRow(row->data(0, kIdRole).toInt());
-    if (!change.write.ok())
-        showWriteError(change.write.message());
-    delete row;
+    ReportRowChange(context_.Boxes(), this, change);
+    if (change.write.ok())
+        fillList(next);
 }
 
 } // namespace ferrisk

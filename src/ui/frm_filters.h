@@ -1,10 +1,13 @@
 // TfrmFilters: the filters window ("Search Filters"): every stored search filter with its
-// description, added, edited and deleted through the filter editor and stored at once.
+// description, added, edited and deleted through the filter editor and stored at once. The list is
+// read again when the window opens and after each change, so filters other programs stored
+// meanwhile show.
 #pragma once
 
 #include "ui/dialog_context.h"
 
 #include <QDialog>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -29,7 +32,8 @@ public:
 
 private:
     void setRow(QTreeWidgetItem* row, std::int32_t id);
-    void showWriteError(const std::string& message);
+    /// Lists the stored filters anew; the filter `currentId` (else the first) becomes current.
+    void fillList(const QVariant& currentId);
 
     TSearchFilters& filters_;
     DialogContext context_;

@@ -6,6 +6,7 @@
 #include "ui/frm_ftp_server.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_strings.h"
+#include "ui/row_change_report.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -34,11 +35,7 @@ TfrmFtpServers::TfrmFtpServers(const DialogContext& context, QWidget* parent)
     lvServers_->setObjectName("lvServers");
     lvServers_->setHeaderLabels({"FTP Server", "Login", "Password"});
     lvServers_->header()->resizeSection(0, 220);
-    for (int n = 1; n <= ftp_.Count(); ++n)
-        if (auto server = ftp_.GetByRecNo(n))
-            setRow(new QTreeWidgetItem(lvServers_), *server);
-    if (lvServers_->topLevelItemCount() > 0)
-        lvServers_->setCurrentItem(lvServers_->topLevelItem(0));
+    fillList(QVariant());
 
     auto makeButton = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(caption, this);
@@ -85,8 +82,12 @@ void TfrmFtpServers::setRow(QTreeWidgetItem* row, const TSearchFTP::Server& serv
     row->setData(0, kIdRole, server.id);
 }
 
-void TfrmFtpServers::showWriteError(const std::string& message) {
-    context_.Boxes().Tell(this, Qs(message), "Error", MessageBoxes::Icon::Error);
+void TfrmFtpServers::fillList(const QVariant& currentId) {
+    lvServers_->clear();
+    for (int n = 1; n <= ftp_.Count(); ++n)
+        if (auto server = ftp_.GetByRecNo(n))
+            setRow(new QTreeWidgetItem(lvServers_), *server);
+    lvServers_->SetCurrentByData(kIdRole, currentId);
 }
 
 void TfrmFtpServers::AddServer() {
@@ -99,14 +100,8 @@ void TfrmFtpServers::AddServer() {
     server.user = dialog.Login().toStdString();
     server.password = dialog.Password().toStdString();
     const RowChange change = ftp_.Add(server.host, server.user, server.password);
-    if (!change.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    server.id = change.id;
-    auto* row = new QTreeWidgetItem(lvServers_);
-    setRow(row, server);
-    lvServers_->setCurrentItem(row);
+    if (ReportRowChange(context_.Boxes(), this, change))
+        fillList(change.id);
 }
 
 void TfrmFtpServers::EditServer() {
@@ -124,11 +119,12 @@ void TfrmFtpServers::EditServer() {
     server.user = dialog.Login().toStdString();
     server.password = dialog.Password().toStdString();
     const RowChange change = ftp_.Update(server.id, server.host, server.user, server.password);
-    if (!change.write.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    setRow(row, server);
+    // A server another program deleted meanwhile is not stored again; the list drops it.
+    ReportRowChange(context_.Boxes(), this, change,
+                    "This ftp server was deleted by another program meanwhile; the changes were "
+                    "not saved.");
+    if (change.write.ok())
+        fillList(server.id);
 }
 
 void TfrmFtpServers::DeleteServer() {
@@ -136,10 +132,11 @@ void TfrmFtpServers::DeleteServer() {
     if (!row || !context_.Boxes().Confirm(this, "Delete ftp host?"))
         return;
     // Configurations that list the server drop it the next time the configuration dialog opens.
+    const QVariant next = lvServers_->NeighbourData(row, kIdRole);
     const RowChange change = ftp_.Delete(row->data(0, kIdRole).toInt());
-    if (!change.write.ok())
-        showWriteError(change.write.message());
-    delete row;
+    ReportRowChange(context_.Boxes(), this, change);
+    if (change.write.ok())
+        fillList(next);
 }
 
 } // namespace ferrisk

@@ -1,11 +1,13 @@
 // TfrmFtpServers: the FTP servers window ("Ftp Servers"): every stored FTP server with its
-// log-on, added, edited and deleted through the FTP server dialog and stored at once.
+// log-on, added, edited and deleted through the FTP server dialog and stored at once. After each
+// change the list shows the file as it is then, servers other programs stored meanwhile included.
 #pragma once
 
 #include "catalogues/search_ftp.h"
 #include "ui/dialog_context.h"
 
 #include <QDialog>
+#include <QVariant>
 
 namespace ferrisk {
 
@@ -26,7 +28,8 @@ public:
 
 private:
     void setRow(QTreeWidgetItem* row, const TSearchFTP::Server& server);
-    void showWriteError(const std::string& message);
+    /// Lists the stored servers anew; the server `currentId` (else the first) becomes current.
+    void fillList(const QVariant& currentId);
 
     DialogContext context_;
     TSearchFTP ftp_;

@@ -7,6 +7,7 @@
 #include "ui/drop_list_view.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_strings.h"
+#include "ui/row_change_report.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -216,10 +217,18 @@ bool saveFile(TConfig& config, const DialogContext& context, QWidget* parent) {
     return false;
 }
 
+/// The main configuration was read when the program started: configurations stored since (by
+/// ferrisk-cli or another window) are read too, so the list shows them and the save flow's name
+/// check sees them. saveFile then applies this object's changes onto config.tbl as it is.
+void readStoredAgain(TConfig& config, const DialogContext& context, QWidget* parent) {
+    ReportFileProblem(context.Boxes(), parent, config.Reload());
+}
+
 } // namespace
 
 bool TfrmLoadSaveConfiguration::ShowLoadDialog(TConfig& config, const DialogContext& context,
                                                QWidget* parent) {
+    readStoredAgain(config, context, parent);
     TfrmLoadSaveConfiguration dialog(Kind::Load, config, parent);
     dialog.MakeFirstRowCurrent();
     if (context.Run(dialog) != QDialog::Accepted)
@@ -235,6 +244,7 @@ bool TfrmLoadSaveConfiguration::ShowLoadDialog(TConfig& config, const DialogCont
 
 bool TfrmLoadSaveConfiguration::ShowSaveDialog(TConfig& config, const DialogContext& context,
                                                QWidget* parent) {
+    readStoredAgain(config, context, parent);
     TfrmLoadSaveConfiguration dialog(Kind::Save, config, parent);
     for (;;) {
         dialog.MakeFirstRowCurrent();

@@ -11,6 +11,7 @@
 #include "ui/network_tree_drop.h"
 #include "ui/qt_strings.h"
 #include "ui/resource_lookup.h"
+#include "ui/row_change_report.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -98,13 +99,9 @@ TfrmNetPass::TfrmNetPass(TNetworkPasswords& passwords, const DialogContext& cont
     tree_->SetMultiSelect(false);
     tree_->SetWalkWhenEmpty(context_.walkNetworkWhenEmpty);
     tree_->FillTree();
-    for (int n = 1; n <= passwords_.Count(); ++n) {
-        if (auto entry = passwords_.GetByRecNo(n))
-            setRow(new QTreeWidgetItem(lvComputers_), Qs(entry->computer), Qs(entry->user),
-                   Qs(entry->password), entry->id);
-    }
-    if (lvComputers_->topLevelItemCount() > 0)
-        lvComputers_->setCurrentItem(lvComputers_->topLevelItem(0));
+    // The catalogue object may have been read long ago: credentials stored since show too.
+    ReportFileProblem(context_.Boxes(), this, passwords_.Reload());
+    fillList(QVariant());
 }
 
 TfrmNetPass::~TfrmNetPass() = default;
@@ -122,8 +119,14 @@ void TfrmNetPass::setRow(QTreeWidgetItem* row, const QString& resource, const QS
     row->setData(0, kIdRole, id);
 }
 
-void TfrmNetPass::showWriteError(const std::string& message) {
-    context_.Boxes().Tell(this, Qs(message), "Error", MessageBoxes::Icon::Error);
+void TfrmNetPass::fillList(const QVariant& currentId) {
+    lvComputers_->clear();
+    for (int n = 1; n <= passwords_.Count(); ++n) {
+        if (auto entry = passwords_.GetByRecNo(n))
+            setRow(new QTreeWidgetItem(lvComputers_), Qs(entry->computer), Qs(entry->user),
+                   Qs(entry->password), entry->id);
+    }
+    lvComputers_->SetCurrentByData(kIdRole, currentId);
 }
 
 void TfrmNetPass::AddAccount() {
@@ -140,13 +143,8 @@ void TfrmNetPass::addAccount(const QString& resource) {
     const QString stored = dialog.StoredResource();
     const RowChange change = passwords_.Add(stored.toStdString(), dialog.User().toStdString(),
                                             dialog.Password().toStdString());
-    if (!change.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    auto* row = new QTreeWidgetItem(lvComputers_);
-    setRow(row, stored, dialog.User(), dialog.Password(), change.id);
-    lvComputers_->setCurrentItem(row);
+    if (ReportRowChange(context_.Boxes(), this, change))
+        fillList(change.id);
 }
 
 void TfrmNetPass::EditAccount() {
@@ -161,21 +159,23 @@ void TfrmNetPass::EditAccount() {
     const std::int32_t id = row->data(0, kIdRole).toInt();
     const RowChange change = passwords_.Update(
         id, stored.toStdString(), dialog.User().toStdString(), dialog.Password().toStdString());
-    if (!change.write.ok()) {
-        showWriteError(change.write.message());
-        return;
-    }
-    setRow(row, stored, dialog.User(), dialog.Password(), id);
+    // An account another program deleted meanwhile is not stored again; the list drops it.
+    ReportRowChange(context_.Boxes(), this, change,
+                    "This account was deleted by another program meanwhile; the changes were not "
+                    "saved.");
+    if (change.write.ok())
+        fillList(id);
 }
 
 void TfrmNetPass::DeleteAccount() {
     QTreeWidgetItem* row = lvComputers_->CurrentOrFirst();
     if (!row || !context_.Boxes().Confirm(this, "Delete acount?"))
         return;
+    const QVariant next = lvComputers_->NeighbourData(row, kIdRole);
     const RowChange change = passwords_.Delete(row->data(0, kIdRole).toInt());
-    if (!change.write.ok())
-        showWriteError(change.write.message());
-    delete row;
+    ReportRowChange(context_.Boxes(), this, change);
+    if (change.write.ok())
+        fillList(next);
 }
 
 void TfrmNetPass::addFor(const QString& resource) {

@@ -1,11 +1,13 @@
 // TfrmNetPass: the network passwords window ("Network Passwords"): the stored credentials, one
 // user name and password per computer or share, added, edited and deleted at once, and a network
-// map from which computers and shares are picked or dragged.
+// map from which computers and shares are picked or dragged. The list is read again when the
+// window opens and after each change, so credentials other programs stored meanwhile show.
 #pragma once
 
 #include "ui/dialog_context.h"
 
 #include <QDialog>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -47,7 +49,8 @@ private:
     void addAccount(const QString& resource);
     void setRow(QTreeWidgetItem* row, const QString& resource, const QString& user,
                 const QString& password, std::int32_t id);
-    void showWriteError(const std::string& message);
+    /// Lists the stored credentials anew; the row `currentId` (else the first) becomes current.
+    void fillList(const QVariant& currentId);
 
     TNetworkPasswords& passwords_;
     DialogContext context_;

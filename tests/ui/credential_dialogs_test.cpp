@@ -246,8 +246,9 @@ private slots:
         window.DropOnList(mime.get(), &stranger);
         runner_.steps = {account(QString(), "dave", "pw")};
         window.DropOnList(mime.get(), control);
-        QTRY_COMPARE(window.List()->topLevelItemCount(), 1);
-        QCOMPARE(window.List()->topLevelItem(0)->text(0), QString("\\\\pc1"));
+        // Stored, the list shows every stored account again, the new one last.
+        QTRY_COMPARE(window.List()->topLevelItemCount(), 4);
+        QCOMPARE(window.List()->topLevelItem(3)->text(0), QString("\\\\pc1"));
     }
 };
 
