@@ -192,24 +192,21 @@ bool TSearchFilters::LoadById(std::int32_t id) {
 }
 
 std::optional<TSearchFilters::Description> TSearchFilters::Describe(int n,
-                                                                   const DateTimeTexts& texts) {
+                                                                    const DateTimeTexts& texts) {
     if (!table_.goToRecNo(n))
         return std::nullopt;
     const SearchFilterValues stored = readRow(true);
     return Description{stored.FILTER_NAME, stored.ID, DescriptionOf(stored, texts)};
 }
 
-std::string TSearchFilters::DescriptionOf(const SearchFilterValues& v,
-                                          const DateTimeTexts& texts) {
+std::string TSearchFilters::DescriptionOf(const SearchFilterValues& v, const DateTimeTexts& texts) {
     std::string d;
     if (v.FILTER_ISDATE)
         d = (v.FILTER_DATELE ? "Date later " : "Date earlier ") + texts.date(v.FILTER_DATE);
     if (v.FILTER_DATEFROMTILL)
-        d = "Date from " + texts.date(v.FILTER_DATEFROM) + " till " +
-            texts.date(v.FILTER_DATETILL);
+        d = "Date from " + texts.date(v.FILTER_DATEFROM) + " till " + texts.date(v.FILTER_DATETILL);
     if (v.FILTER_ISTIME)
-        addPart(d,
-                (v.FILTER_TIMELE ? "Time later " : "Time earlier ") + texts.time(v.FILTER_TIME));
+        addPart(d, (v.FILTER_TIMELE ? "Time later " : "Time earlier ") + texts.time(v.FILTER_TIME));
     if (v.FILTER_TIMEFROMTILL)
         addPart(d, "Time from " + texts.time(v.FILTER_TIMEFROM) + " till " +
                        texts.time(v.FILTER_TIMETILL));

@@ -34,8 +34,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>

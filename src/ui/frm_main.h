@@ -213,8 +213,8 @@ private:
     bool startHidden_ = false;
     bool shutDown_ = false;
     bool started_ = false;
-    std::optional<bool> historyKept_;                 // the history setting the lists follow
-    bool historyLogged_ = false;                      // the running search wrote its start lines
+    std::optional<bool> historyKept_;                   // the history setting the lists follow
+    bool historyLogged_ = false;                        // the running search wrote its start lines
     std::optional<std::array<bool, 4>> appliedColumns_; // DISPLAYCOL_ values last applied
     int longSearchSeconds_ = 10;
     std::chrono::steady_clock::time_point searchStarted_;

@@ -122,7 +122,8 @@ TEST(NumberSettingProblem, TheDialogsRangesWithTheirMessage) {
         {&kThreadsCountSetting, 101, threads},
         {&kThreadsCountSetting, std::nullopt, threads},
         {&kMinSimilaritySetting, 0, ""},
-        {&kMinSimilaritySetting, -1, "Fuzzy Search Min. Similarity must be a number from 0 to 100!"},
+        {&kMinSimilaritySetting, -1,
+         "Fuzzy Search Min. Similarity must be a number from 0 to 100!"},
     };
     for (const Case& c : cases) {
         const auto problem = NumberSettingProblem(*c.setting, c.value);

@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,12 +23,10 @@ TempDir::TempDir(Access access) {
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     if (access == Access::OpenToAll)
-        std::filesystem::permissions(path_,
-                                     std::filesystem::perms::owner_all |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::group_exec |
-                                         std::filesystem::perms::others_read |
-                                         std::filesystem::perms::others_exec);
+        std::filesystem::permissions(
+            path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                       std::filesystem::perms::others_exec);
 }
 
 TempDir::~TempDir() {
@@ -83,6 +82,7 @@ ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
         outcome.output = "pipe failed";
         return outcome;
     }
+    std::fflush(nullptr); // the child must not write the parent's buffered output again
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(channel[0]);

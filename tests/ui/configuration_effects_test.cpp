@@ -160,16 +160,15 @@ private slots:
 
         // The schedule dialog of a new task offers no stored history either.
         QStringList taskMasks, taskTexts;
-        runner_.steps = {
-            [](QDialog& tasks) {
-                Press(tasks, "btnAddTask");
-                return int(QDialog::Rejected);
-            },
-            [&](QDialog& form) {
-                taskMasks = items(Child<QComboBox>(form, "cbTaskWildcards"));
-                taskTexts = items(Child<QComboBox>(form, "cbTaskSearchString"));
-                return int(QDialog::Rejected);
-            }};
+        runner_.steps = {[](QDialog& tasks) {
+                             Press(tasks, "btnAddTask");
+                             return int(QDialog::Rejected);
+                         },
+                         [&](QDialog& form) {
+                             taskMasks = items(Child<QComboBox>(form, "cbTaskWildcards"));
+                             taskTexts = items(Child<QComboBox>(form, "cbTaskSearchString"));
+                             return int(QDialog::Rejected);
+                         }};
         w->findChild<QAction*>("mnuTasks")->trigger();
         QCOMPARE(taskMasks, DefaultMaskHistory());
         QCOMPARE(taskTexts, QStringList());
@@ -184,7 +183,8 @@ private slots:
         QCOMPARE(items(masks), QStringList{"*.pdf"});
         QCOMPARE(items(Child<QComboBox>(*w, "cbSearchString")), QStringList{"invoice"});
 
-        runner_.steps = {clickInConfiguration({{TfrmConfig::SearchSettingsPage, "chbSearchHistory"}})};
+        runner_.steps = {
+            clickInConfiguration({{TfrmConfig::SearchSettingsPage, "chbSearchHistory"}})};
         openConfiguration(*w);
         QVERIFY(!w->Config()->SEARCHHISTORY);
         QVERIFY(!w->HistoryKept());
@@ -194,7 +194,8 @@ private slots:
         QCOMPARE(ReadText(data("wildcards.txt")), QString("*.pdf\r\n"));
 
         // Switched on again, the stored history is offered and kept again.
-        runner_.steps = {clickInConfiguration({{TfrmConfig::SearchSettingsPage, "chbSearchHistory"}})};
+        runner_.steps = {
+            clickInConfiguration({{TfrmConfig::SearchSettingsPage, "chbSearchHistory"}})};
         openConfiguration(*w);
         QCOMPARE(items(masks), QStringList{"*.pdf"});
         QVERIFY(searchFor(*w, "c.*"));
@@ -223,10 +224,9 @@ private slots:
         QFETCH(bool, attributes);
         QFETCH(bool, relevancy);
         QFETCH(QList<int>, hidden);
-        storeConfiguration(tree_, {.size = size,
-                                   .dateTime = dateTime,
-                                   .attributes = attributes,
-                                   .relevancy = relevancy});
+        storeConfiguration(
+            tree_,
+            {.size = size, .dateTime = dateTime, .attributes = attributes, .relevancy = relevancy});
         ScriptedPrompts prompts;
         auto w = start(prompts);
         QVERIFY(w);

@@ -86,10 +86,10 @@ private slots:
         window.Start("ftp://host/file", 10);
         QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 5000);
         const QPoint offset = window.frameGeometry().center() - main.frameGeometry().center();
-        QVERIFY2(offset.manhattanLength() <= 2,
-                 qPrintable(QString("off the main window's centre by %1,%2")
-                                .arg(offset.x())
-                                .arg(offset.y())));
+        QVERIFY2(
+            offset.manhattanLength() <= 2,
+            qPrintable(
+                QString("off the main window's centre by %1,%2").arg(offset.x()).arg(offset.y())));
         window.Finish();
     }
 };

@@ -87,14 +87,16 @@ private slots:
         QCOMPARE(window->Grid()->Model().CellText(0, ResultsModel::Filename), path);
 
         const QRect cell = view.visualRect(view.model()->index(0, ResultsModel::Filename));
-        QHelpEvent onName(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+        QHelpEvent onName(QEvent::ToolTip, cell.center(),
+                          view.viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(view.viewport(), &onName);
         QTRY_COMPARE(QToolTip::text(), path);
 
         // Other columns keep their own tooltips (none).
         QToolTip::hideText();
         const QRect size = view.visualRect(view.model()->index(0, ResultsModel::Size));
-        QHelpEvent onSize(QEvent::ToolTip, size.center(), view.viewport()->mapToGlobal(size.center()));
+        QHelpEvent onSize(QEvent::ToolTip, size.center(),
+                          view.viewport()->mapToGlobal(size.center()));
         QApplication::sendEvent(view.viewport(), &onSize);
         QTRY_VERIFY(!QToolTip::isVisible());
     }

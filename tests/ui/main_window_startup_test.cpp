@@ -207,8 +207,7 @@ private slots:
         auto window = StartWindow(prompts);
         QVERIFY(window);
         QCOMPARE(prompts.Captions(), QStringList{"Damaged Table File"});
-        const QStringList moved =
-            QDir(database).entryList({file + ".unreadable-*"}, QDir::Files);
+        const QStringList moved = QDir(database).entryList({file + ".unreadable-*"}, QDir::Files);
         QCOMPARE(moved.size(), 1);
         QVERIFY(!QFile::exists(database + "/" + file));
         const QString text = prompts.asked[0].text;
