@@ -35,6 +35,9 @@ public:
     TSearchFTPThread(TThreadManager& manager, std::vector<TSearchFTP::Server> servers);
     ~TSearchFTPThread() override;
 
+    /// The worker's name in the log: not the empty target of a share worker.
+    std::string TargetName() const override { return TRunThread::TargetName(); }
+
     /// Time limits of the FTP sessions; set before the worker is resumed.
     void SetClientSettings(FtpClient::Settings settings) { clientSettings_ = settings; }
 
