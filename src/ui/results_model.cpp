@@ -2,6 +2,7 @@
 #include "ui/results_model.h"
 
 #include "catalogues/date_time.h"
+#include "engine/result_order.h"
 #include "ui/file_icon_cache.h"
 #include "ui/format_size_text.h"
 #include "ui/qt_date_time.h"
@@ -41,16 +42,18 @@ std::vector<std::uint32_t> ranksOf(const std::vector<QCollatorSortKey>& keys) {
 // The rank of each stored row's text in `column` by the collation of the user's locale, with
 // case. Sorting by ranks sorts the rows by text.
 std::vector<std::uint32_t> textRanks(const ResultStore& store, ResultColumn column) {
-    QCollator collator; // the user's locale
-    collator.setCaseSensitivity(Qt::CaseSensitive);
     const int rows = store.Count();
-    std::vector<QCollatorSortKey> keys;
     if (column == ResultColumn::Filename) {
-        keys.reserve(static_cast<std::size_t>(rows));
-        for (int row = 0; row < rows; ++row)
-            keys.push_back(collator.sortKey(QString::fromStdString(store.Filename(row))));
-        return ranksOf(keys);
+        // Every path has a key of its own: the engine makes them in one block of memory, with
+        // the collation QCollator uses for the user's locale.
+        const QLocale locale;
+        return PathRanks(store, locale.language() == QLocale::C
+                                    ? std::string()
+                                    : locale.bcp47Name().replace('-', '_').toStdString());
     }
+    QCollator c; // the user's locale
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    std::vector<QCollatorSortKey> keys;
     // Attribute letters and relevancies are a few texts, each stored once: rank those.
     auto textOf = [&](int row) -> const std::string& {
         return column == ResultColumn::Attr ? store.Attr(row) : store.Relevancy(row);
@@ -58,7 +61,7 @@ std::vector<std::uint32_t> textRanks(const ResultStore& store, ResultColumn colu
     std::unordered_map<const std::string*, std::uint32_t> distinct;
     for (int row = 0; row < rows; ++row)
         if (const std::string& text = textOf(row); distinct.emplace(&text, keys.size()).second)
-            keys.push_back(collator.sortKey(QString::fromStdString(text)));
+            keys.push_back(c.sortKey(QString::fromStdString(text)));
     const std::vector<std::uint32_t> distinctRanks = ranksOf(keys);
     std::vector<std::uint32_t> ranks(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row)

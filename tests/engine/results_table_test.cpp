@@ -1,9 +1,12 @@
 // Result rows and the text forms of attributes, sizes and times.
+#include "engine/result_order.h"
 #include "engine/result_store.h"
 #include "engine/results_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ferrisk {
 namespace {
@@ -170,6 +173,35 @@ TEST(SizeText, RoundsToWholeUnitsHalfToEven) {
 TEST(TimeOfDay, DropsTheDateAndMilliseconds) {
     const TDateTime value = EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 999);
     EXPECT_NEAR(TimeOfDay(value), EncodeTime(23, 59, 59), 1e-9);
+}
+
+// Paths sort as whole texts, not folder by folder: the files of a folder and those of its
+// subfolders interleave as their names say.
+TEST(PathRanks, OrderWholePathsByBytesOrByALocale) {
+    const std::vector<std::string> paths = {"/a/z.txt", "/a/b/c.txt", "/a/B.txt", "/a/é.txt",
+                                            "/a/e.txt", "/a/f.txt",   "/a/b/c.txt", "/A/x.txt"};
+    ResultStore store;
+    for (const auto& path : paths)
+        store.Append({path, 1, 0, "", ""});
+    auto ordered = [&](const std::string& locale) {
+        const std::vector<std::uint32_t> ranks = PathRanks(store, locale);
+        std::vector<std::pair<std::uint32_t, std::string>> byRank;
+        for (int row = 0; row < store.Count(); ++row)
+            byRank.emplace_back(ranks[static_cast<std::size_t>(row)], store.Filename(row));
+        std::sort(byRank.begin(), byRank.end());
+        std::vector<std::string> names;
+        for (const auto& [rank, name] : byRank)
+            names.push_back(std::to_string(rank) + " " + name);
+        return names;
+    };
+    EXPECT_EQ(ordered(""), (std::vector<std::string>{"0 /A/x.txt", "1 /a/B.txt", "2 /a/b/c.txt",
+                                                     "2 /a/b/c.txt", "3 /a/e.txt", "4 /a/f.txt",
+                                                     "5 /a/z.txt", "6 /a/é.txt"}));
+    // Letters first, then accents, then case: "/A/x.txt" falls between the other folder's files.
+    EXPECT_EQ(ordered("en_US"), (std::vector<std::string>{"0 /a/B.txt", "1 /a/b/c.txt",
+                                                          "1 /a/b/c.txt", "2 /a/e.txt",
+                                                          "3 /a/é.txt", "4 /a/f.txt", "5 /A/x.txt",
+                                                          "6 /a/z.txt"}));
 }
 
 } // namespace

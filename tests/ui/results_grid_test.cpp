@@ -6,6 +6,7 @@
 #include "ui/results_model.h"
 #include "ui/ui_test_support.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -186,6 +187,29 @@ private slots:
         grid_->ClearResults();
         QCOMPARE(grid_->Model().rowCount(), 0);
         QCOMPARE(table_.Count(), 0);
+    }
+
+    // The grid's own path order is the order QCollator gives in the user's locale.
+    void filenamesSortAsTheLocaleCollates() {
+        const QStringList paths = {"/x/Äpfel.txt", "/x/apfel.txt", "/x/b/a.txt", "/x/B.txt",
+                                   "\\\\PC\\s\\z",  "/x/ß.txt",    "/x/ss.txt",  "/x/a-b.txt",
+                                   "/x/a b.txt",   "/x/ab.txt",    "/x/10.txt",  "/x/9.txt"};
+        for (const char* name : {"de_DE", "sv_SE", "C"}) {
+            QLocale::setDefault(QLocale(name));
+            table_ = ResultStore();
+            for (const QString& path : paths)
+                table_.Append({path.toStdString(), 1, 0, "", ""});
+            grid_->Model().Reload();
+            grid_->Model().SortBy(ResultsModel::Filename, false);
+            QStringList expected = paths;
+            QCollator collator;
+            collator.setCaseSensitivity(Qt::CaseSensitive);
+            std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
+            });
+            QCOMPARE(column(grid_->Model(), 0), expected);
+        }
+        QLocale::setDefault(QLocale::system());
     }
 
     void batchIsInsertedAtOnce() {
