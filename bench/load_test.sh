@@ -10,7 +10,8 @@
 #      one that takes every file, over one part and over the whole tree.
 # The tree is generated in TREE_DIR (deterministic names, empty files) and deleted at the end.
 #
-# Usage: bench/load_test.sh [BUILD_DIR] [TREE_DIR]
+# Usage: [SKIP_TARGETS=1] bench/load_test.sh [BUILD_DIR] [TREE_DIR]
+#   SKIP_TARGETS  set: only the runs over the local tree
 #   BUILD_DIR  holds ferrisk-cli and ferrisk-smb (a Release build; default: build)
 #   TREE_DIR   where the tree is generated (default: /tmp/ferrisk-load-tree; must not exist)
 # Needs /usr/bin/time (Debian package time) and strace.
@@ -56,6 +57,7 @@ header() {
     echo "|:---|---:|---:|---:|---:|"
 }
 
+if [ -z "${SKIP_TARGETS:-}" ]; then
 # --- 1. 2,000 queued targets on loopback ---------------------------------------------------
 ranges=()
 for x in 0 1 2 3 4 5 6 7; do ranges+=(--resource "127.0.$x.1-250"); done
@@ -93,6 +95,8 @@ header
 measure "\`-c Targets250\` (250 targets, 8 threads)" 0 "$cli" -c Targets250 "${data[@]}" --count
 measure "\`-c Targets2000\` (2,000 targets, 8 threads)" 0 "$cli" -c Targets2000 "${data[@]}" --count
 
+fi
+
 # --- 2. a local tree of 1,000,000 files ----------------------------------------------------
 echo
 echo "== generating $tree (1,000,000 files in 10,010 folders)"
@@ -113,9 +117,9 @@ for p in range(10):
 PY
 echo "generated in $(($(date +%s) - start)) s"
 "$cli" config save TreePart "${data[@]}" --search-in only --resource "$tree/p00" \
-    --no-local --no-ftp --threads 1 >/dev/null
+    --no-local --no-ftp --threads 2 >/dev/null
 "$cli" config save TreeAll "${data[@]}" --search-in only --resource "$tree" \
-    --no-local --no-ftp --threads 1 >/dev/null
+    --no-local --no-ftp --threads 2 >/dev/null
 # One walk to have the tree's folders in the page cache for every measured run alike.
 "$cli" -c TreeAll "${data[@]}" -m '*.none' --count >/dev/null || true
 
@@ -129,3 +133,6 @@ measure "\`-c TreePart -m *\` (100,000 files, 1,001 folders)" 100000 \
     "$cli" -c TreePart "${data[@]}" -m '*' --count
 measure "\`-c TreeAll -m *\` (1,000,000 files, 10,010 folders)" 1000000 \
     "$cli" -c TreeAll "${data[@]}" -m '*' --count
+# Every row kept and written to a saved result set at the end.
+measure "\`-c TreeAll -m * --export all.srd\` (1,000,000 rows saved)" 1000000 \
+    "$cli" -c TreeAll "${data[@]}" -m '*' --count --export "$work/all.srd"
