@@ -153,9 +153,11 @@ void TSearchThread::Execute() {
 
     FolderWalk::Hooks hooks = walkHooks();
     hooks.makeSource = [this] { return makeWalkerSource(); };
-    hooks.lostReason = [this](EntrySource& source, const std::string& folder, const Status&) {
+    hooks.lostReason = [this, &roots](EntrySource& source, const std::string& folder,
+                                      const Status&) {
         auto* client = dynamic_cast<ShareClient*>(&source);
         std::string why = client ? client->FailureText() : std::string();
+        noteFailure(client, folder, roots, why);
         if (TLogFile* log = ActivityLog(); log && !why.empty())
             log->Write(SkippedEntryMessage(runLabel_, ThreadId(), folder,
                                            why + "; the rest of the target is not searched"));
@@ -165,11 +167,64 @@ void TSearchThread::Execute() {
     // A host that stopped answering, or a helper that failed, cut the walk short: say so
     // instead of reporting a complete walk.
     const std::string lost = runWalk(std::move(hooks), *source_, roots);
-    if (ErrorText.empty())
-        ErrorText = lost;
-    if (shareClient_ && ErrorText.empty())
-        ErrorText = shareClient_->FailureText();
+    explainEnd(lost, locations);
     flushResults();
+}
+
+void TSearchThread::noteFailure(const ShareClient* client, const std::string& folder,
+                                const std::vector<std::string>& roots, const std::string& lost) {
+    if (!client)
+        return;
+    ShareFailure failure = client->LastFailure();
+    std::lock_guard lock(endMutex_);
+    if (!lost.empty()) {
+        if (lostProblem_ == TargetProblem::None)
+            lostProblem_ = failure.problem;
+        return;
+    }
+    // A share (or the target's folder) that refused the user or does not exist: told apart
+    // from one that is empty.
+    const bool root = std::find(roots.begin(), roots.end(), folder) != roots.end();
+    if (root && (failure.problem == TargetProblem::AccessDenied ||
+                 failure.problem == TargetProblem::LogonRefused ||
+                 failure.problem == TargetProblem::NotFound))
+        refusedRoots_.emplace_back(folder.substr(0, folder.size() - 1), std::move(failure));
+}
+
+void TSearchThread::explainEnd(const std::string& lost, const std::vector<std::string>& locations) {
+    if (!ErrorText.empty() || Terminated())
+        return; // the share list said why already, or the run was stopped
+    std::lock_guard lock(endMutex_);
+    if (!lost.empty()) {
+        ErrorText = lost;
+        Problem = lostProblem_ == TargetProblem::None ? TargetProblem::Failed : lostProblem_;
+        return;
+    }
+    if (shareClient_) {
+        if (std::string failure = shareClient_->FailureText(); !failure.empty()) {
+            ErrorText = std::move(failure);
+            Problem = TargetProblem::Failed;
+            return;
+        }
+    }
+    if (refusedRoots_.empty())
+        return;
+    // Roots in walk order, so that the text does not depend on which walker met them.
+    std::sort(refusedRoots_.begin(), refusedRoots_.end(), [&](const auto& a, const auto& b) {
+        auto at = [&](const std::string& root) {
+            return std::find_if(locations.begin(), locations.end(),
+                                [&](const std::string& l) { return l.starts_with(root); }) -
+                   locations.begin();
+        };
+        return at(a.first) < at(b.first);
+    });
+    Problem = refusedRoots_.front().second.problem;
+    std::string refused;
+    for (const auto& [root, failure] : refusedRoots_)
+        refused += (refused.empty() ? "" : "; ") + root + ": " + failure.reason;
+    // A share or folder target that refused the user has nothing to show; a computer whose
+    // other shares were searched is complete but for the ones named.
+    ErrorText = locations.size() == 1 ? refused : "Complete except " + refused;
 }
 
 FolderWalk::Hooks TSearchThread::walkHooks() {
@@ -223,10 +278,29 @@ std::unique_ptr<EntrySource> TSearchThread::makeWalkerSource() {
 
 void TSearchThread::EnumShares(const std::string& target, std::vector<std::string>& list) {
     setRow(static_cast<int>(ThreadColumn::SearchProgress), "Get Resources");
-    if (shareClient_)
-        shareClient_->EnumShares(target, list, &Token()); // a failure keeps what was listed
-    if (list.empty())
-        ErrorText = "Shared resources not found";
+    Status listed = Status::Ok();
+    std::vector<std::string> hidden;
+    if (shareClient_) {
+        listed = shareClient_->EnumShares(target, list, &Token()); // a failure keeps what was listed
+        hidden = shareClient_->HiddenShares();
+    }
+    if (!list.empty() || Terminated())
+        return; // a stopped worker's row says that it was stopped
+    ErrorText = "Shared resources not found";
+    // The words alone would say the same of a host that never answered and of one that
+    // answered with no shares: the reason follows them.
+    if (!listed && shareClient_) {
+        const ShareFailure failure = shareClient_->LastFailure();
+        if (failure.problem != TargetProblem::None) {
+            ErrorText += ": " + failure.reason;
+            Problem = failure.problem;
+        }
+    } else if (!hidden.empty()) {
+        std::string names;
+        for (const auto& share : hidden)
+            names += (names.empty() ? "" : ", ") + share.substr(share.rfind('\\') + 1);
+        ErrorText += ": hidden shares only (" + names + "), searched when named";
+    }
 }
 
 bool TSearchThread::folderExcluded(const std::string& folder) const {

@@ -12,10 +12,12 @@
 #include "engine/mask_match.h"
 #include "engine/results_table.h"
 #include "engine/run_thread.h"
+#include "engine/share_client.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -41,8 +43,11 @@ public:
     ~TSearchThread() override;
 
     const std::string& Target() const { return target_; }
+    std::string TargetName() const override { return target_; }
 
-    /// Appends the disk shares of a computer; sets ErrorText when there are none.
+    /// Appends the visible disk shares of a computer; when there are none, sets ErrorText to
+    /// "Shared resources not found" and, after it, why (the host's failure, or that it has
+    /// hidden shares only).
     void EnumShares(const std::string& target, std::vector<std::string>& list);
 
     /// Share connections (walkers) at most per share target, so that no server is flooded.
@@ -114,6 +119,13 @@ private:
     /// Called for every block a content test reads: a long file must not hold back the rows
     /// found before it, nor the folder shown in the threads view.
     void keepWindowCurrent();
+    /// After the walk: the reason of a target that did not end complete, from what the walk
+    /// met (a lost host, roots that refused the user or do not exist).
+    void explainEnd(const std::string& lost, const std::vector<std::string>& locations);
+    /// A walker's listing of `folder` failed (any walker's thread): keeps what the target's
+    /// reason needs, the kind of a lost host or a root that refused the user.
+    void noteFailure(const ShareClient* client, const std::string& folder,
+                     const std::vector<std::string>& roots, const std::string& lost);
 
     std::vector<std::string> masks_;
     std::vector<CompiledMask> compiledMasks_; // rules_.inclusiveFlavour when inclusive, else Plain
@@ -139,6 +151,11 @@ private:
     std::chrono::steady_clock::time_point lastProgress_;
     std::string progressFolder_; // the folder being searched
     bool progressShown_ = true;  // whether the threads view shows progressFolder_ yet
+
+    // What the walkers met, for the reason of the target's end (any walker's thread).
+    std::mutex endMutex_;
+    TargetProblem lostProblem_ = TargetProblem::None;
+    std::vector<std::pair<std::string, ShareFailure>> refusedRoots_;
 };
 
 } // namespace ferrisk

@@ -24,15 +24,18 @@ std::string HostAddressBook::Find(const std::string& name) {
     std::lock_guard lock(mutex_);
     if (const auto found = learned_.find(key); found != learned_.end())
         return found->second;
+    // Every write of the store replaces the file by a rename: a new file number, or a new
+    // modification time, tells that it changed since it was read.
     struct stat st {};
     const std::string path = TableFilePath(TNetworkTable::kFileName);
-    const std::int64_t stamp =
-        ::stat(path.c_str(), &st) == 0
-            ? static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
-            : 0;
-    if (stamp != storedStamp_) {
+    Stamp stamp{};
+    if (::stat(path.c_str(), &st) == 0)
+        stamp = {static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    if (!storedRead_ || stamp != storedStamp_) {
         stored_ = TNetworkTable::StoredAddresses();
         storedStamp_ = stamp;
+        storedRead_ = true;
     }
     const auto found = stored_.find(key);
     return found == stored_.end() ? std::string() : found->second;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrisk {
@@ -25,7 +26,9 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> learned_; // name (upper case) -> address
     std::map<std::string, std::string> stored_;
-    std::int64_t storedStamp_ = -1; // modification time of the file stored_ was read from
+    using Stamp = std::pair<std::uint64_t, std::int64_t>; // file number, modification time
+    Stamp storedStamp_{};
+    bool storedRead_ = false;
 };
 
 } // namespace ferrisk

@@ -68,6 +68,9 @@ protected:
     test::TempDir dir_;
     test::ScopedEnv home_{"HOME", dir_.path().string()};
     test::ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    // Discovery asks the system bus's avahi-daemon too: the machine's own one would answer with
+    // the computers of its real network.
+    test::ScopedEnv bus_{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent"};
     std::string dataRoot_ = DataFolder::Ensure();
 };
 

@@ -163,14 +163,24 @@ TEST_F(ShareWalk, TheExcludingListSkipsFoldersWhateverTheirCase) {
               (std::vector<std::string>{t + ".hidden.txt", t + "top.txt"}));
 }
 
-TEST_F(ShareWalk, AComputerTargetWalksItsDiskSharesWithStoredCredentials) {
+TEST_F(ShareWalk, AComputerTargetWalksItsVisibleDiskSharesWithStoredCredentials) {
     auto has = [](const std::vector<std::string>& names, const std::string& name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
+    auto progress = [&] {
+        return observer_.rows.back()[static_cast<int>(ThreadColumn::SearchProgress)];
+    };
     const auto anonymous = run({"\\\\127.0.0.1"}, "*.txt");
     EXPECT_TRUE(has(anonymous, "\\\\127.0.0.1\\public\\tree\\top.txt"));
-    EXPECT_TRUE(has(anonymous, "\\\\127.0.0.1\\admin$\\adm.txt")); // administrative shares too
+    // Hidden shares hold the files of the visible ones again: a computer's walk leaves them out.
+    EXPECT_FALSE(has(anonymous, "\\\\127.0.0.1\\admin$\\adm.txt"));
     EXPECT_FALSE(has(anonymous, "\\\\127.0.0.1\\secret\\private.txt"));
+    // The guest account may not enter "secret": the target is complete but for it.
+    EXPECT_EQ(progress(), "Stopped (Complete except \\\\127.0.0.1\\secret: access denied)");
+
+    // Named, a hidden share is walked.
+    EXPECT_TRUE(has(run({"\\\\127.0.0.1\\admin$"}, "*.txt"), "\\\\127.0.0.1\\admin$\\adm.txt"));
+    EXPECT_EQ(progress(), "Stopped (Complete)");
 
     {
         TNetworkPasswords passwords;
@@ -179,21 +189,44 @@ TEST_F(ShareWalk, AComputerTargetWalksItsDiskSharesWithStoredCredentials) {
     const auto loggedOn = run({"\\\\127.0.0.1"}, "*.txt");
     EXPECT_TRUE(has(loggedOn, "\\\\127.0.0.1\\secret\\private.txt"));
     EXPECT_TRUE(has(loggedOn, "\\\\127.0.0.1\\public\\tree\\top.txt"));
+    EXPECT_EQ(progress(), "Stopped (Complete)");
 }
 
-TEST_F(ShareWalk, ADeadHostEndsItsWorkerWithSharedResourcesNotFound) {
+// A stored password that the server refuses: the row names the user, never the password.
+TEST_F(ShareWalk, ARefusedLogOnIsToldWithTheUserItWasTriedFor) {
+    {
+        TNetworkPasswords passwords;
+        passwords.Add("\\\\127.0.0.1\\secret", SambaServer::kUser, "not-the-password");
+    }
+    const auto found = run({"\\\\127.0.0.1\\secret"}, "*.*");
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [](const std::string& n) { return n.find("\\secret\\") != n.npos; }),
+              0);
+    const std::string text = observer_.rows.back()[static_cast<int>(ThreadColumn::SearchProgress)];
+    EXPECT_EQ(text, "Stopped (\\\\127.0.0.1\\secret: log-on refused for user alice)");
+    EXPECT_EQ(text.find("not-the-password"), std::string::npos);
+}
+
+TEST_F(ShareWalk, ADeadHostEndsItsWorkerWithSharedResourcesNotFoundAndTheReason) {
     const int deadPort = test::FreeLoopbackPort();
     EXPECT_TRUE(run({"\\\\127.0.0.1"}, "*.*", {}, deadPort).empty());
     ASSERT_EQ(observer_.rows.size(), 1u);
     EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
-              "Stopped (Shared resources not found)");
+              "Stopped (Shared resources not found: connection refused)");
 
     // A share target of a dead host has no share list to fail; its walk says what went wrong.
     observer_.rows.clear();
     EXPECT_TRUE(run({"\\\\127.0.0.1\\public"}, "*.*", {}, deadPort).empty());
     ASSERT_EQ(observer_.rows.size(), 1u);
     EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
-              "Stopped (\\\\127.0.0.1: Connection refused)");
+              "Stopped (\\\\127.0.0.1: connection refused)");
+
+    // A share that does not exist is not an empty one.
+    observer_.rows.clear();
+    EXPECT_TRUE(run({"\\\\127.0.0.1\\nosuch"}, "*.*").empty());
+    ASSERT_EQ(observer_.rows.size(), 1u);
+    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+              "Stopped (\\\\127.0.0.1\\nosuch: not found)");
 }
 
 } // namespace

@@ -96,7 +96,7 @@ protected:
 
 // smbd dies (SIGKILL, every process of it) while the first worker is in the middle of the
 // share: that worker ends with the lost host as its reason, the next target of the same host
-// ends at once with "Shared resources not found", and the run ends.
+// ends at once with "Shared resources not found" and why, and the run ends.
 TEST_F(SmbFault, AServerKilledMidWalkEndsTheRunWithTheLostHost) {
     const FaultRunResult r = run(services(server_.Port()), {walk_, "\\\\127.0.0.1"},
                                  [&] { test::SignalSmbd(server_, SIGKILL); });
@@ -105,8 +105,10 @@ TEST_F(SmbFault, AServerKilledMidWalkEndsTheRunWithTheLostHost) {
     EXPECT_GT(r.names.size(), 0u);
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
     ASSERT_EQ(r.rows.size(), 2u);
-    EXPECT_EQ(r.Progress()[0].rfind("Stopped (\\\\127.0.0.1: ", 0), 0u) << r.Progress()[0];
-    EXPECT_EQ(r.Progress()[1], "Stopped (Shared resources not found)");
+    EXPECT_EQ(r.Progress()[0].rfind("Stopped (\\\\127.0.0.1: connection lost during the walk", 0),
+              0u)
+        << r.Progress()[0];
+    EXPECT_EQ(r.Progress()[1], "Stopped (Shared resources not found: connection refused)");
     EXPECT_LT(r.total, 30s); // a refused port is told at once; nothing waits for a time-out
 }
 
@@ -121,8 +123,10 @@ TEST_F(SmbFault, AServerFrozenMidWalkEndsTheWorkerAfterOneTimeOut) {
     ASSERT_TRUE(r.hookRan);
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
     ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.Progress()[0].rfind("Stopped (", 0), 0u);
-    EXPECT_NE(r.Progress()[0], "Stopped (Complete)");
+    EXPECT_EQ(r.Progress()[0].rfind(
+                  "Stopped (\\\\127.0.0.1: host stopped answering during the walk, waited ", 0),
+              0u)
+        << r.Progress()[0];
     // A few server time-outs, not one per folder (over 100 folders were left), and never the
     // helper time-out of 30 s.
     EXPECT_LT(r.total, 25s);
@@ -137,8 +141,13 @@ TEST_F(SmbFault, AServerThatAcceptsAndNeverAnswersEndsEachTargetAfterItsTimeOut)
     EXPECT_TRUE(r.names.empty());
     EXPECT_GE(silent.Accepted(), 1);
     ASSERT_EQ(r.rows.size(), 2u);
-    EXPECT_EQ(r.Progress()[0], "Stopped (Shared resources not found)");
-    EXPECT_EQ(r.Progress()[1].rfind("Stopped (\\\\127.0.0.1: ", 0), 0u) << r.Progress()[1];
+    // The port took the connection: the host is there, its SMB service never answered.
+    EXPECT_EQ(r.Progress()[0].rfind("Stopped (Shared resources not found: host not answering after ",
+                                    0),
+              0u)
+        << r.Progress()[0];
+    EXPECT_EQ(r.Progress()[1].rfind("Stopped (\\\\127.0.0.1: host not answering after ", 0), 0u)
+        << r.Progress()[1];
     EXPECT_LT(r.total, 30s); // two targets, each at most one helper time-out (3 s)
 }
 
@@ -160,7 +169,7 @@ TEST_F(SmbFault, StopEndsARunWaitingOnASilentServerWithinASecond) {
 }
 
 // Stop in the middle of a walk of a live server ends the run after the folder entry the worker
-// is on.
+// is on, and the row says the walk was stopped, not complete.
 TEST_F(SmbFault, StopInTheMiddleOfAWalkEndsTheRunWithinASecond) {
     bool stopNow = false;
     const FaultRunResult r = run(
@@ -170,7 +179,7 @@ TEST_F(SmbFault, StopInTheMiddleOfAWalkEndsTheRunWithinASecond) {
     ASSERT_TRUE(r.afterStop.has_value());
     EXPECT_LT(*r.afterStop, 3s) << "Stop took " << r.afterStop->count() << " ms";
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
-    EXPECT_EQ(r.Progress(), std::vector<std::string>{"Stopped (Complete)"});
+    EXPECT_EQ(r.Progress(), std::vector<std::string>{"Stopped (stopped by the user)"});
 }
 
 // The permissions of a folder are taken away on the server while the walk is on its way to it:

@@ -1,0 +1,105 @@
+// ModernLab: three Samba hosts set up as current networks are (SMB2 and later, no NetBIOS
+// names, no browse lists), announced by WS-Discovery, mDNS or both, in network namespaces of
+// their own (started by tests/servers/modern-lab.sh); shared by the tests of one process and
+// taken down at its end. Header-only: the test executables are built from *_test.cpp.
+#pragma once
+
+#include "netbios_lab.h"
+
+#include <fstream>
+
+namespace ferrisk::test {
+
+/// The lab: M1HOST (10.98.0.11, WS-Discovery), M2HOST (10.98.0.12, mDNS) and M3HOST
+/// (10.98.0.13, both), workgroup MODERNWG; shares pub and c$ on each, private (bob, bob-pw) on
+/// M1HOST.
+class ModernLab {
+public:
+    static constexpr const char* kUser = "bob";
+    static constexpr const char* kPassword = "bob-pw";
+
+    /// Why the lab cannot run here, or empty.
+    static std::string SkipReason() {
+        if (std::string reason = SambaSkipReason(); !reason.empty())
+            return reason;
+        for (const char* program :
+             {"/usr/sbin/wsdd", "/usr/sbin/avahi-daemon", "/usr/bin/avahi-browse",
+              "/usr/bin/dbus-daemon", "/usr/sbin/ip"})
+            if (::access(program, X_OK) != 0)
+                return std::string("needs ") + program +
+                       " (Debian packages wsdd, avahi-daemon, avahi-utils, dbus, iproute2)";
+        return {};
+    }
+
+    /// The lab of this process, started on first use; null when it could not be started
+    /// (`error` then says why).
+    static ModernLab* Get(std::string& error) {
+        static std::unique_ptr<ModernLab> lab;
+        static std::string startError;
+        static bool tried = false;
+        if (!tried) {
+            tried = true;
+            auto candidate = std::unique_ptr<ModernLab>(new ModernLab());
+            if (candidate->up(startError))
+                lab = std::move(candidate);
+            ::testing::AddGlobalTestEnvironment(new Teardown(lab));
+        }
+        error = startError;
+        return lab.get();
+    }
+
+    /// The namespace the tests run their clients in.
+    std::string ClientNamespace() const { return prefix_ + "-cl"; }
+    /// The client's system bus, where its avahi-daemon answers.
+    const std::string& BusAddress() const { return bus_; }
+
+    ~ModernLab() { down(); }
+
+private:
+    class Teardown : public ::testing::Environment {
+    public:
+        explicit Teardown(std::unique_ptr<ModernLab>& lab) : lab_(lab) {}
+        void TearDown() override { lab_.reset(); }
+
+    private:
+        std::unique_ptr<ModernLab>& lab_;
+    };
+
+    ModernLab() : prefix_("fm" + std::to_string(::getpid())) { ::chmod(dir_.path().c_str(), 0755); }
+
+    std::string base() const { return dir_.path().string(); }
+
+    bool up(std::string& error) {
+        started_ = true;
+        const std::string command = ServerScript("modern-lab.sh") + " up " + ShellQuote(base()) +
+                                    " " + prefix_ + " >" + ShellQuote(base() + "/up.log") + " 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            error = "the lab did not come up (see " + base() + "/up.log)";
+            return false;
+        }
+        std::ifstream env(base() + "/client.env");
+        std::string line;
+        while (std::getline(env, line))
+            if (line.rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) == 0)
+                bus_ = line.substr(line.find('=') + 1);
+        if (bus_.empty())
+            error = "the lab wrote no client bus address";
+        return !bus_.empty();
+    }
+
+    void down() {
+        if (!started_)
+            return;
+        std::system((ServerScript("modern-lab.sh") + " down " + ShellQuote(base()) + " " + prefix_ +
+                     " >/dev/null 2>&1")
+                        .c_str());
+        started_ = false;
+    }
+
+    TempDir dir_;
+    std::string prefix_;
+    std::string bus_;
+    bool started_ = false;
+};
+
+} // namespace ferrisk::test
