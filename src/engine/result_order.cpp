@@ -70,18 +70,30 @@ Collator openCollator(const std::string& locale) {
     return U_FAILURE(status) ? nullptr : std::move(collator);
 }
 
-// The sort keys of rows [from, to): NUL-ended, one after the other in `bytes`.
+// The sort keys of rows [from, to), NUL-ended, in chunks of memory that never move.
 struct KeyBlock {
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::size_t> offsets; // of each row's key in `bytes`
+    static constexpr std::size_t kChunk = 4 << 20;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+    std::size_t used = 0, capacity = 0; // of the last chunk
+    std::vector<const char*> keys;      // of each row
+
+    std::uint8_t* room(std::size_t bytes) {
+        if (capacity - used < bytes) {
+            capacity = std::max(kChunk, bytes);
+            chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(capacity));
+            used = 0;
+        }
+        return chunks.back().get() + used;
+    }
 };
 
 void makeKeys(const ResultStore& store, const std::string& locale, int from, int to,
               KeyBlock& block) {
+    static const char kNoKey[] = "";
     const Collator collator = openCollator(locale);
     std::vector<UChar> text;
     std::string path;
-    block.offsets.reserve(static_cast<std::size_t>(to - from));
+    block.keys.reserve(static_cast<std::size_t>(to - from));
     for (int row = from; row < to; ++row) {
         path.assign(store.Folder(row)).append(store.Leaf(row));
         // UTF-8 to UTF-16, a byte that is not UTF-8 read as U+FFFD.
@@ -91,23 +103,21 @@ void makeKeys(const ResultStore& store, const std::string& locale, int from, int
         u_strFromUTF8WithSub(text.data(), static_cast<std::int32_t>(text.size()), &length,
                              path.data(), static_cast<std::int32_t>(path.size()), 0xFFFD, nullptr,
                              &status);
-        const std::size_t at = block.bytes.size();
-        block.offsets.push_back(at);
         if (U_FAILURE(status) || !collator) {
-            block.bytes.push_back(0);
+            block.keys.push_back(kNoKey);
             continue;
         }
-        std::size_t room = 16 + 2 * static_cast<std::size_t>(length);
-        block.bytes.resize(at + room);
-        auto size = static_cast<std::size_t>(
-            ucol_getSortKey(collator.get(), text.data(), length, block.bytes.data() + at,
-                            static_cast<std::int32_t>(room)));
+        std::size_t room = 16 + 3 * static_cast<std::size_t>(length);
+        std::uint8_t* at = block.room(room);
+        auto size = static_cast<std::size_t>(ucol_getSortKey(
+            collator.get(), text.data(), length, at, static_cast<std::int32_t>(room)));
         if (size > room) {
-            block.bytes.resize(at + size);
-            ucol_getSortKey(collator.get(), text.data(), length, block.bytes.data() + at,
+            at = block.room(size);
+            ucol_getSortKey(collator.get(), text.data(), length, at,
                             static_cast<std::int32_t>(size));
         }
-        block.bytes.resize(at + size); // the key ends with its NUL
+        block.used += size; // the key ends with its NUL
+        block.keys.push_back(reinterpret_cast<const char*>(at));
     }
 }
 
@@ -165,13 +175,8 @@ std::vector<std::uint32_t> PathRanks(const ResultStore& store, const std::string
     std::thread other([&] { makeKeys(store, locale, half, rows, second); });
     makeKeys(store, locale, 0, half, first);
     other.join();
-    std::vector<const char*> keys(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const KeyBlock& block = row < half ? first : second;
-        const std::size_t i = static_cast<std::size_t>(row < half ? row : row - half);
-        keys[static_cast<std::size_t>(row)] =
-            reinterpret_cast<const char*>(block.bytes.data() + block.offsets[i]);
-    }
+    std::vector<const char*> keys = std::move(first.keys);
+    keys.insert(keys.end(), second.keys.begin(), second.keys.end());
     std::vector<KeyedRow> order(static_cast<std::size_t>(rows));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i].row = static_cast<std::uint32_t>(i);

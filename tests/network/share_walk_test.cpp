@@ -89,6 +89,7 @@ protected:
         config_.InteractiveRun = true;
         manager.SetConfig(&config_);
         manager.SetObserver(&observer_);
+        results_ = ResultStore(); // each run shows only its own rows
         manager.SetInteractiveResults(&results_);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
