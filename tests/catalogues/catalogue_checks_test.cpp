@@ -129,8 +129,9 @@ TEST(NumberSettingProblem, TheDialogsRangesWithTheirMessage) {
         const auto problem = NumberSettingProblem(*c.setting, c.value);
         EXPECT_EQ(problem ? problem->text : "", c.message)
             << c.setting->caption << " " << (c.value ? std::to_string(*c.value) : "(none)");
-        if (problem)
+        if (problem) {
             EXPECT_EQ(problem->caption, "Warning");
+        }
     }
 }
 
