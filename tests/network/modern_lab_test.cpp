@@ -105,10 +105,12 @@ protected:
     };
     /// A run with the product's network services: the whole network (SEARCHOPTION 0), or the
     /// given targets.
-    Run search(const std::vector<std::string>& targets) {
+    Run search(const std::vector<std::string>& targets,
+               const std::vector<std::string>& except = {}) {
         EventLoopDispatcher dispatcher;
         TConfig config(ConfigRole::ReadOnly);
-        config.SEARCHOPTION = 0;
+        config.SEARCHOPTION = except.empty() ? 0 : 2;
+        config.ListComputers = except;
         config.SEARCHONLOCAL = false;
         config.SEARCHONFTP = false;
         config.THREADSCOUNT = 2;
@@ -223,7 +225,12 @@ TEST_F(ModernNetwork, TheEntireNetworkIsSearchedAndHiddenSharesOnlyWhenNamed) {
               "Stopped (Complete except \\\\M1HOST\\private: access denied)");
     EXPECT_EQ(whole.outcome, "Complete, 1 target with access denied");
 
-    // Named, a hidden share is walked, by address as by the name discovery stored.
+    // All but the listed: a computer by its name, or by the address discovery learned for it.
+    EXPECT_EQ(search({}, {"\\\\m2host"}).files,
+              (std::vector<std::string>{kEveryFile[0], kEveryFile[2]}));
+    EXPECT_EQ(search({}, {"10;98;0;11;12"}).files, std::vector<std::string>{kEveryFile[2]});
+
+    // Named, a hidden share is walked.
     const Run named = search({"\\\\10.98.0.11\\c$"});
     EXPECT_EQ(named.files,
               std::vector<std::string>{"\\\\10.98.0.11\\c$\\Windows\\system-M1HOST.txt"});
