@@ -268,9 +268,12 @@ TEST_F(Scheduler, StoppedRunStillWritesItsResultsAndLogsItsCount) {
     EXPECT_TRUE(end.written.ok()) << end.written.message();
     EXPECT_EQ(end.resultsPath, task.ResultsFilePath());
     EXPECT_TRUE(fs::exists(task.ResultsFilePath()));
+    // The configuration block first; the end line last, after the run's final status, which
+    // says that the run was stopped (a worker that Stop ended has a line of its own before).
     const auto messages = logMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1],
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 2], "Sheduled search: Stopped by the user");
+    EXPECT_EQ(messages.back(),
               "Sheduled search:  Found: " + std::to_string(end.foundCount) + " files ");
 }
 
