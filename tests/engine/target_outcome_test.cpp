@@ -9,6 +9,7 @@
 #include "engine/share_client.h"
 #include "engine/thread_manager.h"
 #include "support/test_support.h"
+#include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -112,24 +113,6 @@ private:
     ShareFailure last_;
 };
 
-/// The threads view's rows.
-class Rows : public RunObserver {
-public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", "0"});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int) override {}
-    std::vector<std::vector<std::string>> rows;
-};
-
 class TargetOutcome : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,7 +131,7 @@ protected:
             return std::unique_ptr<ShareClient>(new FailingShares(hosts_));
         };
         TThreadManager manager(dispatcher_, services);
-        Rows observer;
+        test::ThreadRows observer;
         config_.THREADSCOUNT = 1;
         config_.InteractiveRun = true;
         manager.SetConfig(&config_);
@@ -163,10 +146,7 @@ protected:
         manager.Start(request);
         dispatcher_.WaitUntil([&] { return finished; });
         outcome_ = manager.Outcome().Text();
-        std::vector<std::string> progress;
-        for (const auto& row : observer.rows)
-            progress.push_back(row[static_cast<int>(ThreadColumn::SearchProgress)]);
-        return progress;
+        return observer.Progress();
     }
 
     std::string log() const {
@@ -273,7 +253,7 @@ TEST_F(TargetOutcome, AWorkerThatStopEndedSaysSoInsteadOfComplete) {
         return std::unique_ptr<ShareClient>(new StopWaitingShare(listing));
     };
     TThreadManager manager(dispatcher_, services);
-    Rows observer;
+    test::ThreadRows observer;
     config_.InteractiveRun = true;
     manager.SetConfig(&config_);
     manager.SetObserver(&observer);

@@ -33,19 +33,11 @@ public:
 
     /// The lab of this process, started on first use; null when it could not be started
     /// (`error` then says why).
-    static ModernLab* Get(std::string& error) {
-        static std::unique_ptr<ModernLab> lab;
-        static std::string startError;
-        static bool tried = false;
-        if (!tried) {
-            tried = true;
-            auto candidate = std::unique_ptr<ModernLab>(new ModernLab());
-            if (candidate->up(startError))
-                lab = std::move(candidate);
-            ::testing::AddGlobalTestEnvironment(new Teardown(lab));
-        }
-        error = startError;
-        return lab.get();
+    static ModernLab* Get(std::string& error) { return LabOfThisProcess<ModernLab>(error); }
+    /// A lab, up; null when it did not come up (`error` says why; what was started is gone).
+    static std::unique_ptr<ModernLab> Start(std::string& error) {
+        auto lab = std::unique_ptr<ModernLab>(new ModernLab());
+        return lab->up(error) ? std::move(lab) : nullptr;
     }
 
     /// The namespace the tests run their clients in.
@@ -56,15 +48,6 @@ public:
     ~ModernLab() { down(); }
 
 private:
-    class Teardown : public ::testing::Environment {
-    public:
-        explicit Teardown(std::unique_ptr<ModernLab>& lab) : lab_(lab) {}
-        void TearDown() override { lab_.reset(); }
-
-    private:
-        std::unique_ptr<ModernLab>& lab_;
-    };
-
     ModernLab() : prefix_("fm" + std::to_string(::getpid())) { ::chmod(dir_.path().c_str(), 0755); }
 
     std::string base() const { return dir_.path().string(); }

@@ -4,6 +4,7 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "catalogues/network_passwords.h"
+#include "cli_process.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/thread_manager.h"
 #include "memory_tree.h"
@@ -13,13 +14,11 @@
 #include "network/network_table.h"
 #include "network/run_services.h"
 #include "network/smb_share_client.h"
+#include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <sys/wait.h>
 #include <thread>
 
 namespace ferrisk {
@@ -31,58 +30,6 @@ using test::ModernLab;
 const std::vector<std::string> kEveryFile = {"\\\\M1HOST\\pub\\hello-M1HOST.txt",
                                              "\\\\M2HOST\\pub\\hello-M2HOST.txt",
                                              "\\\\M3HOST\\pub\\hello-M3HOST.txt"};
-
-class Rows : public RunObserver {
-public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", ""});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int) override {}
-    /// Target -> its "Search progress" text.
-    std::map<std::string, std::string> Ended() const {
-        std::map<std::string, std::string> ended;
-        for (const auto& row : rows)
-            ended[row[0]] = row[1];
-        return ended;
-    }
-    std::vector<std::vector<std::string>> rows;
-};
-
-/// Standard output, standard error (together) and exit code of ferrisk-cli, beside this test.
-std::pair<std::string, int> runCli(const std::string& arguments) {
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command =
-        (self.parent_path() / "ferrisk-cli").string() + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
-}
 
 class ModernNetwork : public ::testing::Test {
 protected:
@@ -115,7 +62,7 @@ protected:
         config.SEARCHONFTP = false;
         config.THREADSCOUNT = 2;
         config.InteractiveRun = true;
-        Rows observer;
+        test::ThreadRows observer;
         ResultStore results;
         TThreadManager manager(dispatcher, MakeRunServices());
         manager.SetConfig(&config);
@@ -137,6 +84,20 @@ protected:
         run.ended = observer.Ended();
         run.outcome = manager.Outcome().Text();
         return run;
+    }
+
+    /// A walk of the network tree with the product's discovery; its rows go to the store.
+    static void walkTree(MemoryTree& tree) {
+        TNetworkTable store;
+        EventLoopDispatcher dispatcher;
+        TNetworkListThread walk(tree, store, dispatcher,
+                                std::make_unique<DiscoveryNetworkEnumerator>());
+        bool ended = false;
+        walk.OnTerminate = [&] { ended = true; };
+        walk.Start();
+        dispatcher.WaitUntil([&] { return ended; });
+        walk.Join();
+        EXPECT_TRUE(store.LastSave());
     }
 
     ModernLab* lab_ = nullptr;
@@ -186,12 +147,13 @@ TEST_F(ModernNetwork, DiscoveryFindsEveryHostFromWsDiscoveryAndMdns) {
         EXPECT_EQ(addresses->Find(expected[i].name), expected[i].address);
     }
 
-    const auto [out, code] = runCli(cliData_ + " --discover");
+    const auto [out, code] = test::RunCli(cliData_ + " --discover");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(lines(out), (std::vector<std::string>{"\\\\M1HOST", "\\\\M3HOST", "\\\\M2HOST"}));
-    const auto [tsv, tsvCode] = runCli(cliData_ + " --discover -o tsv");
+    EXPECT_EQ(test::Lines(out),
+              (std::vector<std::string>{"\\\\M1HOST", "\\\\M3HOST", "\\\\M2HOST"}));
+    const auto [tsv, tsvCode] = test::RunCli(cliData_ + " --discover -o tsv");
     EXPECT_EQ(tsvCode, 0);
-    EXPECT_EQ(lines(tsv),
+    EXPECT_EQ(test::Lines(tsv),
               (std::vector<std::string>{"\\\\M1HOST\tMODERNWG\t10.98.0.11\tws-discovery",
                                         "\\\\M3HOST\tMODERNWG\t10.98.0.13\tws-discovery,mdns",
                                         "\\\\M2HOST\t\t10.98.0.12\tmdns"}));
@@ -244,18 +206,8 @@ TEST_F(ModernNetwork, TargetsThatCannotBeSearchedSayWhy) {
         passwords.Add("\\\\M1HOST", ModernLab::kUser, "not-bobs-password");
     }
     // M1HOST's name resolves through what the tree's walk stored.
-    {
-        MemoryTree tree;
-        TNetworkTable store;
-        EventLoopDispatcher dispatcher;
-        TNetworkListThread walk(tree, store, dispatcher,
-                                std::make_unique<DiscoveryNetworkEnumerator>());
-        bool ended = false;
-        walk.OnTerminate = [&] { ended = true; };
-        walk.Start();
-        dispatcher.WaitUntil([&] { return ended; });
-        walk.Join();
-    }
+    MemoryTree tree;
+    walkTree(tree);
     const Run run = search({"\\\\10.98.0.19", "\\\\M9HOST", "\\\\M1HOST\\private"});
     EXPECT_TRUE(run.files.empty());
     EXPECT_EQ(run.ended.at("\\\\10.98.0.19")
@@ -269,9 +221,9 @@ TEST_F(ModernNetwork, TargetsThatCannotBeSearchedSayWhy) {
     EXPECT_EQ(run.outcome, "Complete, 2 hosts unreachable, 1 log-on refused");
 
     // ferrisk-cli tells the same on standard error, and the run's final status.
-    const auto [out, code] = runCli(cliData_ + " -q '\\\\10.98.0.19'");
+    const auto [out, code] = test::RunCli(cliData_ + " -q '\\\\10.98.0.19'", true);
     EXPECT_EQ(code, 1);
-    const auto said = lines(out);
+    const auto said = test::Lines(out);
     ASSERT_EQ(said.size(), 2u) << out;
     EXPECT_EQ(said[0].rfind("ferrisk-cli: \\\\10.98.0.19: Stopped (Shared resources not found: "
                             "host not answering after ",
@@ -283,18 +235,7 @@ TEST_F(ModernNetwork, TargetsThatCannotBeSearchedSayWhy) {
 
 TEST_F(ModernNetwork, TheTreeShowsWorkgroupsAndReachesComputersAfterARestart) {
     MemoryTree walked;
-    {
-        TNetworkTable store;
-        EventLoopDispatcher dispatcher;
-        TNetworkListThread walk(walked, store, dispatcher,
-                                std::make_unique<DiscoveryNetworkEnumerator>());
-        bool ended = false;
-        walk.OnTerminate = [&] { ended = true; };
-        walk.Start();
-        dispatcher.WaitUntil([&] { return ended; });
-        walk.Join();
-        EXPECT_TRUE(store.LastSave());
-    }
+    walkTree(walked);
     EXPECT_EQ(walked.Captions(MemoryTree::kNoNode),
               (std::vector<std::string>{"MODERNWG", ComputerList::kUnknownWorkgroup}));
     EXPECT_EQ(walked.Captions(walked.Find(MemoryTree::kNoNode, "MODERNWG")),

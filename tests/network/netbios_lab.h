@@ -46,6 +46,31 @@ private:
     bool entered_ = false;
 };
 
+/// Takes a lab down when the tests of the process have ended.
+template <class Lab> class LabTeardown : public ::testing::Environment {
+public:
+    explicit LabTeardown(std::unique_ptr<Lab>& lab) : lab_(lab) {}
+    void TearDown() override { lab_.reset(); }
+
+private:
+    std::unique_ptr<Lab>& lab_;
+};
+
+/// The lab of kind Lab that the tests of this process share: made with Lab::Start(error) on
+/// first use and taken down when the tests have ended; null when it could not be started.
+template <class Lab> Lab* LabOfThisProcess(std::string& error) {
+    static std::unique_ptr<Lab> lab;
+    static std::string startError;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        lab = Lab::Start(startError);
+        ::testing::AddGlobalTestEnvironment(new LabTeardown<Lab>(lab));
+    }
+    error = startError;
+    return lab.get();
+}
+
 /// The lab. Workgroup ALPHA holds HOSTA, HOSTB and HOSTC; BETA holds HOSTD, HOSTE and HOSTF.
 class NetbiosLab {
 public:
@@ -60,19 +85,11 @@ public:
 
     /// The lab of this process, started on first use; null when it could not be started
     /// (`error` then says why).
-    static NetbiosLab* Get(std::string& error) {
-        static std::unique_ptr<NetbiosLab> lab;
-        static std::string startError;
-        static bool tried = false;
-        if (!tried) {
-            tried = true;
-            auto candidate = std::unique_ptr<NetbiosLab>(new NetbiosLab());
-            if (candidate->up(startError))
-                lab = std::move(candidate);
-            ::testing::AddGlobalTestEnvironment(new Teardown(lab));
-        }
-        error = startError;
-        return lab.get();
+    static NetbiosLab* Get(std::string& error) { return LabOfThisProcess<NetbiosLab>(error); }
+    /// A lab, up; null when it did not come up (`error` says why; what was started is gone).
+    static std::unique_ptr<NetbiosLab> Start(std::string& error) {
+        auto lab = std::unique_ptr<NetbiosLab>(new NetbiosLab());
+        return lab->up(error) ? std::move(lab) : nullptr;
     }
 
     /// The namespace the tests run their clients in.
@@ -86,15 +103,6 @@ public:
     ~NetbiosLab() { down(); }
 
 private:
-    class Teardown : public ::testing::Environment {
-    public:
-        explicit Teardown(std::unique_ptr<NetbiosLab>& lab) : lab_(lab) {}
-        void TearDown() override { lab_.reset(); }
-
-    private:
-        std::unique_ptr<NetbiosLab>& lab_;
-    };
-
     NetbiosLab() : prefix_("fk" + std::to_string(::getpid())) {
         ::chmod(dir_.path().c_str(), 0755);
     }

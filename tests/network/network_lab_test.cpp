@@ -2,6 +2,7 @@
 // with nmbd in two workgroups, in network namespaces that the tests create (root only).
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
+#include "cli_process.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/thread_manager.h"
 #include "memory_tree.h"
@@ -10,36 +11,17 @@
 #include "network/network_table.h"
 #include "network/smb_network_enumerator.h"
 #include "network/smb_share_client.h"
+#include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <sys/wait.h>
 
 namespace ferrisk {
 namespace {
 
 using test::MemoryTree;
 using test::NetbiosLab;
-
-class RowsObserver : public RunObserver {
-public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", ""});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int) override {}
-    std::vector<std::vector<std::string>> rows;
-};
 
 class NetworkLab : public ::testing::Test {
 protected:
@@ -94,7 +76,7 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
         config.ListComputers = c.list;
         config.THREADSCOUNT = 1; // workers start one after the other, in queue order
         config.InteractiveRun = true;
-        RowsObserver observer;
+        test::ThreadRows observer;
         ResultStore results;
         RunServices services;
         services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
@@ -224,52 +206,24 @@ TEST_F(NetworkLab, TheTreeWalkFillsTheStoreAndARestartRebuildsItFromTheFile) {
     }
 }
 
-/// Runs ferrisk-cli (beside this test executable) with `arguments`; its standard output and
-/// exit code.
-std::pair<std::string, int> runCli(const std::string& arguments) {
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = (self.parent_path() / "ferrisk-cli").string() + " " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
-}
-
 TEST_F(NetworkLab, TheCommandLineDiscoversListsSharesAndRunsStoredConfigurations) {
     const std::string dataRoot = "--data-root " + test::ShellQuote((dir_.path() / "data").string());
     {
-        const auto [out, code] = runCli("--discover");
+        const auto [out, code] = test::RunCli("--discover");
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(lines(out), browseOrder());
+        EXPECT_EQ(test::Lines(out), browseOrder());
     }
     {
-        const auto [out, code] = runCli("--list-shares HOSTD");
+        const auto [out, code] = test::RunCli("--list-shares HOSTD");
         EXPECT_EQ(code, 0);
-        auto listed = lines(out);
+        auto listed = test::Lines(out);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, (std::vector<std::string>{"IPC$\tIPC (special)", "pub\tDisk"}));
     }
     {
-        const auto [out, code] = runCli(dataRoot + " -m '*.txt' //HOSTA/pub/docs");
+        const auto [out, code] = test::RunCli(dataRoot + " -m '*.txt' //HOSTA/pub/docs");
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(lines(out),
+        EXPECT_EQ(test::Lines(out),
                   std::vector<std::string>{"\\\\HOSTA\\pub\\docs\\deep\\report-HOSTA.txt"});
     }
     // Stored configurations with each SEARCHOPTION.
@@ -315,9 +269,9 @@ TEST_F(NetworkLab, TheCommandLineDiscoversListsSharesAndRunsStoredConfigurations
     };
     for (const auto& c : cases) {
         const auto [out, code] =
-            runCli(dataRoot + " -m 'report-*' --config " + std::string(c.name));
+            test::RunCli(dataRoot + " -m 'report-*' --config " + std::string(c.name));
         EXPECT_EQ(code, 0) << c.name;
-        auto found = lines(out);
+        auto found = test::Lines(out);
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.expected) << c.name;
     }
