@@ -283,8 +283,10 @@ std::string WsdMetadataUrl(const std::vector<std::string>& xaddrs, const std::st
             if (close == std::string::npos)
                 continue;
             host = authority.substr(1, close - 1);
+            // A zone index written "%25" in the URL is "%" in the address. (Built anew rather
+            // than replaced in place, which GCC 12 warns about wrongly with -Wrestrict.)
             if (const auto zone = host.find("%25"); zone != std::string::npos)
-                host.replace(zone, 3, "%");
+                host = host.substr(0, zone) + "%" + host.substr(zone + 3);
             const std::string after = authority.substr(close + 1);
             if (!after.empty() && after[0] != ':')
                 continue;
