@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times ferrisk-cli's FTP walk of a tree of 20,000 files on a loopback FTP server beside lftp's
-# recursive listing ("find") of the same server, and checks that both see the same files.
+# recursive listing ("find") of the same server, and a search that reads 2,000 of the files for
+# a text; checks that ferrisk-cli and lftp see the same files.
 # Usage: bench/ftp_walk.sh [BUILD_DIR] [RUNS]   (needs hyperfine and lftp; python3-pyftpdlib)
 set -euo pipefail
 build=${1:-build}
@@ -43,6 +44,7 @@ echo "== FTP walk: $(find "$work/tree" -type f | wc -l) files in $(find "$work/t
 hyperfine -N --warmup 1 --runs "$runs" --export-markdown "$work/walk.md" \
     -n "ferrisk-cli (every file)" "$cli --count -m * $url" \
     -n "ferrisk-cli (mask *.txt)" "$cli --count -m *.txt $url" \
+    -n "ferrisk-cli (2,000 files read for a text)" "$cli --count -m file00* -t x $url" \
     -n "lftp find" "lftp -e 'set cmd:interactive false; find /; exit' -p $port 127.0.0.1"
 cat "$work/walk.md"
 

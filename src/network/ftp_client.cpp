@@ -70,6 +70,24 @@ bool serverLostCode(CURLcode code) {
     }
 }
 
+// How long to wait for libcurl's sockets: its own time-out when that is shorter than the slice,
+// and next to nothing when it has no socket to offer. libcurl then does something no socket
+// shows, and must simply be called again: after the reply to EPSV it connects the data channel
+// only on the next call, so waiting the whole slice there cost a tenth of a second per file.
+int waitMillis(CURLM* multi) {
+    long wanted = -1;
+    curl_multi_timeout(multi, &wanted);
+    if (wanted >= 0 && wanted < kPollMillis)
+        return static_cast<int>(wanted);
+    fd_set read, write, error;
+    FD_ZERO(&read);
+    FD_ZERO(&write);
+    FD_ZERO(&error);
+    int highest = -1;
+    curl_multi_fdset(multi, &read, &write, &error, &highest);
+    return highest < 0 ? 1 : kPollMillis;
+}
+
 std::string joinPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -327,7 +345,7 @@ FtpClient::Driven FtpClient::drive(Request request, const CancelToken* cancel,
                     return Driven::Cancelled;
             }
         }
-        curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr);
+        curl_multi_poll(multi, nullptr, 0, waitMillis(multi), nullptr);
     }
 }
 
