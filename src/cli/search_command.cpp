@@ -34,10 +34,7 @@ std::string tsvLine(const ResultStore& t, int row, bool escaped) {
         const std::string value = t.Text(row, column);
         return escaped ? LogSafeText(value) : value; // a tab in a name would shift its cells
     };
-    const TDateTime date = t.valueAt(row, t.fieldIndex("ADate")) == FieldValue{}
-                               ? 0
-                               : std::get<double>(t.valueAt(row, t.fieldIndex("ADate")));
-    const DateParts d = DecodeDate(date);
+    const DateParts d = DecodeDate(t.Date(row).value_or(0));
     char day[16];
     std::snprintf(day, sizeof day, "%04d-%02d-%02d", d.year, d.month, d.day);
     return text(ResultColumn::Filename) + "\t" + text(ResultColumn::Size) + "\t" + day + "\t" +
@@ -71,7 +68,7 @@ std::string jsonLine(const ResultStore& t, int row) {
     const DateParts d = DecodeDate(date);
     const TimeParts tm = DecodeTime(t.Time(row).value_or(0));
     char modified[32] = "";
-    if (number("ADate") != 0)
+    if (date != 0)
         std::snprintf(modified, sizeof modified, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
                       d.day, tm.hour, tm.minute, tm.second);
     const std::string size = t.Text(row, ResultColumn::Size);
