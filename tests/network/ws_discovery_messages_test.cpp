@@ -149,7 +149,7 @@ TEST(WsDiscoveryMessages, HostileAnswersAreRefused) {
     }
 
     // Endpoints that could not be sent back in a Resolve or Get as they are.
-    for (const std::string endpoint :
+    for (const std::string& endpoint :
          {std::string("urn:uuid:a b"), std::string(300, 'u'), std::string("x&lt;y")})
         EXPECT_TRUE(ParseWsdMatches(probeMatch(endpoint, "p:Computer")).empty()) << endpoint;
     // A flood of matches in one message (within a datagram's size) is cut.
