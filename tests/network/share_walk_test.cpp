@@ -9,6 +9,7 @@
 #include "engine/thread_manager.h"
 #include "network/smb_share_client.h"
 #include "samba_server.h"
+#include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,6 @@ namespace ferrisk {
 namespace {
 
 using test::SambaServer;
-
-/// Keeps the texts of the threads view.
-class RowsObserver : public RunObserver {
-public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", ""});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int) override {}
-    std::vector<std::vector<std::string>> rows;
-};
 
 class ShareWalk : public ::testing::Test {
 protected:
@@ -108,7 +91,7 @@ protected:
     std::string dataRoot_ = DataFolder::Ensure();
     EventLoopDispatcher dispatcher_;
     TConfig config_{ConfigRole::ReadOnly};
-    RowsObserver observer_;
+    test::ThreadRows observer_;
     ResultStore results_;
 };
 
