@@ -1,0 +1,45 @@
+// The text of documents for the content searches: Office Open XML and OpenDocument files, PDF
+// text layers, RTF and plain text in UTF-16 or UTF-8 with a byte-order mark, streamed as UTF-8.
+#pragma once
+
+#include "catalogues/status.h"
+#include "engine/byte_source.h"
+#include "engine/cancel_token.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace ferrisk {
+
+/// The kinds of document whose text is read instead of their raw bytes.
+enum class DocumentKind { None, OfficeOpenXml, OpenDocument, Pdf, Rtf, Utf16Text, Utf8BomText };
+
+/// Bounds on the work one document may cause; a document over one of them is skipped.
+struct DocumentLimits {
+    /// Bytes of text and XML expanded from one document, at most.
+    std::int64_t maxExpandedBytes = 256LL * 1024 * 1024;
+    /// Expanded bytes per packed byte of a compressed part, at most (a ZIP bomb exceeds it).
+    std::int64_t maxRatio = 200;
+    /// Seconds spent on one document, at most.
+    int maxSeconds = 30;
+};
+
+/// The kind of the document named `fileName` whose first bytes are `head` (a few KB; fewer for a
+/// short file). Office Open XML and OpenDocument files are known by their extension and the ZIP
+/// signature, PDF and RTF by their signature, UTF-16 text by its byte-order mark or by the NUL
+/// bytes of its first characters, UTF-8 text by its byte-order mark. A ".docx" that is not a ZIP
+/// is None, and so is every file that needs no conversion.
+DocumentKind DetectDocument(std::string_view fileName, std::span<const char> head);
+
+/// Streams the text of the document read from `source` (from its first byte) to `sink` in UTF-8
+/// pieces; `sink` returns false to stop early, which is a success. The token (may be null) is
+/// checked between pieces; a cancelled read returns a failure whose message is "cancelled".
+/// A document over a limit, encrypted or corrupt returns a failure whose message says why
+/// (without the file's name; the caller writes "skipped: " and the name before it).
+Status ReadDocumentText(ByteSource& source, DocumentKind kind, const DocumentLimits& limits,
+                        const CancelToken* cancel,
+                        const std::function<bool(std::string_view utf8)>& sink);
+
+} // namespace ferrisk
