@@ -7,6 +7,11 @@ namespace ferrisk {
 
 LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
                                 std::initializer_list<CatalogueColumn> columns, mode_t mode) {
+    return SetUpCatalogueTable(table, fileName, std::vector<CatalogueColumn>(columns), mode);
+}
+
+LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
+                                const std::vector<CatalogueColumn>& columns, mode_t mode) {
     table.setFormat(StreamFormat::Binary);
     table.clearFields();
     table.addField("ID", FieldType::AutoInc, 0, true);

@@ -25,6 +25,9 @@ struct CatalogueColumn {
 /// the permission bits `mode`, and loads that file when it exists. Nothing is written.
 LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
                                 std::initializer_list<CatalogueColumn> columns, mode_t mode = 0644);
+/// The same with the columns in a list.
+LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
+                                const std::vector<CatalogueColumn>& columns, mode_t mode = 0644);
 
 /// The text a catalogue shows for a load outcome: empty when the file was read or did not exist,
 /// otherwise which file could not be read, why, and where it was moved.

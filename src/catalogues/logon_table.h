@@ -4,6 +4,7 @@
 #pragma once
 
 #include "catalogues/catalog_table.h"
+#include "catalogues/catalogue_table_setup.h"
 #include "catalogues/row_change.h"
 #include "catalogues/row_edits.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrisk {
 
@@ -20,6 +22,8 @@ struct LogonRow {
     std::string name; ///< the computer, share or host the log-on is for
     std::string user;
     std::string password;
+    /// The values of the table's further columns, in their order (null reads as empty).
+    std::vector<std::string> extra;
 };
 
 /// Column names and sizes of a log-on table.
@@ -35,8 +39,10 @@ struct LogonColumns {
 class LogonTable {
 public:
     /// Sets up the table (mode 0600: passwords are kept in plain text) and loads `fileName` from
-    /// the Database folder when it exists.
-    LogonTable(std::string_view fileName, const LogonColumns& columns);
+    /// the Database folder when it exists. `extra` are further String columns after the
+    /// password; a file written before they existed loads with them empty.
+    LogonTable(std::string_view fileName, const LogonColumns& columns,
+               std::vector<CatalogueColumn> extra = {});
 
     /// Empty when the file was read or did not exist; otherwise what was wrong with it.
     const std::string& LoadProblem() const { return loadProblem_; }
@@ -45,12 +51,15 @@ public:
     int Count() const { return table_.recordCount(); }
 
     /// Appends a row onto the rows the file holds now, writes the file and gives the new row's
-    /// ID. Afterwards the table holds what the file holds.
-    RowChange Add(const std::string& name, const std::string& user, const std::string& password);
+    /// ID. Afterwards the table holds what the file holds. `extra` fills the further columns
+    /// in order (those not given stay empty).
+    RowChange Add(const std::string& name, const std::string& user, const std::string& password,
+                  const std::vector<std::string>& extra = {});
     /// Rewrites the row with `id` in the file as it is now; an ID that is not stored (here, or in
-    /// the file any more) changes nothing (`found` false).
+    /// the file any more) changes nothing (`found` false). Further columns are rewritten only
+    /// when `extra` is given.
     RowChange Update(std::int32_t id, const std::string& name, const std::string& user,
-                     const std::string& password);
+                     const std::string& password, const std::vector<std::string>* extra = nullptr);
     /// Deletes the row with `id`; an ID that is not stored changes nothing (`found` false).
     RowChange Delete(std::int32_t id);
     /// The first row in ID order whose name equals `name` with the letters a to z compared
@@ -63,9 +72,11 @@ public:
 private:
     LogonRow current() const;
     RowEdits::RowWriter writer(const std::string& name, const std::string& user,
-                               const std::string& password) const;
+                               const std::string& password,
+                               const std::vector<std::string>* extra) const;
 
     LogonColumns columns_;
+    std::vector<CatalogueColumn> extra_;
     CatalogTable table_;
     RowEdits edits_{table_};
     std::string loadProblem_;

@@ -15,6 +15,20 @@ namespace ferrisk {
 /// servers ask for. The FTP server dialog fills it in when "anonymous" is ticked.
 inline constexpr char DefaultAnonymousPassword[] = "ferrisk@example.com";
 
+/// How a file server is spoken to: plain FTP, FTP secured with TLS after "AUTH TLS" on the FTP
+/// port (explicit TLS), or SFTP over SSH.
+enum class FileProtocol : std::uint8_t { Ftp, Ftps, Sftp };
+
+/// "FTP", "FTPS" or "SFTP": the protocol's name as the table stores it and the dialogs show it.
+std::string_view ProtocolName(FileProtocol protocol);
+/// The protocol of a stored name, compared without case; an empty name (a row stored before
+/// servers had a protocol) is FTP. Nothing for a name that is none of the three.
+std::optional<FileProtocol> ProtocolOfName(std::string_view name);
+/// "ftp://", "ftps://" or "sftp://": how result names and addresses of the protocol begin.
+std::string_view ProtocolScheme(FileProtocol protocol);
+/// The protocol whose scheme `address` begins with (with case, as result names are written).
+std::optional<FileProtocol> ProtocolOfAddress(std::string_view address);
+
 /// FTP servers, kept in ID order. Every change is written to ftpservers.tbl at once, with mode
 /// 0600 because the passwords are stored in plain text, and applied onto the rows the file holds
 /// at that moment (see RowEdits): a server another program added keeps its row and its ID, so a
@@ -27,6 +41,13 @@ public:
         std::string host; ///< host name or address, without "ftp://"
         std::string user;
         std::string password;
+        FileProtocol protocol = FileProtocol::Ftp;
+        /// The folder the walk starts in ("/a/b"); empty: the log-on folder ("/" of an FTP
+        /// server, the user's home on an SFTP server).
+        std::string folder;
+        /// FTPS: the SHA-256 fingerprint of a certificate trusted although no authority of the
+        /// system vouches for it (a self-signed server); empty: the system's store alone.
+        std::string certificate;
     };
 
     /// The table file in the Database folder.
@@ -49,8 +70,12 @@ public:
     int Count() const { return table_.Count(); }
     /// Appends a row, writes the file and gives the new row's ID.
     RowChange Add(const std::string& host, const std::string& user, const std::string& password);
-    /// Rewrites the three values of the row with `id` and writes the file; an ID that is not
-    /// stored changes nothing (`found` false).
+    /// Appends a row with every value of `server` (its `id` is not used).
+    RowChange Add(const Server& server);
+    /// Rewrites every value of the row with `server.id`.
+    RowChange Update(const Server& server);
+    /// Rewrites the three values of the row with `id` and writes the file, keeping its protocol,
+    /// folder and certificate; an ID that is not stored changes nothing (`found` false).
     RowChange Update(std::int32_t id, const std::string& host, const std::string& user,
                      const std::string& password);
     /// Deletes the row with `id` and writes the file; an ID that is not stored changes nothing.
@@ -58,6 +83,8 @@ public:
     /// The first row in ID order whose host equals `host` when the letters a to z are compared
     /// without case.
     std::optional<Server> FindByHost(const std::string& host);
+    /// The same among the servers spoken to with `protocol`.
+    std::optional<Server> FindByHost(const std::string& host, FileProtocol protocol);
     /// The row with `id`; nothing when it is not stored.
     std::optional<Server> GetById(std::int32_t id);
     /// The row at record number `n` (1-based, ID order).

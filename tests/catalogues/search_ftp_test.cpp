@@ -3,6 +3,7 @@
 #include "catalogues/search_ftp.h"
 
 #include "catalogue_test_fixture.h"
+#include "catalogues/catalog_table.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,99 @@ TEST_F(SearchFtpTest, CorruptFileIsMovedAsideAndReported) {
     EXPECT_EQ(servers.Count(), 0);
     EXPECT_NE(servers.LoadProblem().find("ftpservers.tbl"), std::string::npos);
     EXPECT_EQ(filesStartingWith("ftpservers.tbl.unreadable-").size(), 1u);
+}
+
+// A table written before servers had a protocol, a start folder and a trusted certificate:
+// its rows load as plain FTP servers searched from their root, and a change of such a row
+// writes the new columns.
+TEST_F(SearchFtpTest, AFileWithoutTheProtocolColumnsLoadsAsPlainFtp) {
+    CatalogTable old;
+    old.setFormat(StreamFormat::Binary);
+    old.addField("ID", FieldType::AutoInc, 0, true);
+    old.addField("HOST", FieldType::String, 255);
+    old.addField("USER", FieldType::String, 50);
+    old.addField("PASSWORD", FieldType::String, 50);
+    old.addIndex("Index1", {"ID"});
+    old.open();
+    old.append();
+    old.setString("HOST", "old.example.org");
+    old.setString("USER", "anna");
+    old.setString("PASSWORD", "one");
+    old.post();
+    ASSERT_TRUE(old.saveTo(file().string(), StreamFormat::Binary).ok());
+
+    TSearchFTP servers;
+    ASSERT_EQ(servers.LoadProblem(), "");
+    auto row = servers.GetById(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->host, "old.example.org");
+    EXPECT_EQ(row->password, "one");
+    EXPECT_EQ(row->protocol, FileProtocol::Ftp);
+    EXPECT_EQ(row->folder, "");
+    EXPECT_EQ(row->certificate, "");
+
+    ASSERT_TRUE(servers.Update(0, "old.example.org", "bert", "two").ok());
+    TSearchFTP reader;
+    row = reader.GetById(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->user, "bert");
+    EXPECT_EQ(row->protocol, FileProtocol::Ftp);
+}
+
+TEST_F(SearchFtpTest, ProtocolFolderAndCertificateAreStoredWithTheServer) {
+    const std::string fingerprint(95, 'A');
+    {
+        TSearchFTP servers;
+        ASSERT_TRUE(servers.Add({-1, "files.example.org", "anna", "one", FileProtocol::Sftp,
+                                 "/srv/data", ""})
+                        .ok());
+        ASSERT_TRUE(servers.Add({-1, "files.example.org", "bert", "two", FileProtocol::Ftps, "",
+                                 fingerprint})
+                        .ok());
+        ASSERT_TRUE(servers.Add("files.example.org", "carl", "three").ok());
+        // The three-value update keeps the protocol; the whole-server one changes it.
+        ASSERT_TRUE(servers.Update(0, "files.example.org", "anna", "new").ok());
+        ASSERT_TRUE(servers.Update({2, "files.example.org", "carl", "three", FileProtocol::Sftp,
+                                    "/home/carl", ""})
+                        .ok());
+    }
+    TSearchFTP servers;
+    const auto sftp = servers.GetById(0);
+    ASSERT_TRUE(sftp);
+    EXPECT_EQ(sftp->protocol, FileProtocol::Sftp);
+    EXPECT_EQ(sftp->folder, "/srv/data");
+    EXPECT_EQ(sftp->password, "new");
+    const auto ftps = servers.FindByHost("FILES.example.org", FileProtocol::Ftps);
+    ASSERT_TRUE(ftps);
+    EXPECT_EQ(ftps->user, "bert");
+    EXPECT_EQ(ftps->certificate, fingerprint);
+    const auto carl = servers.GetById(2);
+    ASSERT_TRUE(carl);
+    EXPECT_EQ(carl->protocol, FileProtocol::Sftp);
+    EXPECT_EQ(carl->folder, "/home/carl");
+    EXPECT_FALSE(servers.FindByHost("files.example.org", FileProtocol::Ftp));
+    EXPECT_EQ(modeOf(file()), 0600);
+}
+
+TEST(FileProtocolTest, NamesAndSchemesGoBothWays) {
+    struct Case {
+        FileProtocol protocol;
+        const char* name;
+        const char* scheme;
+    };
+    for (const Case& c : {Case{FileProtocol::Ftp, "FTP", "ftp://"},
+                          Case{FileProtocol::Ftps, "FTPS", "ftps://"},
+                          Case{FileProtocol::Sftp, "SFTP", "sftp://"}}) {
+        EXPECT_EQ(ProtocolName(c.protocol), c.name);
+        EXPECT_EQ(ProtocolOfName(c.name), c.protocol);
+        EXPECT_EQ(ProtocolScheme(c.protocol), c.scheme);
+        EXPECT_EQ(ProtocolOfAddress(std::string(c.scheme) + "host/a.txt"), c.protocol);
+    }
+    EXPECT_EQ(ProtocolOfName(""), FileProtocol::Ftp);
+    EXPECT_EQ(ProtocolOfName("sftp"), FileProtocol::Sftp);
+    EXPECT_FALSE(ProtocolOfName("SCP"));
+    EXPECT_FALSE(ProtocolOfAddress("http://host/"));
+    EXPECT_FALSE(ProtocolOfAddress("SFTP://host/"));
 }
 
 } // namespace
