@@ -118,6 +118,8 @@ TConfig::TConfig(ConfigRole role, std::function<TDateTime()> clock)
                                 {"MINSIMILARITY", FieldType::Integer},
                                 {"SHOWTHREADS", FieldType::Boolean},
                                 {"VIEWRESULTSFILESIZEIN", FieldType::Integer},
+                                {"SEARCHDOCUMENTS", FieldType::Boolean},
+                                {"ARCHIVEDEPTH", FieldType::Integer},
                             });
     loadProblem_ = LoadProblemText(outcome, table_.fileName());
 }
@@ -138,6 +140,11 @@ int TConfig::Count() const {
 void TConfig::SetSearchOption(int value) {
     if (value >= 0 && value <= 2)
         SEARCHOPTION = value;
+}
+
+void TConfig::SetArchiveDepth(std::int32_t depth) {
+    if (depth >= 0 && depth <= kMaxArchiveDepth)
+        ARCHIVEDEPTH = depth;
 }
 
 void TConfig::SetScheduler(bool on) {
@@ -182,6 +189,11 @@ void TConfig::copyCurrentRow() {
     MINSIMILARITY = table_.asInteger("MINSIMILARITY");
     SHOWTHREADS = table_.asBoolean("SHOWTHREADS");
     VIEWRESULTSFILESIZEIN = table_.asInteger("VIEWRESULTSFILESIZEIN");
+    // Rows written before these columns existed hold null there: they get the defaults.
+    SEARCHDOCUMENTS = table_.isNull("SEARCHDOCUMENTS") || table_.asBoolean("SEARCHDOCUMENTS");
+    ARCHIVEDEPTH = kDefaultArchiveDepth;
+    if (!table_.isNull("ARCHIVEDEPTH"))
+        SetArchiveDepth(table_.asInteger("ARCHIVEDEPTH"));
     if (ACTIVEFILTERID != -1)
         LoadActiveFilter();
     else
@@ -223,6 +235,8 @@ void TConfig::writeRow(bool markDefault) {
     table_.setInteger("MINSIMILARITY", MINSIMILARITY);
     table_.setBoolean("SHOWTHREADS", SHOWTHREADS);
     table_.setInteger("VIEWRESULTSFILESIZEIN", VIEWRESULTSFILESIZEIN);
+    table_.setBoolean("SEARCHDOCUMENTS", SEARCHDOCUMENTS);
+    table_.setInteger("ARCHIVEDEPTH", ARCHIVEDEPTH);
 }
 
 std::int32_t TConfig::AppendCurrent() {

@@ -156,6 +156,17 @@ public:
     bool SHOWTHREADS = true;
     /// Unit of result sizes: 0 bytes, 1 KB, 2 MB.
     std::int32_t VIEWRESULTSFILESIZEIN = 0;
+    /// "Search inside documents and archives": the content tests read the text of documents
+    /// and the entries of archives instead of their raw bytes. On by default, and for stored
+    /// configurations from before the column existed.
+    bool SEARCHDOCUMENTS = true;
+    /// How deep archives inside archives are opened (0: archives are not opened as folders).
+    std::int32_t ARCHIVEDEPTH = kDefaultArchiveDepth;
+    /// The default of ARCHIVEDEPTH, and the largest value a configuration may hold.
+    static constexpr std::int32_t kDefaultArchiveDepth = 2;
+    static constexpr std::int32_t kMaxArchiveDepth = 8;
+    /// Sets ARCHIVEDEPTH; a value outside 0 to kMaxArchiveDepth is ignored.
+    void SetArchiveDepth(std::int32_t depth);
 
     /// The settings were changed in the configuration dialog and not saved since.
     bool Modified = false;

@@ -69,6 +69,8 @@ TEST_F(ConfigTest, FirstStartWithoutConfigFileHasTheDefaults) {
         EXPECT_EQ(config.MINSIMILARITY, 0);
         EXPECT_TRUE(config.SHOWTHREADS);
         EXPECT_EQ(config.VIEWRESULTSFILESIZEIN, 0);
+        EXPECT_TRUE(config.SEARCHDOCUMENTS);
+        EXPECT_EQ(config.ARCHIVEDEPTH, 2);
         EXPECT_FALSE(config.Modified);
         EXPECT_FALSE(config.InteractiveRun);
         EXPECT_EQ(config.Filters.Count(), 0);
@@ -132,6 +134,8 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
         config.MINSIMILARITY = 75;
         config.SHOWTHREADS = false;
         config.VIEWRESULTSFILESIZEIN = 2;
+        config.SEARCHDOCUMENTS = false;
+        config.SetArchiveDepth(5);
         config.AppendCurrent();
         ASSERT_TRUE(config.UpdateRow(0)); // keeps LOADPREDCONFIG false this time
     }
@@ -160,6 +164,68 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
     EXPECT_EQ(config.MINSIMILARITY, 75);
     EXPECT_FALSE(config.SHOWTHREADS);
     EXPECT_EQ(config.VIEWRESULTSFILESIZEIN, 2);
+    EXPECT_FALSE(config.SEARCHDOCUMENTS);
+    EXPECT_EQ(config.ARCHIVEDEPTH, 5);
+}
+
+// A config.tbl written before the document columns existed: its rows load with documents
+// searched and archives opened two levels deep, even when the values in use were others, and
+// saving such a row writes the new columns.
+TEST_F(ConfigTest, RowsWithoutTheDocumentColumnsLoadWithTheirDefaults) {
+    CatalogTable old;
+    old.setFormat(StreamFormat::Binary);
+    old.addField("ID", FieldType::AutoInc, 0, true);
+    old.addField("NAME", FieldType::String, 50);
+    old.addField("THREADSCOUNT", FieldType::Integer);
+    old.addIndex("Index1", {"ID"});
+    old.open();
+    old.append();
+    old.setString("NAME", "old");
+    old.setInteger("THREADSCOUNT", 4);
+    old.post();
+    ASSERT_TRUE(old.saveTo(configFile().string(), StreamFormat::Binary).ok());
+    {
+        TConfig config(ConfigRole::Main);
+        ASSERT_EQ(config.LoadProblem(), "");
+        config.SEARCHDOCUMENTS = false;
+        config.SetArchiveDepth(0);
+        ASSERT_TRUE(config.LoadById(0));
+        EXPECT_EQ(config.THREADSCOUNT, 4);
+        EXPECT_TRUE(config.SEARCHDOCUMENTS);
+        EXPECT_EQ(config.ARCHIVEDEPTH, 2);
+        config.SEARCHDOCUMENTS = false;
+        ASSERT_TRUE(config.UpdateRow(0));
+    }
+    TConfig config(ConfigRole::ReadOnly);
+    ASSERT_TRUE(config.LoadById(0));
+    EXPECT_FALSE(config.SEARCHDOCUMENTS);
+    EXPECT_EQ(config.ARCHIVEDEPTH, 2);
+}
+
+// Depths outside 0..8 are ignored, whether set or read from a row another program wrote.
+TEST_F(ConfigTest, ArchiveDepthOutsideItsRangeIsIgnored) {
+    struct Case {
+        std::int32_t value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {8, 8}, {9, 2}, {-1, 2}, {1000000, 2}};
+    for (const Case& c : cases) {
+        TConfig config(ConfigRole::ReadOnly);
+        config.SetArchiveDepth(c.value);
+        EXPECT_EQ(config.ARCHIVEDEPTH, c.expected) << "set " << c.value;
+    }
+    storeConfigurations({"stored"});
+    for (const Case& c : cases) {
+        rewriteConfigFile([&](CatalogTable& raw) {
+            ASSERT_TRUE(raw.locate("ID", std::int64_t{0}));
+            raw.edit();
+            raw.setInteger("ARCHIVEDEPTH", c.value);
+            raw.post();
+        });
+        TConfig config(ConfigRole::ReadOnly);
+        ASSERT_TRUE(config.LoadById(0));
+        EXPECT_EQ(config.ARCHIVEDEPTH, c.expected) << "stored " << c.value;
+    }
 }
 
 TEST_F(ConfigTest, ListsAreStoredWithCrLfAfterEveryLine) {
