@@ -1,6 +1,6 @@
 // Entry point of the desktop application.
-#include "ui/ferrisk_application.h"
-#include "ui/frm_main.h"
+#include "ui/main/ferrisk_application.h"
+#include "ui/main/frm_main.h"
 
 #include <string>
 #include <vector>

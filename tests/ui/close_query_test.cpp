@@ -1,8 +1,8 @@
 // The close query of the main window: unsaved configuration, a running search and running tasks,
 // each question answered by the test, and the shutdown that follows.
 #include "catalogues/config.h"
-#include "ui/frm_main.h"
-#include "ui/tray_icon.h"
+#include "ui/main/frm_main.h"
+#include "ui/main/tray_icon.h"
 #include "ui/ui_test_support.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // dialogs a dialog opens, a name service that answers from a table, and small widget helpers.
 #pragma once
 
-#include "ui/dialog_context.h"
-#include "ui/message_boxes.h"
+#include "ui/common/dialog_context.h"
+#include "ui/common/message_boxes.h"
 
 #include <QAbstractButton>
 #include <QDialog>

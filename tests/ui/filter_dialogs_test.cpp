@@ -2,9 +2,9 @@
 // their messages, what a filter stores, and the list of filters with its buttons.
 #include "catalogues/search_filters.h"
 #include "ui/dialog_test_support.h"
-#include "ui/drop_list_view.h"
-#include "ui/frm_filter.h"
-#include "ui/frm_filters.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/catalogues/frm_filter.h"
+#include "ui/catalogues/frm_filters.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // FormatSizeText: the Size texts in bytes, KB and MB, with a comma and with a point as decimal
 // separator.
-#include "ui/format_size_text.h"
+#include "ui/results/format_size_text.h"
 #include "ui/ui_test_support.h"
 
 #include <QTest>

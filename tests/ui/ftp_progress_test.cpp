@@ -1,6 +1,6 @@
 // The download progress window: reports from the download's thread move it, OK only asks the
 // download to stop, and the end of the download hides it.
-#include "ui/frm_ftp_progress.h"
+#include "ui/transfers/frm_ftp_progress.h"
 #include "ui/ui_test_support.h"
 
 #include <QDialog>

@@ -2,9 +2,9 @@
 // and what reaches ftpservers.tbl.
 #include "catalogues/search_ftp.h"
 #include "ui/dialog_test_support.h"
-#include "ui/drop_list_view.h"
-#include "ui/frm_ftp_server.h"
-#include "ui/frm_ftp_servers.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/catalogues/frm_ftp_server.h"
+#include "ui/catalogues/frm_ftp_servers.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // under a new or a stored name with their questions, and what reaches config.tbl.
 #include "catalogues/config.h"
 #include "ui/dialog_test_support.h"
-#include "ui/drop_list_view.h"
-#include "ui/frm_load_save_configuration.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/config/frm_load_save_configuration.h"
 #include "ui/ui_test_support.h"
 
 #include <QLineEdit>

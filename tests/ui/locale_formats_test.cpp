@@ -3,10 +3,10 @@
 // sets) keep their stored format whatever the locale.
 #include "catalogues/date_time.h"
 #include "catalogues/search_filters.h"
-#include "ui/frm_filters.h"
-#include "ui/frm_grid.h"
-#include "ui/frm_main.h"
-#include "ui/results_model.h"
+#include "ui/catalogues/frm_filters.h"
+#include "ui/results/frm_grid.h"
+#include "ui/main/frm_main.h"
+#include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The main window's menus and commands: captions with their access keys, the help window, Reset
 // Dialogs State, the activity log of a "/dev" run, and errors that escape a handler.
 #include "engine/activity_log.h"
-#include "ui/dialog_state_store.h"
-#include "ui/frm_main.h"
-#include "ui/help_window.h"
+#include "ui/common/dialog_state_store.h"
+#include "ui/main/frm_main.h"
+#include "ui/main/help_window.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

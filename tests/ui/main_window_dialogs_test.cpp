@@ -4,12 +4,12 @@
 #include "catalogues/config.h"
 #include "catalogues/search_filters.h"
 #include "ui/dialog_test_support.h"
-#include "ui/drop_list_view.h"
-#include "ui/frm_config.h"
-#include "ui/frm_filter.h"
-#include "ui/frm_filters.h"
-#include "ui/frm_main.h"
-#include "ui/frm_net_resource.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/config/frm_config.h"
+#include "ui/catalogues/frm_filter.h"
+#include "ui/catalogues/frm_filters.h"
+#include "ui/main/frm_main.h"
+#include "ui/catalogues/frm_net_resource.h"
 #include "ui/ui_test_support.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The main window's start-up: the command line, the default configuration, the history files and
 // the state of the search panel afterwards.
 #include "catalogues/config.h"
-#include "ui/frm_main.h"
-#include "ui/tray_icon.h"
+#include "ui/main/frm_main.h"
+#include "ui/main/tray_icon.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The message and question dialogs: their size, their answers, the answers remembered per
 // caption in dialogs.ini, and Reset Dialogs State.
-#include "ui/custom_dialog.h"
-#include "ui/dialog_state_store.h"
+#include "ui/common/custom_dialog.h"
+#include "ui/common/dialog_state_store.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // expanding computers and shares off the main thread, and what can be selected.
 #include "network/network_item.h"
 #include "network/share_info.h"
-#include "ui/frm_network_tree_view.h"
+#include "ui/network/frm_network_tree_view.h"
 #include "ui/ui_test_support.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // QtDispatcher: work from other threads runs on the main thread, in the order it was sent.
-#include "ui/qt_dispatcher.h"
+#include "ui/common/qt_dispatcher.h"
 #include "ui/ui_test_support.h"
 
 #include <QTest>

@@ -8,12 +8,12 @@
 #include "engine/results_table.h"
 #include "network/ftp_test_server.h"
 #include "network/samba_server.h"
-#include "ui/frm_ftp_progress.h"
-#include "ui/frm_grid.h"
-#include "ui/result_actions.h"
-#include "ui/results_model.h"
+#include "ui/transfers/frm_ftp_progress.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/result_actions.h"
+#include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
-#include "ui/transfer_job.h"
+#include "ui/transfers/transfer_job.h"
 #include "ui/ui_test_support.h"
 
 #include <QDesktopServices>

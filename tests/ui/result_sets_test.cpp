@@ -3,8 +3,8 @@
 // the rows, files written by `ferrisk-cli --output csv`, and files that are no result sets.
 #include "engine/result_set_file.h"
 #include "engine/results_table.h"
-#include "ui/frm_grid.h"
-#include "ui/results_model.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
 #include "ui/ui_test_support.h"
 

@@ -2,8 +2,8 @@
 // hidden columns, the order shown), HTML entities, the workbook read back, the extension rules
 // of the save dialog, and the "No Search Results" message.
 #include "engine/results_table.h"
-#include "ui/frm_grid.h"
-#include "ui/results_model.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
 #include "ui/ui_test_support.h"
 

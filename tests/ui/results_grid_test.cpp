@@ -1,9 +1,9 @@
 // The results grid: its model over the results table, sorting with ColumnSortState, showing and
 // hiding columns, the menus' enabling rules, Clear, and the file icon cache.
 #include "engine/results_table.h"
-#include "ui/file_icon_cache.h"
-#include "ui/frm_grid.h"
-#include "ui/results_model.h"
+#include "ui/results/file_icon_cache.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 
 #include <QCollator>

@@ -3,8 +3,8 @@
 #include "engine/event_loop_dispatcher.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
-#include "ui/frm_main.h"
-#include "ui/frm_tasks.h"
+#include "ui/main/frm_main.h"
+#include "ui/tasks/frm_tasks.h"
 #include "ui/ui_test_support.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // queues, and records what was asked. An empty queue answers as a cancelled dialog.
 #pragma once
 
-#include "ui/file_chooser.h"
+#include "ui/common/file_chooser.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // StartOptions: the command-line switches, compared without regard to case, values taken from
 // the next argument (which is examined as a switch as well).
-#include "ui/start_options.h"
+#include "ui/main/start_options.h"
 #include "ui/ui_test_support.h"
 
 #include <QTest>

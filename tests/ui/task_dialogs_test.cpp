@@ -6,11 +6,11 @@
 #include "scheduling/task.h"
 #include "scheduling/task_checks.h"
 #include "ui/dialog_test_support.h"
-#include "ui/frm_tasks.h"
-#include "ui/qt_dispatcher.h"
-#include "ui/schedule_form.h"
+#include "ui/tasks/frm_tasks.h"
+#include "ui/common/qt_dispatcher.h"
+#include "ui/tasks/schedule_form.h"
 #include "ui/ui_test_support.h"
-#include "ui/weekday_form.h"
+#include "ui/tasks/weekday_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

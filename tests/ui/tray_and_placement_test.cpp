@@ -1,9 +1,9 @@
 // The tray icon's animation and tips, and the window placement kept per screen resolution in
 // Settings.ini.
-#include "ui/frm_main.h"
-#include "ui/tray_icon.h"
+#include "ui/main/frm_main.h"
+#include "ui/main/tray_icon.h"
 #include "ui/ui_test_support.h"
-#include "ui/window_placement.h"
+#include "ui/main/window_placement.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // folders, and the process starts with temporary ones so that no test can touch the user's.
 #include "ui/ui_test_support.h"
 
-#include "ui/ferrisk_application.h"
+#include "ui/main/ferrisk_application.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -101,7 +101,7 @@ QString ReadText(const QString& path) {
 } // namespace ferrisk::test
 
 #include "catalogues/config.h"
-#include "ui/frm_main.h"
+#include "ui/main/frm_main.h"
 
 #include <QSignalSpy>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "support/test_support.h"
-#include "ui/user_prompts.h"
+#include "ui/main/user_prompts.h"
 
 #include <QObject>
 #include <QString>

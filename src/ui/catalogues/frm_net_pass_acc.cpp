@@ -1,0 +1,110 @@
+// TfrmNetPassAcc: the four fields and their checks.
+#include "ui/catalogues/frm_net_pass_acc.h"
+
+#include "catalogues/catalogue_checks.h"
+#include "ui/common/dialog_header.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/qt_strings.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ferrisk {
+
+TfrmNetPassAcc::TfrmNetPassAcc(Mode mode, MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), mode_(mode), boxes_(boxes) {
+    setObjectName("frmNetPassAcc");
+    setWindowTitle("Add Account");
+    setModal(true);
+    header_ = new DialogHeader("Add Account", "Add specific account.", this);
+
+    auto field = [this](const char* name, int length, bool masked) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setMaxLength(length);
+        if (masked)
+            edit->setEchoMode(QLineEdit::Password);
+        return edit;
+    };
+    // The lengths of the credential table's columns.
+    edtResource_ = field("edtResource", 255, false);
+    edtUser_ = field("edtUser", 30, false);
+    edtPassword_ = field("edtPassword", 30, true);
+    edtConfirm_ = field("edtConfirm", 30, true);
+    auto* form = new QFormLayout;
+    form->addRow("Resource name", edtResource_);
+    form->addRow("User name", edtUser_);
+    form->addRow("Password", edtPassword_);
+    form->addRow("Confirm password", edtConfirm_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmNetPassAcc::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 6, 10, 10);
+    body->addLayout(form);
+    body->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
+    layout->addLayout(body);
+    edtResource_->setFocus();
+}
+
+void TfrmNetPassAcc::SetAccount(const QString& resource, const QString& user,
+                                const QString& password) {
+    edtResource_->setText(resource);
+    edtUser_->setText(user);
+    edtPassword_->setText(password);
+    edtConfirm_->setText(password);
+}
+
+QString TfrmNetPassAcc::Resource() const {
+    return edtResource_->text();
+}
+
+QString TfrmNetPassAcc::StoredResource() const {
+    return Qs(AccountResourceName(edtResource_->text().toStdString()));
+}
+
+QString TfrmNetPassAcc::User() const {
+    return edtUser_->text();
+}
+
+QString TfrmNetPassAcc::Password() const {
+    return edtPassword_->text();
+}
+
+void TfrmNetPassAcc::accept() {
+    AccountInput input;
+    input.resource = edtResource_->text().toStdString();
+    input.user = edtUser_->text().toStdString();
+    input.password = edtPassword_->text().toStdString();
+    input.confirmation = edtConfirm_->text().toStdString();
+    const auto problem = AccountProblem(input, ToStdList(listed_), mode_ == Mode::Adding);
+    if (!problem) {
+        QDialog::accept();
+        return;
+    }
+    boxes_.Refuse(this, *problem);
+    // The checks run in the order resource, listed resource, user, password; the listed
+    // resource is the one that a check without the list does not find.
+    const auto withoutList = AccountProblem(input, {}, mode_ == Mode::Adding);
+    const bool listed = !withoutList || withoutList->text != problem->text;
+    QLineEdit* field = edtPassword_;
+    if (input.resource.empty() || listed)
+        field = edtResource_;
+    else if (input.user.empty())
+        field = edtUser_;
+    field->setFocus();
+}
+
+} // namespace ferrisk

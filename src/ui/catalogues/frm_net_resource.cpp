@@ -1,0 +1,135 @@
+// TfrmNetResource: the two choices and the five range fields.
+#include "ui/catalogues/frm_net_resource.h"
+
+#include "ui/common/dialog_header.h"
+#include "ui/common/digit_spin_edit.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace ferrisk {
+namespace {
+
+struct RangeFieldSpec {
+    const char* name;
+    const char* initial;
+    int minimum;
+    int maximum;
+    const char* whenEmpty;
+};
+
+constexpr RangeFieldSpec kRangeFields[5] = {
+    {"edtIp1", "192", 0, 254, "0"}, {"edtIp2", "168", 0, 254, "0"},   {"edtIp3", "0", 0, 254, "0"},
+    {"edtIp4", "1", 1, 254, "1"},   {"edtIp5", "254", 1, 254, "254"},
+};
+
+} // namespace
+
+TfrmNetResource::TfrmNetResource(const QString& caption, QWidget* parent) : QDialog(parent) {
+    setObjectName("frmNetResource");
+    setWindowTitle(caption);
+    setModal(true);
+    header_ = new DialogHeader("Add Resource", "Add specific resource.", this);
+
+    rbSingleResource_ = new QRadioButton("Single resource", this);
+    rbSingleResource_->setObjectName("rbSingleResource");
+    rbSingleResource_->setChecked(true);
+    edtResource_ = new QLineEdit(this);
+    edtResource_->setObjectName("edtResource");
+    edtResource_->setPlaceholderText("\\\\COMPUTER\\share");
+    rbIpAddresses_ = new QRadioButton("IP Addresses", this);
+    rbIpAddresses_->setObjectName("rbIpAddresses");
+
+    auto* range = new QHBoxLayout;
+    for (int i = 0; i < 5; ++i) {
+        const RangeFieldSpec& f = kRangeFields[i];
+        ranges_[i] = new DigitSpinEdit(f.minimum, f.maximum, 3, this);
+        ranges_[i]->setObjectName(f.name);
+        ranges_[i]->SetText(f.initial);
+        ranges_[i]->setMinimumWidth(58);
+        range->addWidget(ranges_[i]);
+        if (i < 3)
+            range->addWidget(new QLabel(".", this));
+        else if (i == 3)
+            range->addWidget(new QLabel("-", this));
+    }
+    range->addStretch();
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 6, 10, 10);
+    body->addWidget(rbSingleResource_);
+    body->addWidget(edtResource_);
+    body->addWidget(rbIpAddresses_);
+    body->addLayout(range);
+    body->addStretch();
+    body->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
+    layout->addLayout(body);
+
+    connect(rbSingleResource_, &QRadioButton::toggled, this, &TfrmNetResource::enableChoice);
+    enableChoice();
+    edtResource_->setFocus();
+}
+
+bool TfrmNetResource::IpAddressesChosen() const {
+    return rbIpAddresses_->isChecked();
+}
+
+void TfrmNetResource::ChooseIpAddresses(bool on) {
+    (on ? rbIpAddresses_ : rbSingleResource_)->setChecked(true);
+    enableChoice();
+}
+
+void TfrmNetResource::enableChoice() {
+    const bool range = rbIpAddresses_->isChecked();
+    edtResource_->setEnabled(!range);
+    for (DigitSpinEdit* field : ranges_)
+        field->setEnabled(range);
+}
+
+QString TfrmNetResource::ResourceText() const {
+    return edtResource_->text();
+}
+
+void TfrmNetResource::SetResourceText(const QString& text) {
+    edtResource_->setText(text);
+}
+
+QStringList TfrmNetResource::RangeParts() const {
+    QStringList parts;
+    for (const DigitSpinEdit* field : ranges_)
+        parts << field->Text();
+    return parts;
+}
+
+void TfrmNetResource::SetRangeParts(const QStringList& parts) {
+    for (int i = 0; i < 5 && i < parts.size(); ++i)
+        ranges_[i]->SetText(parts[i]);
+}
+
+void TfrmNetResource::done(int result) {
+    if (IpAddressesChosen()) {
+        for (int i = 0; i < 5; ++i)
+            if (ranges_[i]->Text().isEmpty())
+                ranges_[i]->SetText(kRangeFields[i].whenEmpty);
+    }
+    QDialog::done(result);
+}
+
+} // namespace ferrisk

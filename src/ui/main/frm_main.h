@@ -1,0 +1,256 @@
+// TfrmMain: the main window. It owns the application-wide objects (the run coordinator, the
+// active configuration, the results table, the activity log when it is on), runs the start-up
+// sequence and the command line, keeps the mask and search-text histories, starts and stops the
+// interactive search and shows its progress, and closes through its close query.
+#pragma once
+
+#include "engine/result_store.h"
+#include "engine/run_observer.h"
+#include "ui/common/dialog_context.h"
+#include "ui/network/frm_network_tree_view.h"
+#include "ui/main/history_list.h"
+#include "ui/main/start_options.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ferrisk {
+
+class HelpWindow;
+class MainWindowDialogs;
+class QtDispatcher;
+class SchedulerLock;
+class TConfig;
+class TfrmGrid;
+class TfrmNetworkTreeView;
+class TThreadManager;
+class TTask;
+class TrayIcon;
+class UserPrompts;
+struct RunServices;
+
+/// What the main window is started with.
+struct MainWindowSetup {
+    /// The command-line arguments after the program path.
+    std::vector<std::string> arguments;
+    /// The whole command line as the system passed it, program path included (for the log).
+    std::string commandLine;
+    /// Answers the window's questions; null means the application's own dialogs. Not owned.
+    UserPrompts* prompts = nullptr;
+    /// Builds the network services of a run; unset means MakeRunServices().
+    std::function<RunServices()> services;
+    /// False keeps the network tree from walking the network when its store is empty (tests).
+    bool walkNetworkWhenEmpty = true;
+    /// "Now" for the scheduler's ticks; unset means the system clock.
+    std::function<double()> clock;
+    /// Network access of the network tree; unset members mean SMB.
+    TfrmNetworkTreeView::Services treeServices;
+    /// How the configuration, catalogue and task dialogs show their boxes and run the dialogs
+    /// they open (tests answer them); the tree services, the walk switch and the clock above are
+    /// passed on to them.
+    DialogContext dialogs;
+};
+
+class TfrmMain : public QMainWindow, public RunObserver {
+    Q_OBJECT
+public:
+    /// Configuration dialog pages the window opens.
+    enum ConfigPage { GeneralPage = 0, NetSearchPage = 2 };
+
+    explicit TfrmMain(MainWindowSetup setup, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    /// Runs the start-up sequence. Returns false when the data folder cannot be prepared (the
+    /// application must end); errors of later steps end the sequence there, are reported, and
+    /// the window goes on with what was done.
+    bool Startup();
+    /// True when start-up asked for the window to stay hidden (MINIMIZED).
+    bool StartHidden() const { return startHidden_; }
+    /// Shows the window as start-up decided: hidden (only the tray icon) with MINIMIZED when the
+    /// desktop has a notification area, minimised when it has none, else normally.
+    void ShowAsStarted();
+
+    // --- commands -------------------------------------------------------------------------
+    /// Starts a run from the search fields, or stops the running one.
+    void StartOrStopSearch();
+    /// Enables or disables the controls that must not change during a run.
+    void EnableSearchControls(bool flag);
+    /// "Clear Scan Progress" (asks first).
+    void ClearScanProgress();
+    /// "&Reset Dialogs State".
+    void ResetDialogsState();
+    /// F1 / "&Application Help": the user guide, at the focused control's topic.
+    void ShowHelp();
+
+    // --- hooks for the dialogs that other windows provide ------------------------------------
+    /// Opens the configuration dialog at a page and returns when it has closed.
+    std::function<void(int page)> OpenConfigurationDialog;
+    /// The configuration's save dialog (close query, "&Save Configuration").
+    std::function<void()> ShowSaveConfigurationDialog;
+    /// The resources selected in the network tree, as paths (\\PC, \\PC\share, folders).
+    /// Unset means the embedded network tree's selection.
+    std::function<std::vector<std::string>()> SelectedResourcesSource;
+    /// True while at least one scheduled task runs, and the request to stop them all for the
+    /// exit. Unset: the window's task store answers.
+    std::function<bool()> AnyTaskRunning;
+    std::function<void()> StopAllTasks;
+
+    // --- state ----------------------------------------------------------------------------
+    bool SearchRunning() const { return searchTag_ == 1; }
+    bool CloseAfterSearch() const { return closeAfterSearch_; }
+    bool ExitPending() const { return exitPending_; }
+    void SetExitPending(bool on) { exitPending_ = on; }
+    bool ShutDown() const { return shutDown_; }
+    TConfig* Config() const { return config_.get(); }
+    TThreadManager* Coordinator() const { return coordinator_.get(); }
+    TTask* Tasks() const { return tasks_.get(); }
+    ResultStore& Results() { return mtSearchResultTable_; }
+    TfrmGrid* Grid() const { return grid_; }
+    TrayIcon* Tray() const { return tray_; }
+    TfrmNetworkTreeView* NetworkTree() const { return tree_; }
+    QTimer* ScheduleTimer() const { return scheduleTimer_; }
+    /// Why the schedule timer starts no task (another scheduler holds the data folder's
+    /// scheduler lock); empty while this window starts them or has not tried yet.
+    QString SchedulerNotice() const;
+    /// True while the active configuration keeps the search histories ("Store search history").
+    bool HistoryKept() const;
+    const HistoryList& MaskHistory() const { return maskHistory_; }
+    const HistoryList& TextHistory() const { return textHistory_; }
+    const StartOptions& Options() const { return options_; }
+    /// Texts of the status line sections 0 to 3.
+    QString StatusText(int panel) const;
+    QProgressBar* ProgressBar() const { return progress_; }
+    QTreeWidget* ThreadsView() const { return lvThreads_; }
+    /// A search that ends after at least this many seconds while the window is hidden or
+    /// minimised is announced by a notification from the tray icon.
+    void SetLongSearchSeconds(int seconds) { longSearchSeconds_ = seconds; }
+    /// Path of the search history log (history.txt in the data folder).
+    QString HistoryLogPath() const;
+
+    // --- RunObserver (main thread) ---------------------------------------------------------
+    void SetStatusText(int panel, const std::string& text) override;
+    void SetProgressMaximum(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void SetProgressVisible(bool visible) override;
+    int AddThreadRow() override;
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override;
+    void ResultsAppended(int firstRow, int count) override;
+
+signals:
+    /// The window has closed and shut everything down; the application may quit.
+    void closed();
+    /// A run of the window has ended (after SearchFinished).
+    void searchFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void buildMenus();
+    void startupSteps();
+    void applyCommandLine();
+    /// Applies the settings of the active configuration that the window shows: whether the
+    /// histories are kept and offered, and the grid's columns (when they changed).
+    void applyConfiguration();
+    void applyHistorySetting();
+    void reportUnreadableTables();
+    void setAccessibleNames();
+    bool showFileNameTip(QEvent* event);
+    void onSearchFinished(const std::string& sizeText);
+    void startSearch();
+    void shutdown();
+    void maskInclusiveToggled(bool on);
+    void textInclusiveToggled(bool on);
+    void searchOnlyTreeToggled(bool on);
+    void scheduleTick();
+    bool anyTaskRunning() const;
+    void showFromTray();
+    void mapNetworkDrive(bool map);
+    void showAbout();
+    void showUpdateInfo();
+    std::vector<std::string> selectedResources();
+    QString nowText() const;
+
+    MainWindowSetup setup_;
+    StartOptions options_;
+    std::unique_ptr<UserPrompts> ownPrompts_;
+    UserPrompts* prompts_ = nullptr;
+
+    QtDispatcher* dispatcher_ = nullptr;
+    ResultStore mtSearchResultTable_;
+    std::unique_ptr<TConfig> config_;
+    std::unique_ptr<TThreadManager> coordinator_;
+    std::unique_ptr<TTask> tasks_;
+    std::unique_ptr<SchedulerLock> schedulerLock_; // held while this window starts the tasks
+    HistoryList maskHistory_;
+    HistoryList textHistory_;
+
+    int searchTag_ = 0; // tag of btnSearch: 1 while a run of the window is in progress
+    bool closeAfterSearch_ = false;
+    bool exitPending_ = false;
+    bool startHidden_ = false;
+    bool shutDown_ = false;
+    bool started_ = false;
+    std::optional<bool> historyKept_;                   // the history setting the lists follow
+    bool historyLogged_ = false;                        // the running search wrote its start lines
+    std::optional<std::array<bool, 4>> appliedColumns_; // DISPLAYCOL_ values last applied
+    int longSearchSeconds_ = 10;
+    std::chrono::steady_clock::time_point searchStarted_;
+
+    // widgets
+    QLabel* lblFileMast_ = nullptr;
+    QLabel* lblSearchText_ = nullptr;
+    QComboBox* cbSearchWildcards_ = nullptr;
+    QComboBox* cbSearchString_ = nullptr;
+    QCheckBox* chbWildcardInclusive_ = nullptr;
+    QCheckBox* chbSearchStringInclusive_ = nullptr;
+    QCheckBox* chbFuzzySearch_ = nullptr;
+    QCheckBox* cbSearchOnlyTree_ = nullptr;
+    QPushButton* btnSearch_ = nullptr;
+    QPushButton* btnClearScanProgress_ = nullptr;
+    QSplitter* vertical_ = nullptr;
+    QSplitter* horizontal_ = nullptr;
+    QTreeWidget* lvThreads_ = nullptr;
+    TfrmGrid* grid_ = nullptr;
+    TfrmNetworkTreeView* tree_ = nullptr;
+    QWidget* treePanel_ = nullptr;
+    QLabel* statusPanels_[4] = {};
+    QProgressBar* progress_ = nullptr;
+    QTimer* scheduleTimer_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+    HelpWindow* help_ = nullptr;
+    std::unique_ptr<MainWindowDialogs> dialogs_;
+    std::vector<QTreeWidgetItem*> threadRows_;
+
+    QMenu* mmnFile_ = nullptr;
+    QMenu* mmnTools_ = nullptr;
+    QMenu* mmnSearchTasks_ = nullptr;
+    QMenu* mmnView_ = nullptr;
+    QMenu* mmnLiveUpdate_ = nullptr;
+    QMenu* mmnHelp_ = nullptr;
+    QAction* mnuStartSearch_ = nullptr;
+};
+
+} // namespace ferrisk

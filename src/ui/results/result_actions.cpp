@@ -1,0 +1,169 @@
+// ResultActions: Open, Copy, Move, Open Folder and Map Network Drive on result names.
+#include "ui/results/result_actions.h"
+
+#include "catalogues/search_ftp.h"
+#include "engine/result_name.h"
+#include "network/ftp_download.h"
+#include "ui/common/dialog_file_chooser.h"
+#include "ui/results/result_locations.h"
+#include "ui/results/results_model.h"
+#include "ui/transfers/share_file_source.h"
+#include "ui/transfers/transfer_job.h"
+#include "ui/main/user_prompts.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+
+namespace ferrisk {
+
+QString CurrentNameOf(const QTableView& view, const ResultsModel& model) {
+    const QModelIndex current = view.currentIndex();
+    return current.isValid() ? model.CellText(current.row(), ResultsModel::Filename) : QString();
+}
+
+QStringList ActionNamesOf(const QTableView& view, const ResultsModel& model) {
+    QList<int> rows;
+    for (const QItemSelectionRange& range : view.selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!rows.contains(row))
+                rows << row;
+    if (rows.size() < 2) {
+        const QString current = CurrentNameOf(view, model);
+        return current.isEmpty() ? QStringList() : QStringList{current};
+    }
+    QStringList names;
+    for (const int row : rows)
+        names << model.CellText(row, ResultsModel::Filename);
+    return names;
+}
+
+ResultActions::ResultActions(UserPrompts& prompts, QWidget* window)
+    : QObject(window), prompts_(prompts), window_(window) {}
+
+ResultActions::~ResultActions() = default;
+
+FileChooser& ResultActions::Chooser() {
+    if (chooser_)
+        return *chooser_;
+    if (!ownChooser_)
+        ownChooser_ = std::make_unique<DialogFileChooser>();
+    return *ownChooser_;
+}
+
+bool ResultActions::Busy() const {
+    return job_ && job_->Running();
+}
+
+QStringList ResultActions::usable(const QStringList& names) const {
+    QStringList kept;
+    for (const QString& name : names)
+        if (!name.trimmed().isEmpty() && !IsSkippedResult(name))
+            kept << name;
+    return kept;
+}
+
+void ResultActions::openUrl(const QUrl& url) {
+    if (OpenUrl)
+        OpenUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void ResultActions::run(int kind, const QStringList& names, const QString& folder) {
+    TransferJob::Environment environment;
+    environment.prompts = &prompts_;
+    environment.window = window_;
+    environment.openUrl = [this](const QUrl& url) { openUrl(url); };
+    const SmbOptions smb = smb_;
+    environment.openShare = [smb](const std::string& path,
+                                  Status& status) -> std::unique_ptr<ByteSource> {
+        return ShareFileSource::Open(path, smb, status);
+    };
+    environment.removeShare = [smb](const std::string& path) {
+        return ShareFileSource::Remove(path, smb);
+    };
+    job_ = std::make_unique<TransferJob>(static_cast<TransferJob::Kind>(kind), names, folder,
+                                         std::move(environment));
+    connect(job_.get(), &TransferJob::finished, this, &ResultActions::finished);
+    job_->Start();
+}
+
+void ResultActions::Open(const QStringList& names) {
+    const QStringList kept = usable(names);
+    if (kept.isEmpty() || Busy())
+        return;
+    run(static_cast<int>(TransferJob::Kind::Open), kept, {});
+}
+
+void ResultActions::Copy(const QStringList& names) {
+    const QStringList kept = usable(names);
+    if (kept.isEmpty() || Busy())
+        return;
+    const QString folder =
+        Chooser().ChooseFolder(window_, "Select Directory to copy file",
+                               lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
+    if (folder.isEmpty())
+        return;
+    lastFolder_ = folder;
+    run(static_cast<int>(TransferJob::Kind::Copy), kept, folder);
+}
+
+void ResultActions::Move(const QStringList& names) {
+    const QStringList kept = usable(names);
+    if (kept.isEmpty() || Busy())
+        return;
+    const QString folder =
+        Chooser().ChooseFolder(window_, "Select Directory to move file",
+                               lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_);
+    if (folder.isEmpty())
+        return;
+    lastFolder_ = folder;
+    run(static_cast<int>(TransferJob::Kind::Move), kept, folder);
+}
+
+void ResultActions::OpenFolder(const QStringList& names) {
+    for (const QString& name : usable(names)) {
+        if (HasDotComponent(name.toStdString()))
+            continue; // a crafted name that climbs out of its folder opens nothing
+        if (!IsFtpResult(name)) {
+            const QString folder = ResultFolder(name);
+            if (!folder.isEmpty())
+                openUrl(LocationUrl(folder));
+            continue;
+        }
+        // The stored user name goes with the address, its password never does (see
+        // FtpFolderUrl); an anonymous server is opened with a plain address.
+        QString user;
+        TSearchFTP servers;
+        if (const auto server = servers.FindByHost(FtpResultHost(name).toStdString());
+            server && server->user != kAnonymousUser)
+            user = QString::fromStdString(server->user);
+        openUrl(FtpFolderUrl(name, user));
+    }
+}
+
+void ResultActions::MapNetworkDrive(const QString& name) {
+    // FTP results have no network drive; local files need none.
+    if (name.contains("ftp://") || !IsShareResult(name))
+        return;
+    const QUrl url = ShareUrl(ResultFolder(name));
+    if (MountFolder) {
+        MountFolder(url);
+        return;
+    }
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty()) {
+        prompts_.ShowMessage("Mount the network folder with your file manager:\r" + url.toString() +
+                                 "\r",
+                             "Map Network Drive", false, 3, DialogIcon::Information);
+        return;
+    }
+    // gio asks for credentials itself and may take long: it runs on its own.
+    QProcess::startDetached(gio, {"mount", url.toString()});
+}
+
+} // namespace ferrisk

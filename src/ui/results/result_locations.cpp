@@ -1,0 +1,82 @@
+// Result names as locations and addresses.
+#include "ui/results/result_locations.h"
+
+namespace ferrisk {
+namespace {
+
+const QString kFtp = QStringLiteral("ftp://");
+
+QChar separatorOf(const QString& name) {
+    return IsShareResult(name) ? QChar('\\') : QChar('/');
+}
+
+} // namespace
+
+bool IsFtpResult(const QString& name) {
+    return name.startsWith(kFtp, Qt::CaseSensitive);
+}
+
+bool IsSkippedResult(const QString& name) {
+    return name.indexOf(kFtp, 1, Qt::CaseSensitive) > 0;
+}
+
+bool IsShareResult(const QString& name) {
+    return name.startsWith(QStringLiteral("\\\\"));
+}
+
+QString ResultFolder(const QString& name) {
+    const int last = name.lastIndexOf(separatorOf(name));
+    return last < 0 ? QString() : name.left(last + 1);
+}
+
+QString ResultFileName(const QString& name) {
+    return name.mid(name.lastIndexOf(separatorOf(name)) + 1);
+}
+
+QUrl ShareUrl(const QString& uncPath) {
+    const QString rest = uncPath.mid(2);
+    const int slash = rest.indexOf('\\');
+    const QString host = slash < 0 ? rest : rest.left(slash);
+    QString path = slash < 0 ? QString() : rest.mid(slash);
+    path.replace('\\', '/');
+    QUrl url;
+    url.setScheme(QStringLiteral("smb"));
+    url.setHost(host);
+    url.setPath(path.isEmpty() ? QStringLiteral("/") : path, QUrl::DecodedMode);
+    return url;
+}
+
+QUrl LocationUrl(const QString& path) {
+    return IsShareResult(path) ? ShareUrl(path) : QUrl::fromLocalFile(path);
+}
+
+QString FtpResultHost(const QString& name) {
+    const QString rest = name.mid(kFtp.size());
+    const int slash = rest.indexOf('/');
+    return slash < 0 ? rest : rest.left(slash);
+}
+
+QUrl FtpFolderUrl(const QString& name, const QString& user) {
+    const QString rest = name.mid(kFtp.size());
+    const int slash = rest.indexOf('/');
+    const QString host = FtpResultHost(name);
+    const QString path = slash < 0 ? QStringLiteral("/") : ResultFolder(rest.mid(slash));
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    if (!user.isEmpty())
+        url.setUserName(user, QUrl::DecodedMode);
+    // "host:port" as the catalogue keeps it; "[v6]:port" keeps its brackets in the host.
+    const int colon = host.lastIndexOf(':');
+    bool numeric = false;
+    const int port = colon > 0 ? host.mid(colon + 1).toInt(&numeric) : 0;
+    if (numeric && !host.left(colon).endsWith(':')) {
+        url.setHost(host.left(colon));
+        url.setPort(port);
+    } else {
+        url.setHost(host);
+    }
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+} // namespace ferrisk
