@@ -77,6 +77,7 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind k
     content_.fuzzy = manager.Request().fuzzy;
     if (const TConfig* config = manager.Config()) {
         content_.minSimilarity = config->MINSIMILARITY;
+        archives_ = ArchiveSearchOptionsOf(config);
         searchOption_ = config->SEARCHOPTION;
         for (const auto& line : config->ListComputers)
             listComputersUpper_.push_back(upper(line));
@@ -230,7 +231,9 @@ void TSearchThread::explainEnd(const std::string& lost, const std::vector<std::s
 FolderWalk::Hooks TSearchThread::walkHooks() {
     FolderWalk::Hooks hooks;
     hooks.selectFiles = [this](const std::string& folder, const std::vector<DirEntry>& files) {
-        return selectFiles(folder, files);
+        std::vector<std::size_t> selected = selectFiles(folder, files);
+        addArchives(folder, files, selected);
+        return selected;
     };
     hooks.testFile = [this](EntrySource& source, const std::string& folder, DirEntry& file,
                             const FolderWalk::Emit& emit, const CancelToken& cancel) {
@@ -366,6 +369,11 @@ void TSearchThread::testFile(EntrySource& source, const std::string& folder, Dir
     } else {
         file.date = twoSecondResolution(entry.lastWrite);
         file.time = TimeOfDay(file.date);
+    }
+    if (archives_.enabled && ArchiveKindOf(entry.name) != ArchiveKind::None) {
+        if (rules_.attributes)
+            file.attrText = AttrText(entry.attributes);
+        return testArchive(source, folder, entry, file, emit, cancel);
     }
     if (rules_.attributes) {
         file.attrText = AttrText(entry.attributes);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "catalogues/search_filter_values.h"
+#include "engine/archive_search.h"
 #include "engine/content_test.h"
 #include "engine/entry_source.h"
 #include "engine/folder_walk.h"
@@ -126,6 +127,17 @@ private:
     /// reason needs, the kind of a lost host or a root that refused the user.
     void noteFailure(const ShareClient* client, const std::string& folder,
                      const std::vector<std::string>& roots, const std::string& lost);
+
+    // Archives searched as folders (search_thread_archives.cpp): whether the masks take a name,
+    // the archives of a folder that are walked though the masks did not take them, and the test
+    // of an archive (its own row when found by name, then its entries).
+    bool masksTake(std::string_view name) const;
+    void addArchives(const std::string& folder, const std::vector<DirEntry>& files,
+                     std::vector<std::size_t>& selected) const;
+    void testArchive(EntrySource& source, const std::string& folder, DirEntry& entry,
+                     FileUnderTest& file, const std::function<void(ResultRow)>& emit,
+                     const CancelToken& cancel);
+    ArchiveSearchOptions archives_;
 
     std::vector<std::string> masks_;
     std::vector<CompiledMask> compiledMasks_; // rules_.inclusiveFlavour when inclusive, else Plain
