@@ -10,9 +10,11 @@
 #include "engine/event_loop_dispatcher.h"
 #include "engine/local_drives.h"
 #include "engine/result_export.h"
+#include "engine/run_texts.h"
 #include "engine/search_request.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "engine/threads_view.h"
 #include "network/run_services.h"
 
 #include <atomic>
@@ -78,37 +80,57 @@ std::string jsonLine(const ResultStore& t, int row) {
            ",\"relevancy\":" + jsonString(t.Relevancy(row)) + "}";
 }
 
-/// Prints rows as the run appends them and shows progress on a terminal.
-class CliObserver : public RunObserver {
+/// Prints rows as the run finds them, one JSON object per ended target with -o json, and the
+/// progress on a terminal.
+class CliSink : public ThreadsViewSink {
 public:
-    CliObserver(const ResultStore& table, const Options& options)
-        : table_(table), options_(options),
+    CliSink(ResultStore& table, const Options& options)
+        : ThreadsViewSink(table), options_(options),
           progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
 
-    void SetStatusText(int panel, const std::string& text) override {
-        if (panel == 0)
-            status_ = text;
-        showProgress();
+    void TargetStarted(int target, TargetKind kind, const std::string& name) override {
+        ThreadsViewSink::TargetStarted(target, kind, name);
+        if (target >= static_cast<int>(targets_.size()))
+            targets_.resize(static_cast<std::size_t>(target) + 1);
+        targets_[static_cast<std::size_t>(target)].name = name;
     }
-    void SetProgressMaximum(int maximum) override { maximum_ = maximum; }
-    void SetProgressPosition(int position) override {
-        position_ = position;
-        showProgress();
+    void TargetProgress(int target, TargetStage stage, const std::string& where) override {
+        ThreadsViewSink::TargetProgress(target, stage, where);
+        if (stage == TargetStage::Named && target >= 0 &&
+            target < static_cast<int>(targets_.size()))
+            targets_[static_cast<std::size_t>(target)].name = where;
     }
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows_.push_back({});
-        return static_cast<int>(rows_.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        if (row < 0 || row >= static_cast<int>(rows_.size()))
+    void TargetEnded(int target, const TargetEnd& end) override {
+        ThreadsViewSink::TargetEnded(target, end);
+        if (target < 0 || target >= static_cast<int>(targets_.size()))
             return;
-        if (column == ThreadColumn::Resource)
-            rows_[static_cast<std::size_t>(row)].resource = text;
-        else if (column == ThreadColumn::SearchProgress)
-            rows_[static_cast<std::size_t>(row)].progress = text;
+        Target& t = targets_[static_cast<std::size_t>(target)];
+        t.ended = true;
+        t.end = end;
+        if (options_.output == OutputFormat::Json && !options_.count) {
+            clearProgress();
+            std::cout << "{\"type\":\"target\",\"target\":" << jsonString(t.name)
+                      << ",\"complete\":" << (end.message.empty() ? "true" : "false")
+                      << (end.message.empty() ? std::string() : ",\"error\":" + jsonString(end.message))
+                      << "}\n";
+            std::cout.flush();
+        }
     }
-    void ResultsAppended(int firstRow, int count) override {
+    /// Ends the progress line and tells on standard error which targets ended early and why.
+    void Done() {
+        clearProgress();
+        for (const auto& t : targets_)
+            if (t.ended && !t.end.message.empty())
+                std::cerr << "ferrisk-cli: " << t.name << ": " << TargetEndText(t.end) << "\n";
+    }
+
+protected:
+    void SetStatus(int panel, const std::string& text) override {
+        ThreadsViewSink::SetStatus(panel, text);
+        showProgress();
+    }
+    void ShowProgress(int, int, bool) override { showProgress(); }
+    void Appended(int firstRow, int count) override {
         found_ += count;
         if (options_.count || options_.output == OutputFormat::Csv)
             return;
@@ -117,14 +139,15 @@ public:
         // as \xHH, so that one file is one line and nothing is sent to the terminal; --print0
         // prints names as they are, each record ended by a NUL.
         const char end = options_.print0 ? '\0' : '\n';
+        const ResultStore& table = Table();
         for (int r = firstRow; r < firstRow + count; ++r) {
             if (options_.output == OutputFormat::Json) {
-                std::cout << jsonLine(table_, r) << '\n';
+                std::cout << jsonLine(table, r) << '\n';
                 continue;
             }
             std::string line = options_.output == OutputFormat::Path
-                                   ? table_.Filename(r)
-                                   : tsvLine(table_, r, !options_.print0);
+                                   ? table.Filename(r)
+                                   : tsvLine(table, r, !options_.print0);
             if (options_.output == OutputFormat::Path && !options_.print0)
                 line = LogSafeText(line);
             std::cout << line << end;
@@ -132,36 +155,13 @@ public:
         std::cout.flush();
         showProgress();
     }
-    void TargetEnded(int row, const std::string& error) override {
-        if (row < 0 || row >= static_cast<int>(rows_.size()))
-            return;
-        ThreadRow& r = rows_[static_cast<std::size_t>(row)];
-        r.ended = true;
-        r.error = error;
-        if (options_.output == OutputFormat::Json && !options_.count) {
-            clearProgress();
-            std::cout << "{\"type\":\"target\",\"target\":" << jsonString(r.resource)
-                      << ",\"complete\":" << (error.empty() ? "true" : "false")
-                      << (error.empty() ? std::string() : ",\"error\":" + jsonString(error))
-                      << "}\n";
-            std::cout.flush();
-        }
-    }
-    /// Ends the progress line and tells on standard error which targets ended early and why.
-    void Done() {
-        clearProgress();
-        for (const auto& row : rows_)
-            if (row.ended && !row.error.empty())
-                std::cerr << "ferrisk-cli: " << row.resource << ": Stopped (" << row.error
-                          << ")\n";
-    }
 
 private:
     void showProgress() {
         if (!progress_)
             return;
-        std::fprintf(stderr, "\r\033[K%s %d/%d targets, %d files", status_.c_str(), position_,
-                     maximum_, found_);
+        std::fprintf(stderr, "\r\033[K%s %d/%d targets, %d files", status[0].c_str(),
+                     progressPosition, progressMaximum, found_);
         shown_ = true;
     }
     void clearProgress() {
@@ -170,18 +170,16 @@ private:
         shown_ = false;
     }
 
-    const ResultStore& table_;
     const Options& options_;
     bool progress_;
     bool shown_ = false;
-    std::string status_;
-    struct ThreadRow {
-        std::string resource, progress;
+    struct Target {
+        std::string name;
         bool ended = false;
-        std::string error; // why the target ended early; empty when it was searched to its end
+        TargetEnd end;
     };
-    std::vector<ThreadRow> rows_;
-    int maximum_ = 0, position_ = 0, found_ = 0;
+    std::vector<Target> targets_;
+    int found_ = 0;
 };
 
 } // namespace
@@ -318,11 +316,8 @@ int RunSearch(int argc, char** argv) {
         return Fail(s.message());
 
     ResultStore results;
-    CliObserver observer(results, options);
-    config.InteractiveRun = true; // this tool is the run's window: rows arrive as they are found
+    CliSink sink(results, options);
     manager.SetConfig(&config);
-    manager.SetObserver(&observer);
-    manager.SetInteractiveResults(&results);
 
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchStartMessage(request.runLabel, request.maskText,
@@ -336,7 +331,7 @@ int RunSearch(int argc, char** argv) {
     };
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    manager.Start(std::move(request));
+    manager.Start(std::move(request), sink);
     bool stopped = false;
     dispatcher.WaitUntil([&] {
         if (interrupted && !stopped) {
@@ -347,7 +342,7 @@ int RunSearch(int argc, char** argv) {
         }
         return finished;
     });
-    observer.Done();
+    sink.Done();
     if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
         std::cerr << "ferrisk-cli: " << outcome << "\n";
     if (TLogFile* log = ActivityLog())

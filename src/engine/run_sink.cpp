@@ -5,9 +5,15 @@
 
 namespace ferrisk {
 
+TableSink::TableSink() : own_(std::make_unique<ResultStore>()), table_(own_.get()) {}
+
+TableSink::TableSink(ResultStore& table) : table_(&table) {}
+
+TableSink::~TableSink() = default;
+
 void TableSink::RowsFound(int, std::span<const ResultRow> rows) {
     for (const auto& row : rows)
-        table_.Append(row);
+        table_->Append(row);
 }
 
 bool TeeSink::WantsProgress() const { return first_.WantsProgress() || second_.WantsProgress(); }

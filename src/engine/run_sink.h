@@ -11,6 +11,7 @@
 #include "engine/run_outcome.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -111,13 +112,18 @@ public:
 /// that nobody watches. Other sinks derive from it to show or print the rows they appended.
 class TableSink : public RunSink {
 public:
-    explicit TableSink(ResultStore& table) : table_(table) {}
+    /// Rows go to a table of the sink's own.
+    TableSink();
+    explicit TableSink(ResultStore& table);
+    ~TableSink() override;
     bool WantsProgress() const override { return false; }
     void RowsFound(int target, std::span<const ResultRow> rows) override;
-    ResultStore& Table() { return table_; }
+    ResultStore& Table() { return *table_; }
+    const ResultStore& Table() const { return *table_; }
 
 private:
-    ResultStore& table_;
+    std::unique_ptr<ResultStore> own_;
+    ResultStore* table_;
 };
 
 /// Hands every event to two sinks: the window's or the command line's and the file index's.

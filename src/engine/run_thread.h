@@ -1,5 +1,5 @@
-// TRunThread: what every thread of a search run shares: its kind, its terminate flag, its row in
-// the threads view, and the hand-over of its end to the coordinator on the main thread.
+// TRunThread: what every thread of a search run shares: its kind, its terminate flag, its target's
+// number in the run, and the hand-over of its end to the coordinator on the main thread.
 #pragma once
 
 #include "engine/cancel_token.h"
@@ -43,8 +43,9 @@ public:
     /// The system's identifier of the thread (as in the activity log); 0 before it started.
     std::uint64_t ThreadId() const { return threadId_.load(); }
 
-    /// Row of this thread in the threads view (interactive runs), -1 when it has none.
-    int RowIndex = -1;
+    /// The number of this worker's target within its run (RunSink events), -1 for threads
+    /// that search no target.
+    int TargetIndex = -1;
     /// Files this worker has found.
     int FoundCount = 0;
     /// Why the thread ended early; shown as "Stopped (ErrorText)". Empty: "Stopped (Complete)".

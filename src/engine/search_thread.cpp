@@ -65,7 +65,7 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind k
                              WalkRules rules)
     : TRunThread(manager, kind), rules_(std::move(rules)), masks_(manager.Request().masks),
       masksInclusive_(manager.Request().masksInclusive), target_(std::move(target)),
-      runLabel_(manager.RunLabel()), interactive_(manager.Interactive()),
+      runLabel_(manager.RunLabel()), reportsProgress_(manager.ReportsProgress()),
       rowDetails_(manager.Request().rowDetails) {
     for (const auto& mask : masks_)
         compiledMasks_.emplace_back(mask,
@@ -88,22 +88,19 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind k
 
 TSearchThread::~TSearchThread() = default;
 
-void TSearchThread::setRow(int column, const std::string& text) {
-    if (!interactive_ || RowIndex < 0)
+void TSearchThread::progress(TargetStage stage, const std::string& where) {
+    if (!reportsProgress_ || TargetIndex < 0)
         return;
-    const int row = RowIndex;
+    const int target = TargetIndex;
     TThreadManager& manager = Manager;
-    Manager.GetDispatcher().Post([&manager, row, column, text] {
-        if (RunObserver* o = manager.Observer())
-            o->SetThreadRow(row, static_cast<ThreadColumn>(column), text);
-    });
+    Manager.GetDispatcher().Post(
+        [&manager, target, stage, where] { manager.Sink().TargetProgress(target, stage, where); });
 }
 
 void TSearchThread::Execute() {
     lastFlush_ = lastProgress_ = Clock::now();
     if (Terminated() || target_.empty())
         return;
-    setRow(static_cast<int>(ThreadColumn::Resource), target_);
 
     std::vector<std::string> locations;
     bool share = false;
@@ -280,7 +277,7 @@ std::unique_ptr<EntrySource> TSearchThread::makeWalkerSource() {
 }
 
 void TSearchThread::EnumShares(const std::string& target, std::vector<std::string>& list) {
-    setRow(static_cast<int>(ThreadColumn::SearchProgress), "Get Resources");
+    progress(TargetStage::ListingShares, target);
     Status listed = Status::Ok();
     std::vector<std::string> hidden;
     if (shareClient_) {
@@ -448,7 +445,7 @@ void TSearchThread::showPendingProgress() {
         return;
     lastProgress_ = now;
     progressShown_ = true;
-    setRow(static_cast<int>(ThreadColumn::SearchProgress), progressFolder_);
+    progress(TargetStage::Folder, progressFolder_);
 }
 
 void TSearchThread::keepWindowCurrent() {

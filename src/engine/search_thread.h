@@ -12,6 +12,7 @@
 #include "engine/folder_walk.h"
 #include "engine/mask_match.h"
 #include "engine/results_table.h"
+#include "engine/run_sink.h"
 #include "engine/run_thread.h"
 #include "engine/share_client.h"
 
@@ -91,7 +92,8 @@ protected:
     /// the rows go to the coordinator. Returns why the walk was given up, or an empty text.
     std::string runWalk(FolderWalk::Hooks hooks, EntrySource& source,
                         const std::vector<std::string>& roots);
-    void setRow(int column, const std::string& text);
+    /// Tells the run's sink where this worker is (when the sink wants progress).
+    void progress(TargetStage stage, const std::string& where);
     void flushResults();
     /// Writes the "Skipped" log line of a file or folder that is left out on its own.
     void logSkipped(const std::string& path, const std::string& why);
@@ -147,7 +149,7 @@ private:
     int searchOption_ = 0;
     std::vector<std::string> listComputersUpper_;
     std::string runLabel_;
-    bool interactive_ = false;
+    bool reportsProgress_ = false;
     bool rowDetails_ = true;
 
     std::unique_ptr<ShareClient> shareClient_;

@@ -84,9 +84,11 @@ void TThreadManager::WaitForChange(std::chrono::milliseconds timeout) {
     change_.wait_for(lock, timeout, [&] { return changeCount_ != seen; });
 }
 
-void TThreadManager::showActiveThreads() {
-    if (RunObserver* o = Observer())
-        o->SetStatusText(1, "Active threads: " + std::to_string(activeWorkers_));
+void TThreadManager::showActiveThreads() { sink_->ActiveWorkers(activeWorkers_); }
+
+void TThreadManager::announce(TRunThread& worker, TargetKind kind, const std::string& name) {
+    worker.TargetIndex = nextTarget_++;
+    sink_->TargetStarted(worker.TargetIndex, kind, name);
 }
 
 void TThreadManager::registerAndResume(std::unique_ptr<TRunThread> thread) {
@@ -99,8 +101,12 @@ void TThreadManager::startFeeder() {
     registerAndResume(std::make_unique<TQueueThread>(*this));
 }
 
-void TThreadManager::Start(SearchRequest request) {
+void TThreadManager::Start(SearchRequest request, RunSink& sink) {
     request_ = std::move(request);
+    sink_ = &sink;
+    reportsProgress_ = sink.WantsProgress();
+    reportsListings_ = sink.WantsListings();
+    nextTarget_ = 0;
     activeWorkers_ = 0;
     poolBusy_ = 0;
     {
@@ -113,10 +119,9 @@ void TThreadManager::Start(SearchRequest request) {
     queue_.clear();
     setQueueLength();
     running_ = true;
-    results_.Clear();
-    RunObserver* observer = Observer();
-    if (observer)
-        observer->SetStatusText(2, "");
+    if (sink_ == &tableSink_)
+        tableSink_.Table().Clear();
+    sink.RunStarted();
 
     std::lock_guard lock(lock_);
     maxThreads_ = config_ ? config_->THREADSCOUNT : 1;
@@ -128,13 +133,7 @@ void TThreadManager::Start(SearchRequest request) {
     auto targetsQueued = [&] {
         targetsComplete_ = true;
         setQueueLength();
-        if (observer) {
-            observer->SetStatusText(0, "Searching files...");
-            progressMaximum_ = static_cast<int>(queue_.size());
-            progressPosition_ = 0;
-            observer->SetProgressMaximum(progressMaximum_);
-            observer->SetProgressPosition(0);
-        }
+        sink.TargetsQueued(static_cast<int>(queue_.size()), false);
         startFeeder();
     };
 
@@ -147,8 +146,7 @@ void TThreadManager::Start(SearchRequest request) {
         auto worker = services_.ftpWorker(*this);
         ++activeWorkers_;
         ++poolBusy_;
-        if (observer)
-            worker->RowIndex = observer->AddThreadRow();
+        announce(*worker, TargetKind::Ftp, "");
         registerAndResume(std::move(worker));
     }
     if (config_ && config_->SEARCHONLOCAL)
@@ -254,8 +252,7 @@ void TThreadManager::startWorker(const std::string& target) {
     auto worker = std::make_unique<TSearchThread>(*this, target);
     ++activeWorkers_;
     ++poolBusy_;
-    if (RunObserver* o = Observer())
-        worker->RowIndex = o->AddThreadRow();
+    announce(*worker, TargetKind::Folder, target);
     std::lock_guard lock(lock_);
     registerAndResume(std::move(worker));
 }
@@ -276,17 +273,11 @@ void TThreadManager::AddFound(std::int64_t size) {
 }
 
 void TThreadManager::AddResults(TRunThread& worker, const std::vector<ResultRow>& rows) {
-    ResultStore* results = Interactive() && interactiveResults_ ? interactiveResults_ : &results_;
-    const int first = results->Count();
     for (const auto& row : rows) {
         AddFound(row.size);
         ++worker.FoundCount;
-        results->Append(row);
     }
-    if (RunObserver* o = Observer()) {
-        o->ResultsAppended(first, results->Count() - first);
-        o->SetThreadRow(worker.RowIndex, ThreadColumn::Files, std::to_string(worker.FoundCount));
-    }
+    sink_->RowsFound(worker.TargetIndex, rows);
 }
 
 void TThreadManager::NotifyThreadEnded(TRunThread* thread) {
@@ -294,7 +285,6 @@ void TThreadManager::NotifyThreadEnded(TRunThread* thread) {
 }
 
 void TThreadManager::ThreadFinished(TRunThread* thread) {
-    RunObserver* observer = Observer();
     std::unique_ptr<TRunThread> owned;
     bool last = false;
     {
@@ -312,30 +302,11 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
                                          thread->ErrorText));
             --activeWorkers_;
             --poolBusy_;
-            if (observer) {
-                if (kind == TRunThread::Kind::Search) {
-                    observer->SetProgressVisible(true);
-                    ++progressPosition_;
-                    observer->SetProgressPosition(progressPosition_);
-                    if (progressPosition_ == progressMaximum_)
-                        observer->SetProgressVisible(false);
-                }
-                observer->SetThreadRow(thread->RowIndex, ThreadColumn::SearchProgress,
-                                       thread->ErrorText.empty()
-                                           ? "Stopped (Complete)"
-                                           : "Stopped (" + thread->ErrorText + ")");
-                observer->TargetEnded(thread->RowIndex, thread->ErrorText);
-            }
+            sink_->TargetEnded(thread->TargetIndex,
+                               TargetEnd{thread->Problem, thread->ErrorText, thread->FoundCount});
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;
-            if (observer) {
-                observer->SetStatusText(0, "Found " + std::to_string(queue_.size()) +
-                                               " computers, searching files...");
-                progressMaximum_ = static_cast<int>(queue_.size());
-                progressPosition_ = 0;
-                observer->SetProgressMaximum(progressMaximum_);
-                observer->SetProgressPosition(0);
-            }
+            sink_->TargetsQueued(static_cast<int>(queue_.size()), true);
             startFeeder();
         }
         auto it = std::find_if(threads_.begin(), threads_.end(),
@@ -362,6 +333,12 @@ void TThreadManager::finish(const std::string& sizeText) {
     running_ = false;
     if (const std::string outcome = outcome_.Text(); !outcome.empty())
         log(RunOutcomeMessage(request_.runLabel, outcome));
+    RunTotals totals;
+    totals.files = FoundCount();
+    totals.bytes = TotalSize();
+    totals.stopped = stopping_;
+    totals.outcome = outcome_;
+    sink_->RunFinished(totals);
     if (OnFinished)
         OnFinished(*this, sizeText);
 }

@@ -1,6 +1,6 @@
 // TThreadManager: runs one search from its request to its end. It queues the targets, starts
 // share workers up to the configured limit, runs the FTP worker and network discovery when asked,
-// keeps the totals, shows progress for interactive runs and reports the end through OnFinished.
+// keeps the totals, and tells the run's sink what happens: targets, progress, rows and the end.
 #pragma once
 
 #include "catalogues/catalog_table.h"
@@ -8,7 +8,7 @@
 #include "engine/dispatcher.h"
 #include "engine/entry_source.h"
 #include "engine/result_store.h"
-#include "engine/run_observer.h"
+#include "engine/run_sink.h"
 #include "engine/run_thread.h"
 #include "engine/search_request.h"
 
@@ -57,14 +57,13 @@ public:
     int TaskId = -1;
 
     void SetConfig(TConfig* config) { config_ = config; }
-    /// Where an interactive run shows its progress (null: nowhere).
-    void SetObserver(RunObserver* observer) { observer_ = observer; }
-    /// The main window's results table, which interactive runs append to.
-    void SetInteractiveResults(ResultStore* results) { interactiveResults_ = results; }
 
     /// Starts a run of `request` (built by MakeSearchRequest) with the configuration set by
-    /// SetConfig (main thread). The run's threads read the request from Request().
-    void Start(SearchRequest request);
+    /// SetConfig (main thread); the run reports to `sink`, which must outlive it. The run's
+    /// threads read the request from Request().
+    void Start(SearchRequest request, RunSink& sink);
+    /// Starts a run whose rows go to the coordinator's own table, Results().
+    void Start(SearchRequest request) { Start(std::move(request), tableSink_); }
     /// Asks every thread of the run to end; returns at once (main thread).
     void Stop();
 
@@ -88,14 +87,17 @@ public:
     const RunOutcome& Outcome() const { return outcome_; }
     /// Number of threads of the run still registered.
     int ThreadCount() const;
-    /// The coordinator's own results table, used by non-interactive runs.
-    ResultStore& Results() { return results_; }
+    /// The coordinator's own results table, filled by runs started without a sink.
+    ResultStore& Results() { return tableSink_.Table(); }
     TConfig* Config() const { return config_; }
     Dispatcher& GetDispatcher() { return dispatcher_; }
     const RunServices& Services() const { return services_; }
-    /// True when the run touches the main window (the configuration's InteractiveRun).
-    bool Interactive() const { return config_ && config_->InteractiveRun; }
-    RunObserver* Observer() const { return Interactive() ? observer_ : nullptr; }
+    /// The sink of the current (or last) run.
+    RunSink& Sink() const { return *sink_; }
+    /// Whether the run's sink wants the workers' progress (fixed when the run starts).
+    bool ReportsProgress() const { return reportsProgress_; }
+    /// Whether the run's sink wants every folder the walkers read (fixed when the run starts).
+    bool ReportsListings() const { return reportsListings_; }
 
     // --- called by the run's threads ----------------------------------------------------------
     /// Starts at most one worker for the front of the queue (main thread).
@@ -126,6 +128,8 @@ private:
     void startFeeder();
     void startWorker(const std::string& target);
     void finish(const std::string& sizeText);
+    /// Numbers a new worker and tells the sink it started (main thread).
+    void announce(TRunThread& worker, TargetKind kind, const std::string& name);
     bool excluded(const std::string& entry);
     void setQueueLength();
     void signalChange();
@@ -136,9 +140,11 @@ private:
     RunServices services_;
     SearchRequest request_;
     TConfig* config_ = nullptr;
-    RunObserver* observer_ = nullptr;
-    ResultStore* interactiveResults_ = nullptr;
-    ResultStore results_;
+    TableSink tableSink_;
+    RunSink* sink_ = &tableSink_;
+    bool reportsProgress_ = false;
+    bool reportsListings_ = false;
+    int nextTarget_ = 0;
 
     mutable std::mutex lock_; // guards threads_, totalSize_, foundCount_
     std::vector<std::unique_ptr<TRunThread>> threads_;
@@ -156,8 +162,6 @@ private:
     std::atomic<int> poolBusy_{0};
     std::atomic<int> poolSize_{1};
     RunOutcome outcome_;
-    int progressMaximum_ = 0;
-    int progressPosition_ = 0;
 
     std::mutex changeMutex_;
     std::condition_variable change_;

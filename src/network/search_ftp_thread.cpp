@@ -70,7 +70,7 @@ void TSearchFTPThread::Execute() {
     }
     FtpClient client(clientSettings_);
     for (const auto& server : servers) {
-        setRow(static_cast<int>(ThreadColumn::SearchProgress), "Connecting...");
+        progress(TargetStage::Connecting, "");
         if (Terminated())
             break;
         if (!server)
@@ -89,7 +89,7 @@ bool TSearchFTPThread::searchServer(FtpClient& client, const TSearchFTP::Server&
     client.SetUser(server.user);
     client.SetPassword(server.password);
     const std::string address = "ftp://" + server.host;
-    setRow(static_cast<int>(ThreadColumn::Resource), address);
+    progress(TargetStage::Named, address);
     if (!client.Connect(&Token()).ok())
         return false;
     FtpEntrySource source(client);

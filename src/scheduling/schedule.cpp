@@ -149,12 +149,10 @@ void TSchedule::StartRun() {
     TThreadManager& coordinator = *run->coordinator;
     coordinator.TaskId = ID;
 
-    config.InteractiveRun = false;
     // An ID that is not stored (-1 included) takes the first configuration in ID order; with no
     // configuration at all the defaults stay.
     if (!config.LoadById(ConfigId))
         config.LoadByRecNo(1);
-    config.InteractiveRun = false;
     coordinator.SetConfig(&config);
 
     SearchRequest request;

@@ -133,9 +133,7 @@ protected:
         TThreadManager manager(dispatcher_, services);
         test::ThreadRows observer;
         config_.THREADSCOUNT = 1;
-        config_.InteractiveRun = true;
         manager.SetConfig(&config_);
-        manager.SetObserver(&observer);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
         SearchRequest request;
@@ -143,7 +141,7 @@ protected:
         request.runLabel = "GUI";
         request.onlySelected = true;
         request.selectedResources = targets;
-        manager.Start(request);
+        manager.Start(request, observer);
         dispatcher_.WaitUntil([&] { return finished; });
         outcome_ = manager.Outcome().Text();
         return observer.Progress();
@@ -254,9 +252,7 @@ TEST_F(TargetOutcome, AWorkerThatStopEndedSaysSoInsteadOfComplete) {
     };
     TThreadManager manager(dispatcher_, services);
     test::ThreadRows observer;
-    config_.InteractiveRun = true;
     manager.SetConfig(&config_);
-    manager.SetObserver(&observer);
     bool finished = false, stopped = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
     SearchRequest request;
@@ -264,7 +260,7 @@ TEST_F(TargetOutcome, AWorkerThatStopEndedSaysSoInsteadOfComplete) {
     request.runLabel = "GUI";
     request.onlySelected = true;
     request.selectedResources = {"\\\\PC\\pub"};
-    manager.Start(request);
+    manager.Start(request, observer);
     dispatcher_.WaitUntil([&] {
         if (listing && !stopped) {
             stopped = true;

@@ -7,6 +7,7 @@
 #include "engine/share_client.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "engine/threads_view.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 
@@ -24,26 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Records what an interactive run shows.
-class RecordingObserver : public RunObserver {
+/// Records what the window would show of a run.
+class RecordingObserver : public ThreadsViewSink {
 public:
-    void SetStatusText(int panel, const std::string& text) override { status[panel] = text; }
-    void SetProgressMaximum(int maximum) override { progressMaximum = maximum; }
-    void SetProgressPosition(int position) override { progressPosition = position; }
-    void SetProgressVisible(bool visible) override { progressVisible = visible; }
-    int AddThreadRow() override {
-        rows.push_back({"", "", "0"});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int count) override { appended += count; }
+    int appended = 0;
 
-    std::map<int, std::string> status;
-    std::vector<std::vector<std::string>> rows;
-    int progressMaximum = -1, progressPosition = -1, appended = 0;
-    bool progressVisible = false;
+protected:
+    void Appended(int, int count) override { appended += count; }
 };
 
 /// A network of workgroups and computers, as discovery would find it.
@@ -68,13 +56,13 @@ protected:
             ++finished;
             sizeText = size;
         };
-        manager.Start(request);
+        start(manager);
         dispatcher.WaitUntil([&] { return finished > 0; });
         dispatcher.RunPending();
         EXPECT_EQ(finished, 1);
         EXPECT_FALSE(manager.Running());
         std::vector<std::string> names;
-        const ResultStore& results = config.InteractiveRun ? interactive : manager.Results();
+        const ResultStore& results = shown ? shown->Table() : manager.Results();
         for (int row = 0; row < results.Count(); ++row)
             names.push_back(results.Filename(row));
         return names;
@@ -89,11 +77,15 @@ protected:
         return run(manager);
     }
 
-    /// Makes `manager` an interactive run shown through `observer`, its rows in `interactive`.
-    void showIn(TThreadManager& manager, RecordingObserver& observer) {
-        config.InteractiveRun = true;
-        manager.SetObserver(&observer);
-        manager.SetInteractiveResults(&interactive);
+    /// Makes the next run report to `observer`, as the window's runs do; its rows go to the
+    /// observer's table.
+    void showIn(TThreadManager&, RecordingObserver& observer) { shown = &observer; }
+    /// Starts the request, shown in the observer of showIn if there is one.
+    void start(TThreadManager& manager) {
+        if (shown)
+            manager.Start(request, *shown);
+        else
+            manager.Start(request);
     }
 
     std::string root() const { return (dir.path() / "tree").string(); }
@@ -107,7 +99,7 @@ protected:
     std::string dataRoot = DataFolder::Ensure(); // before the configuration loads its tables
     EventLoopDispatcher dispatcher;
     TConfig config{ConfigRole::ReadOnly};
-    ResultStore interactive;
+    RecordingObserver* shown = nullptr;
     std::string sizeText;
 };
 
@@ -310,7 +302,7 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start(request);
+    start(manager);
     EXPECT_EQ(manager.ActiveWorkers(), 1);
     dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the feeder has ended
     EXPECT_EQ(finished, 0);
@@ -333,7 +325,7 @@ TEST_F(Coordinator, StopEndsALongWalkPromptly) {
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start(request);
+    start(manager);
     manager.Stop();
     dispatcher.WaitUntil([&] { return finished > 0; });
     dispatcher.RunPending();
@@ -443,7 +435,7 @@ TEST_F(Coordinator, ALongFileDoesNotHoldBackTheRowsFoundBeforeIt) {
     manager.SetConfig(&config);
     int finished = 0;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-    manager.Start(request);
+    start(manager);
     // While the long file is still being read, the row of the first file and the folder being
     // searched are shown.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);

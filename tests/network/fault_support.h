@@ -6,6 +6,7 @@
 
 #include "engine/event_loop_dispatcher.h"
 #include "engine/thread_manager.h"
+#include "engine/threads_view.h"
 #include "ftp_test_server.h"
 #include "samba_server.h"
 
@@ -236,31 +237,22 @@ private:
 /// Records the threads view of an interactive run and calls a hook, on the main thread, when
 /// the first results arrive: the worker that sent them waits until the hook has returned, so
 /// whatever the hook does to the server happens in the middle of the walk.
-class FaultObserver : public RunObserver {
+class FaultObserver : public ThreadsViewSink {
 public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", "0"});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int count) override {
+    explicit FaultObserver(ResultStore& table) : ThreadsViewSink(table) {}
+
+    std::function<void()> onFirstResults;
+    bool hookRan = false;
+    int found = 0;
+
+protected:
+    void Appended(int, int count) override {
         found += count;
         if (onFirstResults && !hookRan) {
             hookRan = true;
             onFirstResults();
         }
     }
-
-    std::function<void()> onFirstResults;
-    bool hookRan = false;
-    int found = 0;
-    std::vector<std::vector<std::string>> rows; // Resource, Search progress, Files
 };
 
 /// What one run gave.
@@ -291,13 +283,10 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
                                   std::function<void()> onFirstResults = {},
                                   std::function<bool()> stopWhen = {},
                                   std::chrono::seconds giveUp = std::chrono::seconds(100)) {
-    FaultObserver observer;
-    observer.onFirstResults = std::move(onFirstResults);
     ResultStore results;
-    config.InteractiveRun = true;
+    FaultObserver observer(results);
+    observer.onFirstResults = std::move(onFirstResults);
     manager.SetConfig(&config);
-    manager.SetObserver(&observer);
-    manager.SetInteractiveResults(&results);
     FaultRunResult out;
     SteadyClock::time_point end{};
     manager.OnFinished = [&](TThreadManager&, const std::string&) {
@@ -306,7 +295,7 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
     };
     const auto start = SteadyClock::now();
     std::optional<SteadyClock::time_point> stoppedAt;
-    manager.Start(request);
+    manager.Start(request, observer);
     dispatcher.WaitUntil([&] {
         if (out.finished)
             return true;
@@ -325,7 +314,8 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
         out.afterStop = std::chrono::duration_cast<std::chrono::milliseconds>(end - *stoppedAt);
     for (int row = 0; row < results.Count(); ++row)
         out.names.push_back(results.Filename(row));
-    out.rows = observer.rows;
+    for (const auto& row : observer.rows)
+        out.rows.emplace_back(row.begin(), row.end());
     out.hookRan = observer.hookRan;
     // FERRISK_FAULT_TRACE=1 prints what each run did (for docs/RELIABILITY.md).
     if (const char* trace = std::getenv("FERRISK_FAULT_TRACE"); trace && *trace) {

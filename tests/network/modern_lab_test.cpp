@@ -61,13 +61,10 @@ protected:
         config.SEARCHONLOCAL = false;
         config.SEARCHONFTP = false;
         config.THREADSCOUNT = 2;
-        config.InteractiveRun = true;
-        test::ThreadRows observer;
         ResultStore results;
+        test::ThreadRows observer(results);
         TThreadManager manager(dispatcher, MakeRunServices());
         manager.SetConfig(&config);
-        manager.SetObserver(&observer);
-        manager.SetInteractiveResults(&results);
         SearchRequest request;
         request.masks = {"*.txt"};
         request.runLabel = "GUI";
@@ -75,7 +72,7 @@ protected:
         request.selectedResources = targets;
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start(request);
+        manager.Start(request, observer);
         dispatcher.WaitUntil([&] { return finished; });
         Run run;
         for (int row = 0; row < results.Count(); ++row)

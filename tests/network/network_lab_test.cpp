@@ -75,9 +75,8 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
         config.SEARCHOPTION = c.searchOption;
         config.ListComputers = c.list;
         config.THREADSCOUNT = 1; // workers start one after the other, in queue order
-        config.InteractiveRun = true;
-        test::ThreadRows observer;
         ResultStore results;
+        test::ThreadRows observer(results);
         RunServices services;
         services.shareClient = [] { return std::unique_ptr<ShareClient>(new SmbShareClient()); };
         services.networkEnumerator = [] {
@@ -86,11 +85,9 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
         TThreadManager manager(dispatcher, services);
         request.masks = {"hello-*.txt"};
         manager.SetConfig(&config);
-        manager.SetObserver(&observer);
-        manager.SetInteractiveResults(&results);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start(request);
+        manager.Start(request, observer);
         dispatcher.WaitUntil([&] { return finished; });
 
         std::vector<std::string> expectedTargets;

@@ -9,6 +9,7 @@
 #include "engine/event_loop_dispatcher.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "engine/threads_view.h"
 #include "ftp_test_server.h"
 #include "network/run_services.h"
 
@@ -27,25 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Records the threads view of an interactive run.
-class RowRecorder : public RunObserver {
+class RowRecorder : public ThreadsViewSink {
 public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", "0"});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+    explicit RowRecorder(ResultStore& table) : ThreadsViewSink(table) {}
+    std::vector<std::string> progressTexts;
+
+protected:
+    void SetRow(int row, ThreadColumn column, const std::string& text) override {
+        ThreadsViewSink::SetRow(row, column, text);
         if (column == ThreadColumn::SearchProgress)
             progressTexts.push_back(text);
     }
-    void ResultsAppended(int, int) override {}
-
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> progressTexts;
 };
 
 /// What a run gave.
@@ -67,7 +60,6 @@ protected:
         config->SEARCHONFTP = true;
         config->SEARCHONLOCAL = false;
         config->SEARCHOPTION = 1; // no share targets: the FTP worker is the whole run
-        config->InteractiveRun = true;
     }
 
     /// A catalogue entry for the test server; returns its ID as a LISTFTP line.
@@ -96,14 +88,12 @@ protected:
         request.searchText = text;
         request.textInclusive = textInclusive;
         request.fuzzy = fuzzy;
-        RowRecorder rows;
         ResultStore results;
+        RowRecorder rows(results);
         manager.SetConfig(config.get());
-        manager.SetObserver(&rows);
-        manager.SetInteractiveResults(&results);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start(request);
+        manager.Start(request, rows);
         if (whileRunning)
             whileRunning(manager);
         dispatcher.WaitUntil([&] { return finished; });
@@ -117,7 +107,7 @@ protected:
         }
         EXPECT_EQ(rows.rows.size(), 1u) << "one FTP worker per run";
         if (!rows.rows.empty())
-            outcome.row = rows.rows[0];
+            outcome.row.assign(rows.rows[0].begin(), rows.rows[0].end());
         outcome.progressTexts = rows.progressTexts;
         EXPECT_TRUE(fs::is_empty(FtpTempPath())) << "every fetched copy is deleted";
         return outcome;
@@ -166,7 +156,6 @@ TEST_F(FtpSearch, ResultRowsCarryTheListingsSizeAndDate) {
     EventLoopDispatcher& d = dispatcher;
     TThreadManager manager(d, MakeRunServices());
     request.masks = {"*.txt"};
-    config->InteractiveRun = false; // rows go to the coordinator's own table
     manager.SetConfig(config.get());
     bool finished = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
@@ -353,7 +342,6 @@ TEST_F(FtpSearch, TemporaryCopiesAreNeverNamedAfterTheRemoteFile) {
     TThreadManager manager(dispatcher, services);
     request.masks = {"*.txt"};
     request.searchText = "needle";
-    config->InteractiveRun = false;
     manager.SetConfig(config.get());
     bool finished = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };

@@ -69,14 +69,11 @@ protected:
         request.searchText = text;
         request.onlySelected = true;
         request.selectedResources = targets;
-        config_.InteractiveRun = true;
         manager.SetConfig(&config_);
-        manager.SetObserver(&observer_);
         results_ = ResultStore(); // each run shows only its own rows
-        manager.SetInteractiveResults(&results_);
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-        manager.Start(request);
+        manager.Start(request, observer_);
         dispatcher_.WaitUntil([&] { return finished; });
         std::vector<std::string> names;
         for (int row = 0; row < results_.Count(); ++row)
@@ -91,8 +88,8 @@ protected:
     std::string dataRoot_ = DataFolder::Ensure();
     EventLoopDispatcher dispatcher_;
     TConfig config_{ConfigRole::ReadOnly};
-    test::ThreadRows observer_;
     ResultStore results_;
+    test::ThreadRows observer_{results_};
 };
 
 SambaServer* ShareWalk::server_ = nullptr;

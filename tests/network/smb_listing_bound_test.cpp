@@ -106,28 +106,20 @@ TEST_F(SmbListingBound, TheRunGoesOnWithItsOtherTargets) {
     request.masks = {"*.txt"};
     request.onlySelected = true;
     request.selectedResources = {"\\\\127.0.0.1\\public\\big", (dir.path() / "local").string()};
-    struct Ends : RunObserver {
-        void SetStatusText(int, const std::string&) override {}
-        void SetProgressMaximum(int) override {}
-        void SetProgressPosition(int) override {}
-        void SetProgressVisible(bool) override {}
-        int AddThreadRow() override {
-            ended.emplace_back();
-            return static_cast<int>(ended.size()) - 1;
+    struct Ends : TableSink {
+        void TargetStarted(int target, TargetKind, const std::string&) override {
+            ended.resize(static_cast<std::size_t>(target) + 1);
         }
-        void SetThreadRow(int, ThreadColumn, const std::string&) override {}
-        void ResultsAppended(int, int) override {}
-        void TargetEnded(int row, const std::string& why) override {
-            ended.at(static_cast<std::size_t>(row)) = why.empty() ? "complete" : why;
+        void TargetEnded(int target, const TargetEnd& end) override {
+            ended.at(static_cast<std::size_t>(target)) =
+                end.message.empty() ? "complete" : end.message;
         }
         std::vector<std::string> ended;
     } observer;
-    config.InteractiveRun = true;
     manager.SetConfig(&config);
-    manager.SetObserver(&observer);
     bool finished = false;
     manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
-    manager.Start(request);
+    manager.Start(request, observer);
     dispatcher.WaitUntil([&] { return finished; });
     dispatcher.RunPending();
     StopActivityLog();

@@ -89,7 +89,8 @@ TEST_F(Scheduler, TasksDueInTheSameMinuteStartInOneTickWithTheirOwnRuns) {
               monthly.RunningSearches[0]->coordinator.get());
     EXPECT_EQ(daily.RunningSearches[0]->coordinator->TaskId, daily.ID);
     EXPECT_EQ(daily.RunningSearches[0]->coordinator->RunLabel(), "Sheduled");
-    EXPECT_FALSE(daily.RunningSearches[0]->config->InteractiveRun);
+    // A scheduled run keeps its rows for the results file and shows no progress.
+    EXPECT_FALSE(daily.RunningSearches[0]->coordinator->ReportsProgress());
     finishRuns();
     EXPECT_EQ(resultsOf(daily.ResultsFilePath()), allTxt());
     EXPECT_EQ(resultsOf(monthly.ResultsFilePath()), std::vector<std::string>{tree("b.doc")});

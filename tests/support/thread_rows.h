@@ -1,8 +1,8 @@
-// ThreadRows: a run observer that keeps only the threads view's rows (resource, progress, files),
-// for tests that check how each target of a run ended. Header-only.
+// ThreadRows: a sink that keeps the threads view's rows (resource, progress, files) as the window
+// shows them, for tests that check how each target of a run ended. Header-only.
 #pragma once
 
-#include "engine/run_observer.h"
+#include "engine/threads_view.h"
 
 #include <map>
 #include <string>
@@ -10,20 +10,11 @@
 
 namespace ferrisk::test {
 
-class ThreadRows : public RunObserver {
+class ThreadRows : public ThreadsViewSink {
 public:
-    void SetStatusText(int, const std::string&) override {}
-    void SetProgressMaximum(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressVisible(bool) override {}
-    int AddThreadRow() override {
-        rows.push_back({"", "", "0"});
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-    void ResultsAppended(int, int) override {}
+    ThreadRows() = default;
+    /// Found rows go to `table`.
+    explicit ThreadRows(ResultStore& table) : ThreadsViewSink(table) {}
 
     /// The "Search progress" text of every row, in row order.
     std::vector<std::string> Progress() const {
@@ -40,8 +31,6 @@ public:
                 row[static_cast<int>(ThreadColumn::SearchProgress)];
         return ended;
     }
-
-    std::vector<std::vector<std::string>> rows;
 };
 
 } // namespace ferrisk::test

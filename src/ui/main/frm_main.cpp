@@ -105,6 +105,30 @@ template <typename F> void guarded(const char* where, F&& step) {
 
 } // namespace
 
+class TfrmMain::WindowSink : public ThreadsViewSink {
+public:
+    explicit WindowSink(TfrmMain& window)
+        : ThreadsViewSink(window.mtSearchResultTable_), window_(window) {}
+
+protected:
+    int AddRow() override { return window_.AddThreadRow(); }
+    void SetRow(int row, ThreadColumn column, const std::string& text) override {
+        window_.SetThreadRow(row, column, text);
+    }
+    void SetStatus(int panel, const std::string& text) override {
+        window_.SetStatusText(panel, text);
+    }
+    void ShowProgress(int maximum, int position, bool visible) override {
+        window_.SetProgressMaximum(maximum);
+        window_.SetProgressPosition(position);
+        window_.SetProgressVisible(visible);
+    }
+    void Appended(int first, int count) override { window_.ResultsAppended(first, count); }
+
+private:
+    TfrmMain& window_;
+};
+
 TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)) {
     setObjectName("frmMain");
@@ -445,6 +469,7 @@ void TfrmMain::startupSteps() {
 
     grid_->SetStore(&mtSearchResultTable_);
 
+    runSink_ = std::make_unique<WindowSink>(*this);
     coordinator_ = std::make_unique<TThreadManager>(
         *dispatcher_, setup_.services ? setup_.services() : MakeRunServices());
     config_ = std::make_unique<TConfig>(ConfigRole::Main);
@@ -457,8 +482,6 @@ void TfrmMain::startupSteps() {
         }
     });
     coordinator_->SetConfig(config_.get());
-    coordinator_->SetObserver(this);
-    coordinator_->SetInteractiveResults(&mtSearchResultTable_);
     tasks_ = std::make_unique<TTask>(
         *dispatcher_, setup_.services ? setup_.services : TTask::ServicesFactory(MakeRunServices),
         setup_.clock ? TTask::Clock(setup_.clock) : TTask::Clock(Now));
@@ -803,7 +826,6 @@ void TfrmMain::startSearch() {
     c.OnFinished = [this](TThreadManager&, const std::string& sizeText) {
         onSearchFinished(sizeText);
     };
-    config_->InteractiveRun = true;
 
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchStartMessage(request.runLabel, ss(maskText),
@@ -811,7 +833,7 @@ void TfrmMain::startSearch() {
                                                  request.textInclusive, request.fuzzy));
 
     searchStarted_ = std::chrono::steady_clock::now();
-    c.Start(std::move(request));
+    c.Start(std::move(request), *runSink_);
     searchTag_ = 1;
     btnSearch_->setText("Stop Search");
     btnSearch_->setToolTip("Stop Search");

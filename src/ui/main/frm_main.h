@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/result_store.h"
-#include "engine/run_observer.h"
+#include "engine/threads_view.h"
 #include "ui/common/dialog_context.h"
 #include "ui/network/frm_network_tree_view.h"
 #include "ui/main/history_list.h"
@@ -70,7 +70,7 @@ struct MainWindowSetup {
     DialogContext dialogs;
 };
 
-class TfrmMain : public QMainWindow, public RunObserver {
+class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     /// Configuration dialog pages the window opens.
@@ -146,14 +146,14 @@ public:
     /// Path of the search history log (history.txt in the data folder).
     QString HistoryLogPath() const;
 
-    // --- RunObserver (main thread) ---------------------------------------------------------
-    void SetStatusText(int panel, const std::string& text) override;
-    void SetProgressMaximum(int maximum) override;
-    void SetProgressPosition(int position) override;
-    void SetProgressVisible(bool visible) override;
-    int AddThreadRow() override;
-    void SetThreadRow(int row, ThreadColumn column, const std::string& text) override;
-    void ResultsAppended(int firstRow, int count) override;
+    // --- the status bar and the threads view (main thread) ----------------------------------
+    void SetStatusText(int panel, const std::string& text);
+    void SetProgressMaximum(int maximum);
+    void SetProgressPosition(int position);
+    void SetProgressVisible(bool visible);
+    int AddThreadRow();
+    void SetThreadRow(int row, ThreadColumn column, const std::string& text);
+    void ResultsAppended(int firstRow, int count);
 
 signals:
     /// The window has closed and shut everything down; the application may quit.
@@ -201,6 +201,11 @@ private:
     QtDispatcher* dispatcher_ = nullptr;
     ResultStore mtSearchResultTable_;
     std::unique_ptr<TConfig> config_;
+    /// The sink of the window's runs: their events as the status bar, the threads view and
+    /// the grid show them. Declared before the coordinator, which may report to it until it
+    /// is gone.
+    class WindowSink;
+    std::unique_ptr<WindowSink> runSink_;
     std::unique_ptr<TThreadManager> coordinator_;
     std::unique_ptr<TTask> tasks_;
     std::unique_ptr<SchedulerLock> schedulerLock_; // held while this window starts the tasks
