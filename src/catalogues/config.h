@@ -170,8 +170,6 @@ public:
 
     /// The settings were changed in the configuration dialog and not saved since.
     bool Modified = false;
-    /// True only for runs started from the main window.
-    bool InteractiveRun = false;
 
     /// Filter catalogue; its current values are the active filter's.
     TSearchFilters Filters;

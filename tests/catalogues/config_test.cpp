@@ -72,7 +72,6 @@ TEST_F(ConfigTest, FirstStartWithoutConfigFileHasTheDefaults) {
         EXPECT_TRUE(config.SEARCHDOCUMENTS);
         EXPECT_EQ(config.ARCHIVEDEPTH, 2);
         EXPECT_FALSE(config.Modified);
-        EXPECT_FALSE(config.InteractiveRun);
         EXPECT_EQ(config.Filters.Count(), 0);
         EXPECT_EQ(config.Passwords.Count(), 0);
     }
