@@ -149,8 +149,8 @@ void FolderWalk::list(EntrySource& source, Node* node) {
     std::vector<DirEntry> entries;
     // An unreadable folder has no entries; a lost host ends the walk for every walker, once. A
     // listing that failed because the walk was stopped tells nothing about the host.
-    if (const Status listed = source.List(node->path, entries, &stop_);
-        !listed && !stop_.IsCancelled() && hooks_.lostReason) {
+    const Status listed = source.List(node->path, entries, &stop_);
+    if (!listed && !stop_.IsCancelled() && hooks_.lostReason) {
         if (std::string why = hooks_.lostReason(source, node->path, listed); !why.empty()) {
             {
                 std::lock_guard lock(mutex_);
@@ -165,14 +165,18 @@ void FolderWalk::list(EntrySource& source, Node* node) {
     // be walked again and again, deeper each time: it is skipped. The ancestors' identities
     // were set before this folder's task existed, and they live until it is released.
     node->id = source.ListedFolderId();
+    bool looped = false;
     if (node->id != 0)
         for (const Node* above = node->parent; above; above = above->parent)
             if (above->id == node->id) {
+                looped = true;
                 entries.clear();
                 if (hooks_.loopSkipped)
                     hooks_.loopSkipped(node->path);
                 break;
             }
+    if (hooks_.folderListed && listed && !looped && !stop_.IsCancelled())
+        handOver(source, node->path, entries);
     const bool deeper = hooks_.maxDepth <= 0 || node->depth + 1 < hooks_.maxDepth;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<DirEntry> files;
@@ -236,6 +240,24 @@ void FolderWalk::list(EntrySource& source, Node* node) {
     }
     if (work)
         wake_.notify_all();
+}
+
+void FolderWalk::handOver(EntrySource& source, const std::string& folder,
+                          std::vector<DirEntry>& entries) {
+    // The details are read here once; the files the walk tests then need no second look-up.
+    std::vector<DirEntry> listing;
+    listing.reserve(entries.size());
+    for (auto& entry : entries) {
+        if (!entry.isFolder && entry.detailsPending) {
+            if (stop_.IsCancelled())
+                return; // a listing cut short would make the index forget files
+            if (!source.FillDetails(folder, entry))
+                continue; // vanished since the folder was listed
+            entry.detailsPending = false;
+        }
+        listing.push_back(entry);
+    }
+    hooks_.folderListed(folder, listing);
 }
 
 void FolderWalk::test(EntrySource& source, Node* node, std::size_t index) {

@@ -66,6 +66,13 @@ public:
         /// A folder that is one of the folders above it, reached again through a link (any
         /// walker's thread); it is not walked a second time.
         std::function<void(const std::string& folder)> loopSkipped;
+        /// Every folder read to its end, each entry's size, time and attributes filled in (any
+        /// walker's thread, several at once): for runs that keep what they listed (the file
+        /// index). Not called for a folder whose listing failed or was stopped, nor for one
+        /// skipped as a link back up; a file that vanished before its details were read is
+        /// left out.
+        std::function<void(const std::string& folder, const std::vector<DirEntry>& entries)>
+            folderListed;
         /// Walker threads that may join the owner (0: the owner walks alone).
         int maxExtraWalkers = 0;
         /// Rows in listing order: a subfolder's rows come where the subfolder is listed among
@@ -111,6 +118,7 @@ private:
     void walk(EntrySource& source, bool owner);
     void list(EntrySource& source, Node* node);
     void test(EntrySource& source, Node* node, std::size_t run);
+    void handOver(EntrySource& source, const std::string& folder, std::vector<DirEntry>& entries);
     void releaseReady(std::vector<ResultRow>& out); // under mutex_
     void tick();
     void maybeAddWalker();

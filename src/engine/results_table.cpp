@@ -74,4 +74,12 @@ std::string SizeText(std::int64_t bytes) {
 
 TDateTime TimeOfDay(TDateTime value) { return TimeOfToSeconds(value); }
 
+TDateTime TwoSecondResolution(TDateTime value) {
+    DateParts d = DecodeDate(value);
+    TimeParts t = DecodeTime(value);
+    t.second -= t.second % 2;
+    t.millisecond = 0;
+    return EncodeDateTime(d, t);
+}
+
 } // namespace ferrisk

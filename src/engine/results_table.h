@@ -42,4 +42,8 @@ std::string SizeText(std::int64_t bytes);
 /// The time of day of a date-time, to whole seconds.
 TDateTime TimeOfDay(TDateTime value);
 
+/// A share or local file's date as its row gives it: seconds rounded down to an even number,
+/// no milliseconds (file dates have a two-second resolution).
+TDateTime TwoSecondResolution(TDateTime value);
+
 } // namespace ferrisk

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -264,6 +265,90 @@ TEST(FolderWalk, ALostHostEndsTheWalkForEveryWalkerOnce) {
     EXPECT_GE(asked.load(), 1);
     // The walk did not go on listing the rest of the tree after the loss.
     EXPECT_LT(own.listed.load(), 1 + 4 + 16 + 64);
+}
+
+/// A tree whose files come without details: FillDetails gives each file its size, and a
+/// file named "gone.txt" has vanished by then.
+class PendingTreeSource : public TreeSource {
+public:
+    PendingTreeSource() : TreeSource(2, 3, 4) {}
+    Status List(const std::string& folder, std::vector<DirEntry>& entries,
+                const CancelToken* cancel) override {
+        const Status listed = TreeSource::List(folder, entries, cancel);
+        entries.push_back({"gone.txt", false});
+        for (auto& entry : entries)
+            entry.detailsPending = !entry.isFolder;
+        return listed;
+    }
+    bool FillDetails(const std::string&, DirEntry& entry) override {
+        ++filled;
+        if (entry.name == "gone.txt")
+            return false;
+        entry.size = static_cast<std::int64_t>(entry.name.size());
+        entry.detailsPending = false;
+        return true;
+    }
+    std::atomic<int> filled{0};
+};
+
+TEST(FolderWalkListings, EveryFolderIsHandedOverWithItsDetailsFilledOnce) {
+    PendingTreeSource source;
+    std::mutex mutex;
+    std::map<std::string, std::vector<DirEntry>> listed;
+    int tested = 0;
+    FolderWalk::Hooks hooks;
+    hooks.selectFiles = [](const std::string&, const std::vector<DirEntry>& files) {
+        std::vector<std::size_t> all(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            all[i] = i;
+        return all;
+    };
+    hooks.testFile = [&](EntrySource&, const std::string&, DirEntry& file,
+                         const FolderWalk::Emit&, const CancelToken&) {
+        std::lock_guard lock(mutex);
+        // What the listing read is not read again for the tests.
+        EXPECT_TRUE(!file.detailsPending || file.name == "gone.txt") << file.name;
+        ++tested;
+    };
+    hooks.folderListed = [&](const std::string& folder, const std::vector<DirEntry>& entries) {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(listed.contains(folder)) << folder;
+        listed[folder] = entries;
+    };
+    CancelToken stop;
+    FolderWalk walk(std::move(hooks), stop);
+    walk.Run(source, {"/a/"});
+    // Three levels: 1 + 3 + 9 folders, each with its four files and without the vanished one.
+    ASSERT_EQ(listed.size(), 13u);
+    for (const auto& [folder, entries] : listed) {
+        int files = 0;
+        for (const auto& entry : entries) {
+            EXPECT_NE(entry.name, "gone.txt");
+            EXPECT_FALSE(entry.detailsPending);
+            if (!entry.isFolder) {
+                ++files;
+                EXPECT_EQ(entry.size, static_cast<std::int64_t>(entry.name.size()));
+            }
+        }
+        EXPECT_EQ(files, 4) << folder;
+    }
+    // One look-up per file of the listing (the tests here read no details themselves).
+    EXPECT_EQ(source.filled.load(), 13 * 5);
+    EXPECT_EQ(tested, 13 * 5);
+}
+
+TEST(FolderWalkListings, AStoppedWalkHandsOverNoFolderAfterTheStop) {
+    PendingTreeSource source;
+    CancelToken stop;
+    std::atomic<int> handed{0};
+    FolderWalk::Hooks hooks;
+    hooks.folderListed = [&](const std::string&, const std::vector<DirEntry>&) {
+        ++handed;
+        stop.Cancel();
+    };
+    FolderWalk walk(std::move(hooks), stop);
+    walk.Run(source, {"/a/"});
+    EXPECT_EQ(handed.load(), 1);
 }
 
 } // namespace

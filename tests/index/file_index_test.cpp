@@ -1,0 +1,336 @@
+// The file index's store: a folder seen again replaces its rows, subfolders that are gone are
+// forgotten, the masks' answers are the matcher's, a damaged or locked database is reported,
+// and neither a killed writer nor two writers at once leave it inconsistent.
+#include "index/file_index.h"
+
+#include "engine/mask_match.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ferrisk {
+namespace {
+
+DirEntry File(const std::string& name, std::int64_t size = 1, std::uint32_t attributes = 0x20) {
+    DirEntry entry;
+    entry.name = name;
+    entry.size = size;
+    entry.lastWrite = 45000.5; // 2023-03-15 12:00
+    entry.attributes = attributes;
+    return entry;
+}
+
+DirEntry Folder(const std::string& name) {
+    DirEntry entry;
+    entry.name = name;
+    entry.isFolder = true;
+    return entry;
+}
+
+FolderListing Listing(const std::string& folder, std::vector<DirEntry> entries) {
+    return {"/data", folder, std::move(entries)};
+}
+
+class FileIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(open()) << opened_.message(); }
+
+    bool open() {
+        store_.reset();
+        opened_ = OpenSqliteIndex(path(), store_, 200);
+        return opened_.ok();
+    }
+    std::string path() const { return (dir_.path() / "index.sqlite").string(); }
+
+    /// Every indexed path, folder + name.
+    std::set<std::string> all() {
+        std::set<std::string> paths;
+        EXPECT_TRUE(store_->Candidates({}, [&](const IndexedFile& f) {
+            paths.insert(f.folder + f.name);
+            return true;
+        }));
+        return paths;
+    }
+
+    std::set<std::string> search(const std::vector<std::string>& masks, bool inclusive,
+                                 const SearchFilterValues* filter = nullptr) {
+        std::set<std::string> paths;
+        IndexQuery query;
+        query.masks = masks;
+        query.masksInclusive = inclusive;
+        query.filter = filter;
+        EXPECT_TRUE(SearchIndex(*store_, query, [&](const IndexAnswer& a) {
+            paths.insert(a.row.filename);
+            return true;
+        }));
+        return paths;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<IndexStore> store_;
+    Status opened_;
+};
+
+TEST_F(FileIndexTest, FolderSeenAgainReplacesItsFilesAndForgetsSubfoldersThatAreGone) {
+    ASSERT_TRUE(store_->ReplaceFolder(
+        Listing("/data/", {File("a.txt"), File("b.txt"), Folder("old"), Folder("keep")}), 100));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/data/old/", {File("x.doc"), Folder("deep")}), 100));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/data/old/deep/", {File("y.doc")}), 100));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/data/keep/", {File("z.doc")}), 100));
+    // A sibling whose name starts like the folder that goes must stay.
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/data/old2/", {File("w.doc")}), 100));
+    EXPECT_EQ(all(), (std::set<std::string>{"/data/a.txt", "/data/b.txt", "/data/old/x.doc",
+                                            "/data/old/deep/y.doc", "/data/keep/z.doc",
+                                            "/data/old2/w.doc"}));
+
+    // b.txt was deleted, c.txt created, the folder "old" removed with everything below it.
+    ASSERT_TRUE(store_->ReplaceFolder(
+        Listing("/data/", {File("a.txt"), File("c.txt"), Folder("keep"), Folder("old2")}), 200));
+    EXPECT_EQ(all(), (std::set<std::string>{"/data/a.txt", "/data/c.txt", "/data/keep/z.doc",
+                                            "/data/old2/w.doc"}));
+    IndexStats stats;
+    ASSERT_TRUE(store_->Stats(stats));
+    EXPECT_EQ(stats.folders, 3);
+    EXPECT_EQ(stats.files, 4);
+    EXPECT_EQ(stats.oldestSeen, 100);
+    EXPECT_EQ(stats.newestSeen, 200);
+    EXPECT_EQ(stats.schemaVersion, 1);
+    EXPECT_TRUE(store_->Check()) << store_->Check().message();
+}
+
+TEST_F(FileIndexTest, DetailsComeBackAsStoredAndTheLastSeenTimeIsTheFolders) {
+    DirEntry odd = File("ünïcödé 名前.TXT", 5'000'000'000, 0x23);
+    odd.lastWrite = 45123.123456789;
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/d/", {odd}), 1234567890));
+    int seen = 0;
+    ASSERT_TRUE(store_->Candidates({}, [&](const IndexedFile& f) {
+        ++seen;
+        EXPECT_EQ(f.name, odd.name);
+        EXPECT_EQ(f.size, odd.size);
+        EXPECT_EQ(f.lastWrite, odd.lastWrite); // exactly, so filters compare as the walk does
+        EXPECT_EQ(f.attributes, 0x23u);
+        EXPECT_EQ(f.lastSeen, 1234567890);
+        return true;
+    }));
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(FileIndexTest, CredentialsInAServerAddressAreNeverStored) {
+    ASSERT_TRUE(store_->ReplaceFolder({"ftp://joe:secret@host", "ftp://joe:secret@host/pub/",
+                                       {File("a.txt")}},
+                                      1));
+    EXPECT_EQ(all(), (std::set<std::string>{"ftp://host/pub/a.txt"}));
+    store_.reset();
+    EXPECT_EQ(test::readFile(path()).find("secret"), std::string::npos);
+    EXPECT_EQ(WithoutCredentials("ftp://u@h/x@y"), "ftp://h/x@y");
+    EXPECT_EQ(WithoutCredentials("\\\\PC\\a@b\\"), "\\\\PC\\a@b\\");
+}
+
+TEST(MaskLiteral, IsAPartEveryTakenNameHoldsUnderBothRules) {
+    const struct {
+        const char* mask;
+        const char* literal;
+    } cases[] = {
+        {"*.txt", ".txt"},         {"report*.doc", "report"}, {"*.*", ""},
+        {"name.*", "name"},        {"*.", ""},                {"a?c", ""},
+        {"[ab]cdef*", "cdef"},     {"[!0-9]*.log", ".log"},   {"*r\xC3\xA9sum\xC3\xA9*", "sum"},
+        {"100%_done*", "done"},    {"ab[cd", ""},           {"invoice 2024.pdf", "invoice 2024.pdf"},
+        {"*.tar.*", ".tar"},       {"abc.", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskLiteral(c.mask), c.literal) << c.mask;
+}
+
+// The answers are the mask matcher's, for shares and local folders (enumeration rule) and for
+// FTP servers (plain rule), whether or not the store could narrow by a plain part.
+TEST_F(FileIndexTest, AnswersAreTheMatchersForATableOfMasks) {
+    const std::vector<std::string> names = {
+        "Report2024.DOCX", "report.doc", "README", "readme.txt", "a.b.txt", "a.txt.log",
+        "notes.", "x[1].txt", "REPORT", "Résumé.pdf", "résumé.PDF", "100%_done.txt",
+        "archive.tar.gz", "abc", "ab", ".hidden"};
+    std::vector<DirEntry> entries;
+    for (const auto& n : names)
+        entries.push_back(File(n));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/l/", entries), 1));
+    ASSERT_TRUE(store_->ReplaceFolder({"ftp://srv", "ftp://srv/", entries}, 1));
+    const struct {
+        std::vector<std::string> masks;
+        bool inclusive;
+    } cases[] = {
+        {{"*.*"}, true},         {{"*.txt"}, true},          {{"report*"}, true},
+        {{"*.doc*"}, true},      {{"*."}, true},             {{"readme.*"}, true},
+        {{"x[1]*"}, true},       {{"[r]*"}, true},           {{"*sumé*"}, true},
+        {{"*SUMÉ*"}, true},      {{"100%_*"}, true},         {{"*.tar.*", "abc"}, true},
+        {{"a?c"}, true},         {{"*.txt"}, false},         {{"*.txt", "readme*"}, false},
+        {{"[a-m]*"}, false},     {{"ab[c"}, true},           {{"ab[c"}, false},
+        {{"*.log;x"}, true},     {{"*"}, true},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> expected;
+        for (const auto& n : names) {
+            if (MaskTest(n, c.masks, c.inclusive,
+                         c.inclusive ? MaskFlavour::Enumeration : MaskFlavour::Plain)
+                    .taken)
+                expected.insert("/l/" + n);
+            if (MaskTest(n, c.masks, c.inclusive, MaskFlavour::Plain).taken)
+                expected.insert("ftp://srv/" + n);
+        }
+        EXPECT_EQ(search(c.masks, c.inclusive), expected)
+            << c.masks.front() << (c.inclusive ? " inclusive" : " exclusive");
+    }
+}
+
+TEST_F(FileIndexTest, TheFilterIsTestedOnTheStoredDetails) {
+    ASSERT_TRUE(store_->ReplaceFolder(
+        Listing("/f/", {File("small.txt", 10, 0x20), File("big.txt", 10'000, 0x21),
+                        File("hidden.txt", 10'000, 0x22)}),
+        1));
+    SearchFilterValues filter;
+    filter.FILTER_FILESIZESEL = true;
+    filter.FILTER_FILEML = true; // more than 1 KB
+    filter.FILTER_FILESIZE = 1;
+    filter.FILTER_FEILESIZENAME = 1;
+    EXPECT_EQ(search({"*.*"}, true, &filter),
+              (std::set<std::string>{"/f/big.txt", "/f/hidden.txt"}));
+}
+
+TEST_F(FileIndexTest, PruneForgetsFoldersNotSeenSince) {
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/p/", {File("new.txt"), Folder("old")}), 500));
+    ASSERT_TRUE(store_->ReplaceFolder({"/other", "/other/", {File("old.txt")}}, 100));
+    std::int64_t removed = 0;
+    ASSERT_TRUE(store_->Prune(300, removed));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(all(), (std::set<std::string>{"/p/new.txt"}));
+    IndexStats stats;
+    ASSERT_TRUE(store_->Stats(stats));
+    EXPECT_EQ(stats.targets, 1);
+    ASSERT_TRUE(store_->Rebuild());
+    EXPECT_EQ(all(), (std::set<std::string>{"/p/new.txt"}));
+    EXPECT_EQ(search({"*new*"}, true), (std::set<std::string>{"/p/new.txt"}));
+}
+
+TEST_F(FileIndexTest, ADamagedDatabaseIsReportedAsDamaged) {
+    store_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((path() + suffix).c_str());
+    {
+        std::ofstream out(path(), std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    EXPECT_FALSE(open());
+    EXPECT_NE(opened_.message().find("is damaged"), std::string::npos) << opened_.message();
+    EXPECT_NE(opened_.message().find(path()), std::string::npos);
+}
+
+TEST_F(FileIndexTest, AnIndexOfANewerVersionIsNotTouched) {
+    store_.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(open());
+    EXPECT_NE(opened_.message().find("newer version"), std::string::npos) << opened_.message();
+}
+
+TEST_F(FileIndexTest, ALockedDatabaseIsReportedAndTheFolderKeepsItsRows) {
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/k/", {File("a.txt")}), 1));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Status written = store_->ReplaceFolder(Listing("/k/", {File("b.txt")}), 2);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("locked"), std::string::npos) << written.message();
+    // Readers are not held up by a writer.
+    EXPECT_EQ(all(), (std::set<std::string>{"/k/a.txt"}));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/k/", {File("b.txt")}), 2));
+    EXPECT_EQ(all(), (std::set<std::string>{"/k/b.txt"}));
+}
+
+/// In a child process: writes `folders` folders of `files` files each below `root`, over and
+/// over (`rounds`), then ends with 0; 1 on any failure.
+pid_t StartWriter(const std::string& path, const std::string& root, int folders, int files,
+                  int rounds) {
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    std::unique_ptr<IndexStore> store;
+    if (!OpenSqliteIndex(path, store, 60000))
+        _exit(1);
+    for (int round = 0; round < rounds; ++round)
+        for (int f = 0; f < folders; ++f) {
+            std::vector<DirEntry> entries;
+            for (int i = 0; i < files; ++i)
+                entries.push_back(File("r" + std::to_string(round) + "_" + std::to_string(i) +
+                                       ".dat"));
+            if (!store->ReplaceFolder({root, root + std::to_string(f) + "/", entries}, round))
+                _exit(1);
+        }
+    _exit(0);
+}
+
+/// Files per folder in the index.
+std::map<std::string, std::set<std::string>> ByFolder(IndexStore& store) {
+    std::map<std::string, std::set<std::string>> folders;
+    store.Candidates({}, [&](const IndexedFile& f) {
+        folders[f.folder].insert(f.name.substr(0, f.name.find('_')));
+        return true;
+    });
+    return folders;
+}
+
+TEST_F(FileIndexTest, AWriterKilledMidWriteLeavesAConsistentIndex) {
+    const pid_t writer = StartWriter(path(), "/kill/", 50, 200, 1000);
+    // Wait until the writer is well into its work, then kill it without warning.
+    for (int i = 0; i < 3000; ++i) {
+        IndexStats stats;
+        if (store_->Stats(stats) && stats.newestSeen >= 3) // well into its fourth round
+            break;
+        usleep(10'000);
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(open()) << opened_.message();
+    EXPECT_TRUE(store_->Check()) << store_->Check().message();
+    const auto folders = ByFolder(*store_);
+    EXPECT_FALSE(folders.empty());
+    for (const auto& [folder, rounds] : folders) // each folder as one round wrote it, whole
+        EXPECT_EQ(rounds.size(), 1u) << folder;
+    IndexStats stats;
+    ASSERT_TRUE(store_->Stats(stats));
+    EXPECT_EQ(stats.files, static_cast<std::int64_t>(folders.size()) * 200);
+    EXPECT_TRUE(store_->ReplaceFolder(Listing("/kill/0/", {File("after.txt")}), 1));
+}
+
+TEST_F(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
+    const pid_t first = StartWriter(path(), "/one/", 40, 100, 3);
+    const pid_t second = StartWriter(path(), "/two/", 40, 100, 3);
+    for (const pid_t pid : {first, second}) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(store_->Check()) << store_->Check().message();
+    const auto folders = ByFolder(*store_);
+    EXPECT_EQ(folders.size(), 80u);
+    for (const auto& [folder, rounds] : folders)
+        EXPECT_EQ(rounds, (std::set<std::string>{"r2"})) << folder;
+    IndexStats stats;
+    ASSERT_TRUE(store_->Stats(stats));
+    EXPECT_EQ(stats.files, 80 * 100);
+}
+
+} // namespace
+} // namespace ferrisk
