@@ -436,7 +436,7 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         }
         EntryBytes bytes(level, entry.size);
         const ArchiveKind inner = ArchiveKindOf(entry.path);
-        if (inner == ArchiveKind::None) {
+        if (inner == ArchiveKind::None || (hooks_.asFile && hooks_.asFile(entry))) {
             if (hooks_.entry)
                 hooks_.entry(entry, &bytes);
         } else {

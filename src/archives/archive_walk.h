@@ -73,6 +73,9 @@ public:
         std::function<void(const ArchiveEntry& entry, ByteSource* content)> entry;
         /// An archive or entry that was skipped (`rowName`) and why (ArchiveSkipReason).
         std::function<void(const std::string& rowName, const std::string& why)> skipped;
+        /// An entry that is an archive but is wanted as a file (its packed bytes handed to
+        /// `entry`) instead of walked; unset: every nested archive within the depth is walked.
+        std::function<bool(const ArchiveEntry& entry)> asFile;
     };
 
     ArchiveWalker(ArchiveLimits limits, Hooks hooks, const CancelToken* cancel = nullptr);
