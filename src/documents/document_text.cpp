@@ -1,10 +1,19 @@
 // DetectDocument and ReadDocumentText: which reader a file needs, and the dispatch to it.
 #include "documents/document_text.h"
 
+#include "documents/document_budget.h"
+#include "documents/office_text.h"
+#include "documents/pdf_text.h"
+#include "documents/random_access_file.h"
+#include "documents/rtf_text_filter.h"
+#include "documents/utf16_decoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ferrisk {
 
@@ -12,7 +21,8 @@ namespace {
 
 std::string LowerExtension(std::string_view fileName) {
     const std::size_t slash = fileName.find_last_of("/\\");
-    const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const std::string_view base =
+        slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const std::size_t dot = base.rfind('.');
     if (dot == std::string_view::npos)
         return {};
@@ -49,6 +59,32 @@ int Utf16ByNuls(std::span<const char> head) {
     return 0;
 }
 
+/// Reads `source` to its end, block by block, and hands the text `convert` makes of each block
+/// to the budget's sink. These formats are read front to back and shrink or keep their size, so
+/// only cancellation bounds them, as it bounds the search of any other file.
+template <typename Convert, typename Finish>
+Status StreamText(ByteSource& source, const CancelToken* cancel, DocumentBudget& budget,
+                  Convert convert, Finish finish) {
+    std::vector<char> buffer(128 * 1024);
+    std::string text;
+    for (;;) {
+        if (IsCancelled(cancel))
+            return Status::Error(std::string(kDocumentCancelled));
+        const ReadResult read = source.Read(buffer);
+        if (!read.status.ok())
+            return read.status;
+        text.clear();
+        if (read.count == 0) {
+            finish(text);
+            budget.Emit(text);
+            return Status::Ok();
+        }
+        convert(std::string_view(buffer.data(), read.count), text);
+        if (!budget.Emit(text))
+            return Status::Ok();
+    }
+}
+
 } // namespace
 
 DocumentKind DetectDocument(std::string_view fileName, std::span<const char> head) {
@@ -57,7 +93,8 @@ DocumentKind DetectDocument(std::string_view fileName, std::span<const char> hea
     const std::string ext = LowerExtension(fileName);
     const bool zip = StartsWith(head, std::string_view("PK\x03\x04", 4));
     if (std::find(ooxml.begin(), ooxml.end(), ext) != ooxml.end())
-        return zip ? DocumentKind::OfficeOpenXml : DocumentKind::None;
+        return zip || StartsWith(head, kCompoundFileMagic) ? DocumentKind::OfficeOpenXml
+                                                           : DocumentKind::None;
     if (std::find(odf.begin(), odf.end(), ext) != odf.end())
         return zip ? DocumentKind::OpenDocument : DocumentKind::None;
     if (StartsWith(head, "%PDF-"))
@@ -74,13 +111,53 @@ DocumentKind DetectDocument(std::string_view fileName, std::span<const char> hea
 Status ReadDocumentText(ByteSource& source, DocumentKind kind, const DocumentLimits& limits,
                         const CancelToken* cancel,
                         const std::function<bool(std::string_view utf8)>& sink) {
-    (void)source;
-    (void)limits;
-    (void)cancel;
-    (void)sink;
-    if (kind == DocumentKind::None)
-        return Status::Error("not a document");
-    return Status::Error("this kind of document cannot be read yet");
+    DocumentBudget budget(limits, cancel, sink, source.Size().value_or(0));
+    switch (kind) {
+    case DocumentKind::OfficeOpenXml:
+    case DocumentKind::OpenDocument:
+    case DocumentKind::Pdf: {
+        RandomAccessFile file;
+        if (Status opened = file.Open(source, budget); !opened.ok())
+            return opened;
+        return kind == DocumentKind::Pdf ? ReadPdfText(file.Path(), budget)
+                                         : ReadOfficeText(file.Descriptor(), kind, budget);
+    }
+    case DocumentKind::Rtf: {
+        RtfTextFilter filter;
+        return StreamText(
+            source, cancel, budget,
+            [&](std::string_view block, std::string& out) { filter.Feed(block, out); },
+            [&](std::string& out) { filter.Finish(out); });
+    }
+    case DocumentKind::Utf16Text: {
+        std::optional<Utf16Decoder> decoder;
+        return StreamText(
+            source, cancel, budget,
+            [&](std::string_view block, std::string& out) {
+                if (!decoder)
+                    decoder.emplace(Utf16Decoder::BigEndian(block));
+                decoder->Feed(block, out);
+            },
+            [&](std::string& out) {
+                if (decoder)
+                    decoder->Finish(out);
+            });
+    }
+    case DocumentKind::Utf8BomText: {
+        std::size_t bomLeft = 3;
+        return StreamText(
+            source, cancel, budget,
+            [&](std::string_view block, std::string& out) {
+                const std::size_t drop = std::min(bomLeft, block.size());
+                bomLeft -= drop;
+                out.append(block.substr(drop));
+            },
+            [](std::string&) {});
+    }
+    case DocumentKind::None:
+        break;
+    }
+    return Status::Error("not a document");
 }
 
 } // namespace ferrisk

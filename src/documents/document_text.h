@@ -13,6 +13,9 @@
 
 namespace ferrisk {
 
+/// The signature of an OLE compound file.
+inline constexpr std::string_view kCompoundFileMagic{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
+
 /// The kinds of document whose text is read instead of their raw bytes.
 enum class DocumentKind { None, OfficeOpenXml, OpenDocument, Pdf, Rtf, Utf16Text, Utf8BomText };
 
@@ -30,7 +33,9 @@ struct DocumentLimits {
 /// short file). Office Open XML and OpenDocument files are known by their extension and the ZIP
 /// signature, PDF and RTF by their signature, UTF-16 text by its byte-order mark or by the NUL
 /// bytes of its first characters, UTF-8 text by its byte-order mark. A ".docx" that is not a ZIP
-/// is None, and so is every file that needs no conversion.
+/// is None, and so is every file that needs no conversion; except that a password-protected
+/// Office Open XML file, which Office stores as an OLE compound file (kCompoundFileMagic), is
+/// OfficeOpenXml, so that it is skipped as encrypted rather than searched as bytes.
 DocumentKind DetectDocument(std::string_view fileName, std::span<const char> head);
 
 /// Streams the text of the document read from `source` (from its first byte) to `sink` in UTF-8

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace ferrisk {
 
@@ -29,6 +30,10 @@ public:
 
     /// The total size in bytes when the source knows it.
     virtual std::optional<std::int64_t> Size() const = 0;
+
+    /// The path of the local file the bytes come from, when they come from one: readers that
+    /// need random access (a ZIP's central directory, a PDF) then open it instead of copying it.
+    virtual std::optional<std::string> LocalPath() const { return std::nullopt; }
 };
 
 } // namespace ferrisk

@@ -86,4 +86,10 @@ std::optional<std::int64_t> FileByteSource::Size() const {
     return size_;
 }
 
+std::optional<std::string> FileByteSource::LocalPath() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    return path_;
+}
+
 } // namespace ferrisk

@@ -26,6 +26,8 @@ public:
     /// size seen at Open: a growing file or an endless pseudo-file ends there.
     ReadResult Read(std::span<char> buffer) override;
     std::optional<std::int64_t> Size() const override;
+    /// The path given to Open while the file is open.
+    std::optional<std::string> LocalPath() const override;
 
 private:
     int fd_ = -1;

@@ -47,15 +47,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// File dates have a two-second resolution: the seconds are rounded down to an even number.
-TDateTime twoSecondResolution(TDateTime value) {
-    DateParts d = DecodeDate(value);
-    TimeParts t = DecodeTime(value);
-    t.second -= t.second % 2;
-    t.millisecond = 0;
-    return EncodeDateTime(d, t);
-}
-
 } // namespace
 
 TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
@@ -248,6 +239,12 @@ FolderWalk::Hooks TSearchThread::walkHooks() {
     };
     hooks.listingOrder = rules_.listingOrder;
     hooks.maxDepth = rules_.maxDepth;
+    if (Manager.ReportsListings()) // the file index keeps every folder the walkers read
+        hooks.folderListed = [this](const std::string& folder,
+                                    const std::vector<DirEntry>& entries) {
+            Manager.Sink().FolderListed({rules_.rowPrefix.empty() ? target_ : rules_.rowPrefix,
+                                         rules_.rowPrefix + folder, entries});
+        };
     return hooks;
 }
 
@@ -364,7 +361,7 @@ void TSearchThread::testFile(EntrySource& source, const std::string& folder, Dir
         file.date = entry.lastWrite;
         file.time = TimeOf(file.date);
     } else {
-        file.date = twoSecondResolution(entry.lastWrite);
+        file.date = TwoSecondResolution(entry.lastWrite);
         file.time = TimeOfDay(file.date);
     }
     if (archives_.enabled && ArchiveKindOf(entry.name) != ArchiveKind::None) {
