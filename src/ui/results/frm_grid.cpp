@@ -60,6 +60,10 @@ TfrmGrid::TfrmGrid(UserPrompts& prompts, QWidget* parent) : QWidget(parent), pro
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows are dragged out as addresses (ResultsModel::mimeData); nothing is dropped in.
+    grid_->setDragEnabled(true);
+    grid_->setDragDropMode(QAbstractItemView::DragOnly);
+    grid_->setDefaultDropAction(Qt::CopyAction);
     grid_->setShowGrid(true);
     grid_->setWordWrap(false);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);

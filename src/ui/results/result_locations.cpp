@@ -56,11 +56,11 @@ QString FtpResultHost(const QString& name) {
     return slash < 0 ? rest : rest.left(slash);
 }
 
-QUrl FtpFolderUrl(const QString& name, const QString& user) {
-    const QString rest = name.mid(kFtp.size());
-    const int slash = rest.indexOf('/');
+namespace {
+
+// "ftp://host/..." with `path` (decoded) as its path and `user` as its user name when not empty.
+QUrl ftpUrl(const QString& name, const QString& user, const QString& path) {
     const QString host = FtpResultHost(name);
-    const QString path = slash < 0 ? QStringLiteral("/") : ResultFolder(rest.mid(slash));
     QUrl url;
     url.setScheme(QStringLiteral("ftp"));
     if (!user.isEmpty())
@@ -77,6 +77,27 @@ QUrl FtpFolderUrl(const QString& name, const QString& user) {
     }
     url.setPath(path, QUrl::DecodedMode);
     return url;
+}
+
+// The path of an FTP result: from the first "/" after the host, "/" when there is none.
+QString ftpPath(const QString& name) {
+    const QString rest = name.mid(kFtp.size());
+    const int slash = rest.indexOf('/');
+    return slash < 0 ? QStringLiteral("/") : rest.mid(slash);
+}
+
+} // namespace
+
+QUrl FtpFolderUrl(const QString& name, const QString& user) {
+    return ftpUrl(name, user, ResultFolder(ftpPath(name)));
+}
+
+QUrl ResultUrl(const QString& name) {
+    if (name.isEmpty() || IsSkippedResult(name))
+        return {};
+    if (IsFtpResult(name))
+        return ftpUrl(name, QString(), ftpPath(name));
+    return LocationUrl(name);
 }
 
 } // namespace ferrisk

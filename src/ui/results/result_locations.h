@@ -35,4 +35,11 @@ QString FtpResultHost(const QString& name);
 /// read; the program that opens it asks for the password itself.
 QUrl FtpFolderUrl(const QString& name, const QString& user = QString());
 
+/// The address of one result as a drag hands it to a file manager or a mail: a file address for
+/// a local file, "smb://HOST/SHARE/dir/f" for a share file, "ftp://host/dir/f" for an FTP result
+/// (with its port, never with a user or password); the path percent-encoded as addresses need
+/// ("a b#%" becomes "a%20b%23%25", other letters their UTF-8 bytes). An empty address for a name
+/// that every action skips.
+QUrl ResultUrl(const QString& name);
+
 } // namespace ferrisk

@@ -5,15 +5,19 @@
 #include "engine/result_order.h"
 #include "ui/results/file_icon_cache.h"
 #include "ui/results/format_size_text.h"
+#include "ui/results/result_locations.h"
 #include "ui/common/qt_date_time.h"
 
 #include <QCollator>
 #include <QDate>
 #include <QLocale>
+#include <QMimeData>
 #include <QTime>
+#include <QUrl>
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 
 namespace ferrisk {
@@ -124,6 +128,43 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList ResultsModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+Qt::DropActions ResultsModel::supportedDragActions() const {
+    return Qt::CopyAction;
+}
+
+QMimeData* ResultsModel::mimeData(const QModelIndexList& indexes) const {
+    // A selected row comes once per column; each is taken once, in the order shown.
+    std::set<int> viewRows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.model() == this)
+            viewRows.insert(index.row());
+    QList<QUrl> urls;
+    QStringList names;
+    for (const int viewRow : viewRows) {
+        const QString name = CellText(viewRow, Filename);
+        const QUrl url = ResultUrl(name);
+        if (url.isEmpty())
+            continue;
+        urls.push_back(url);
+        names.push_back(name);
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(names.join('\n'));
+    return data;
 }
 
 QString ResultsModel::CellText(int viewRow, int column) const {

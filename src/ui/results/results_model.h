@@ -52,6 +52,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Rows dragged out of the grid into a file manager or a mail: "text/uri-list" with the
+    // address of each result (ResultUrl) and "text/plain" with their names, one a line, in the
+    // order the rows are shown; results that every action skips are left out.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
     /// Header text of a column ("Filename", "Size", "Date", "Time", "Attributes", "Relevancy").
     static QString ColumnHeader(int column);
     /// Replaces the header texts shown (six texts, in column order) and the alignment of one
