@@ -96,7 +96,10 @@ const CatalogueWindow kWindows[] = {
          return std::shared_ptr<QDialog>(std::make_shared<TfrmFtpServers>(context));
      },
      [](const std::string& name) { TSearchFTP().Add(name, "anonymous", "pw"); },
-     [](const std::string& name) { deleteLogon<TSearchFTP>(name, &TSearchFTP::FindByHost); },
+     [](const std::string& name) {
+         using FindByHost = std::optional<TSearchFTP::Server> (TSearchFTP::*)(const std::string&);
+         deleteLogon<TSearchFTP>(name, static_cast<FindByHost>(&TSearchFTP::FindByHost));
+     },
      [](const QString& name) {
          return FillStep<TfrmFtpServer>(
              [name](TfrmFtpServer& s) { s.SetServer(name, "bob", "secret"); });
