@@ -2,6 +2,8 @@
 // table's own, and the rule that a file which cannot be read is moved aside, never overwritten.
 #include "catalogues/atomic_file.h"
 #include "catalogues/catalog_table.h"
+#include "catalogues/catalogue_table_setup.h"
+#include "catalogues/table_problems.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -114,6 +116,8 @@ LoadOutcome CatalogTable::load() {
                           std::strerror(errno) + "), so it will not be overwritten.";
         blockedSave_ = outcome.message;
     }
+    // Whoever loaded it, the user is to hear of it once (see table_problems.h).
+    NoteTableProblem(LoadProblemText(outcome, fileName_));
     return outcome;
 }
 

@@ -35,6 +35,8 @@ TfrmFtpServers::TfrmFtpServers(const DialogContext& context, QWidget* parent)
     lvServers_->setObjectName("lvServers");
     lvServers_->setHeaderLabels({"FTP Server", "Login", "Password"});
     lvServers_->header()->resizeSection(0, 220);
+    // The list was read as the dialog opened: a file damaged since is moved aside and told here.
+    ReportFileProblem(context_.Boxes(), this, ftp_.LoadProblem());
     fillList(QVariant());
 
     auto makeButton = [this](const char* caption, const char* name) {
@@ -95,11 +97,7 @@ void TfrmFtpServers::AddServer() {
     dialog.SetListedHosts(lvServers_->ColumnTexts(0));
     if (context_.Run(dialog) != QDialog::Accepted)
         return;
-    TSearchFTP::Server server;
-    server.host = dialog.StoredHost().toStdString();
-    server.user = dialog.Login().toStdString();
-    server.password = dialog.Password().toStdString();
-    const RowChange change = ftp_.Add(server.host, server.user, server.password);
+    const RowChange change = ftp_.Add(dialog.Server());
     if (ReportRowChange(context_.Boxes(), this, change))
         fillList(change.id);
 }
@@ -111,14 +109,13 @@ void TfrmFtpServers::EditServer() {
     TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, context_.Boxes(), this);
     dialog.SetServer(row->text(0), row->data(0, kLoginRole).toString(),
                      row->data(0, kPasswordRole).toString());
+    if (const auto stored = ftp_.GetById(row->data(0, kIdRole).toInt()))
+        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
     if (context_.Run(dialog) != QDialog::Accepted)
         return;
-    TSearchFTP::Server server;
+    TSearchFTP::Server server = dialog.Server();
     server.id = row->data(0, kIdRole).toInt();
-    server.host = dialog.StoredHost().toStdString();
-    server.user = dialog.Login().toStdString();
-    server.password = dialog.Password().toStdString();
-    const RowChange change = ftp_.Update(server.id, server.host, server.user, server.password);
+    const RowChange change = ftp_.Update(server);
     // A server another program deleted meanwhile is not stored again; the list drops it.
     ReportRowChange(context_.Boxes(), this, change,
                     "This ftp server was deleted by another program meanwhile; the changes were "

@@ -2,13 +2,15 @@
 #include "ui/catalogues/row_change_report.h"
 
 #include "catalogues/row_change.h"
+#include "catalogues/table_problems.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
 
 namespace ferrisk {
 
 void ReportFileProblem(MessageBoxes& boxes, QWidget* parent, const std::string& problem) {
-    if (!problem.empty())
+    // Claimed first: the main window, which shows the problems nobody has shown, leaves it out.
+    if (!problem.empty() && ClaimTableProblem(problem))
         boxes.Tell(parent, Qs(problem), "Warning", MessageBoxes::Icon::Warning);
 }
 

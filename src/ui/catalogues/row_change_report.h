@@ -15,7 +15,7 @@ class MessageBoxes;
 struct RowChange;
 
 /// Shows a "Warning" box with `problem`, the text of a table file found damaged when it was read
-/// (LoadProblemText); nothing when it is empty.
+/// (LoadProblemText); nothing when it is empty or was shown before (ClaimTableProblem).
 void ReportFileProblem(MessageBoxes& boxes, QWidget* parent, const std::string& problem);
 
 /// Shows what the user must know about `change`: a damaged table file (as ReportFileProblem), an

@@ -4,6 +4,7 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "catalogues/search_ftp.h"
+#include "catalogues/table_problems.h"
 #include "engine/activity_log.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
@@ -496,7 +497,14 @@ void TfrmMain::startupSteps() {
 
     applyHistorySetting();
     cbSearchString_->setEditText(QString());
-    reportUnreadableTables();
+    TSearchFTP ftpServers; // read here only by searches and dialogs that need it
+    ReportDamagedTables();
+    // Files damaged later are told when the table is read again.
+    auto* tableProblemTimer = new QTimer(this);
+    tableProblemTimer->setObjectName("TableProblemTimer");
+    tableProblemTimer->setInterval(1000);
+    connect(tableProblemTimer, &QTimer::timeout, this, &TfrmMain::ReportDamagedTables);
+    tableProblemTimer->start();
 
     btnSearch_->setText("Start Search");
     btnSearch_->setToolTip("Start Search");
@@ -604,29 +612,22 @@ bool TfrmMain::HistoryKept() const {
     return historyKept_.value_or(true);
 }
 
-void TfrmMain::reportUnreadableTables() {
+void TfrmMain::ReportDamagedTables() {
     // A table file that could not be read was moved aside and its list starts empty: the user
-    // is told once, at start-up, which file it was and where it went.
+    // is told once which file it was and where it went, whether it was found at start-up or
+    // later, by a search, the scheduler or a dialog that read it again and did not say so itself.
+    if (reportingTables_)
+        return; // the message of an earlier call is still open
     QStringList problems;
-    auto note = [&problems](const std::string& problem) {
-        if (!problem.empty())
-            problems << qs(problem);
-    };
-    if (config_) {
-        note(config_->LoadProblem());
-        note(config_->Filters.LoadProblem());
-        note(config_->Passwords.LoadProblem());
-    }
-    note(TSearchFTP().LoadProblem()); // read here only by searches and dialogs that need it
-    if (tasks_)
-        note(tasks_->LoadProblem());
-    if (tree_)
-        note(tree_->Store().LoadProblem());
+    for (const std::string& problem : TakeTableProblems())
+        problems << qs(problem);
     if (problems.isEmpty())
         return;
+    reportingTables_ = true;
     const QString text = problems.join("\r\r") + "\r";
     prompts_->ShowMessage(text, "Damaged Table File", false, int(text.count('\r')) + 2,
                           DialogIcon::Warning);
+    reportingTables_ = false;
 }
 
 void TfrmMain::applyCommandLine() {

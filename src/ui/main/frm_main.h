@@ -133,6 +133,9 @@ public:
     QString SchedulerNotice() const;
     /// True while the active configuration keeps the search histories ("Store search history").
     bool HistoryKept() const;
+    /// Shows one "Damaged Table File" message with every table file found damaged and not told
+    /// yet (TakeTableProblems): at start-up, and then each second from a timer.
+    void ReportDamagedTables();
     const HistoryList& MaskHistory() const { return maskHistory_; }
     const HistoryList& TextHistory() const { return textHistory_; }
     const StartOptions& Options() const { return options_; }
@@ -175,7 +178,6 @@ private:
     /// histories are kept and offered, and the grid's columns (when they changed).
     void applyConfiguration();
     void applyHistorySetting();
-    void reportUnreadableTables();
     void setAccessibleNames();
     bool showFileNameTip(QEvent* event);
     void onSearchFinished(const std::string& sizeText);
@@ -218,6 +220,7 @@ private:
     bool startHidden_ = false;
     bool shutDown_ = false;
     bool started_ = false;
+    bool reportingTables_ = false; // a "Damaged Table File" message is open
     std::optional<bool> historyKept_;                   // the history setting the lists follow
     bool historyLogged_ = false;                        // the running search wrote its start lines
     std::optional<std::array<bool, 4>> appliedColumns_; // DISPLAYCOL_ values last applied

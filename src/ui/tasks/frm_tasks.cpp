@@ -8,6 +8,7 @@
 #include "scheduling/task_checks.h"
 #include "scheduling/task_file_lock.h"
 #include "scheduling/task_line.h"
+#include "ui/catalogues/row_change_report.h"
 #include "ui/common/dialog_header.h"
 #include "ui/main/history_list.h"
 #include "ui/common/message_boxes.h"
@@ -160,6 +161,11 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
 
     previous_ = store_.Observer();
     store_.SetObserver(this);
+    {
+        // The store may have been read long ago: tasks stored since (ferrisk-cli) show too.
+        const TaskFileLock lock;
+        store_.ReloadIfChanged();
+    }
     FillTaskList();
 }
 
@@ -206,6 +212,9 @@ int TfrmTasks::lineOf(std::int32_t id) const {
 }
 
 void TfrmTasks::FillTaskList() {
+    // The store reads "tasks.tbl" again when another program changed it: a damaged file was
+    // moved aside then, which is told here once.
+    ReportFileProblem(context_.Boxes(), this, store_.LoadProblem());
     for (const auto& task : store_.Schedules())
         if (!task->Removed)
             AddOrUpdateLine(*task);
