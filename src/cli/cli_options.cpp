@@ -26,6 +26,8 @@ enum LongOnly {
     kExport,
 };
 
+    kIndex,
+    kUpdateIndex,
 bool parseInt(const char* text, int low, int high, int& out) {
     const std::string_view s(text);
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -37,7 +39,7 @@ bool parseInt(const char* text, int low, int high, int& out) {
 std::string UsageText() {
     return R"(Usage: ferrisk-cli [OPTIONS] [TARGET...]
        ferrisk-cli COMMAND ...   (fetch, tasks, run-task, scheduler, task, config, filter,
-                                  credential, ftp-server; see docs/CLI.md)
+                                  credential, ftp-server, index; see docs/CLI.md)
 Searches files below each TARGET and prints every match. A TARGET is a local folder, a
 computer or share (\\HOST, \\HOST\SHARE\folder, //HOST/SHARE, smb://HOST/SHARE) or an
 FTP server (ftp://[user@]host[:port]/).
@@ -62,6 +64,12 @@ Where and how:
 Network:
       --user NAME          user for share and FTP targets (stored credentials otherwise)
       --password-file FILE read that user's password from FILE ("-": standard input)
+File index:
+      --index              answer from the file index instead of walking: masks and filter
+                           on what was indexed, a search text then tested on each local
+                           file that passes; TARGETs (optional) limit it to their folders
+      --update-index       keep every folder this run reads in the file index
+
       --smb-port N         SMB port of the servers (default 445)
       --ftp ID             also search the stored FTP server ID (repeatable)
       --discover           print the computers found on the network, one per line
@@ -127,6 +135,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         switch (c) {
         case 'm':
             o.mask = optarg;
+        {"index", no_argument, nullptr, kIndex},
+        {"update-index", no_argument, nullptr, kUpdateIndex},
             break;
         case kExclusiveMasks:
             o.exclusiveMasks = true;
@@ -206,6 +216,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kPasswordFile:
             o.passwordFile = optarg;
+        case kIndex:
+            o.fromIndex = true;
+            break;
+        case kUpdateIndex:
+            o.updateIndex = true;
+            break;
             break;
         case kSmbPort:
             if (!parseInt(optarg, 1, 65535, n)) {

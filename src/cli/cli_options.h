@@ -35,6 +35,8 @@ struct Options {
     std::string listShares;      ///< print the shares of this host
     bool help = false;
     bool version = false;
+    bool fromIndex = false;      ///< --index: answer from the file index, no walk
+    bool updateIndex = false;    ///< --update-index: the run's listings go to the file index
     std::vector<std::string> targets;
 };
 

@@ -4,6 +4,7 @@
 #include "cli/catalogue_commands.h"
 #include "cli/commands.h"
 #include "cli/task_commands.h"
+#include "cli/index_commands.h"
 
 #include <cstring>
 #include <iostream>
@@ -37,6 +38,8 @@ const Command kCommands[] = {
     {"credential", RunCredentialCommand, "list, add or delete network credentials"},
     {"ftp-server", RunFtpServerCommand, "list, add or delete FTP servers"},
     {nullptr, nullptr, nullptr},
+    // The file index.
+    {"index", RunIndexCommand, "the file index: stats, prune --older-than DAYS, rebuild, check"},
 };
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "engine/threads_view.h"
+#include "index/index_answer.h"
+#include "index/index_sink.h"
 #include "network/run_services.h"
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace ferrisk::cli {
@@ -182,6 +185,60 @@ private:
     int found_ = 0;
 };
 
+/// What follows the rows: the count or the CSV table, the export; the exit code.
+int printTotals(const Options& options, ResultStore& results) {
+    if (options.count)
+        std::cout << results.Count() << '\n';
+    else if (options.output == OutputFormat::Csv)
+        (void)results.WriteCsv([](std::string_view piece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return Status::Ok();
+        });
+    std::cout.flush();
+    if (Status s = ExportResults(results, options.exportFile); !s)
+        return Fail(s.message());
+    return results.Count() > 0 ? kExitFound : kExitNothing;
+}
+
+/// --index: the answer from the file index, printed as a walk's; TARGETs limit it to their
+/// folders.
+int searchTheIndex(const Options& options, ShareTargets& shares, TConfig& config,
+                   const SearchRequest& request) {
+    std::vector<std::string> within;
+    for (const auto& target : options.targets) {
+        if (IsShareTarget(target)) {
+            within.push_back(shares.Unc(target) + "\\");
+        } else if (IsFtpTarget(target)) {
+            std::string root = WithoutCredentials(target);
+            within.push_back(root.ends_with("/") ? root : root + "/");
+        } else {
+            std::error_code ec;
+            std::string path = std::filesystem::absolute(target, ec).lexically_normal().string();
+            within.push_back(path.ends_with("/") ? path : path + "/");
+        }
+    }
+    std::unique_ptr<IndexStore> store;
+    if (Status s = OpenSqliteIndex(DefaultIndexPath(), store); !s)
+        return Fail(s.message());
+    ResultStore results;
+    CliSink sink(results, options);
+    IndexAnswerSummary summary;
+    const Status answered =
+        AnswerFromIndex(*store, request, config.RunFilterId() != -1 ? &config.Filters : nullptr,
+                        config.MINSIMILARITY, within, sink, summary, nullptr);
+    sink.Done();
+    if (!answered)
+        return Fail(answered.message());
+    if (summary.contentNotTested > 0)
+        std::cerr << "ferrisk-cli: " << summary.contentNotTested
+                  << " indexed files of shares and FTP servers were not tested for the text; "
+                     "search them live\n";
+    if (summary.oldestSeen > 0 && !options.quiet)
+        std::cerr << "ferrisk-cli: answered from the file index; the oldest answer was seen "
+                  << AgeText(summary.oldestSeen, NowSeconds()) << " ago\n";
+    return printTotals(options, results);
+}
+
 } // namespace
 
 int RunSearch(int argc, char** argv) {
@@ -280,6 +337,8 @@ int RunSearch(int argc, char** argv) {
     request.rowDetails = !((options.output == OutputFormat::Path || options.count) &&
                            options.exportFile.empty() && !options.log);
 
+    if (options.fromIndex)
+        return searchTheIndex(options, shares, config, request);
     if (!options.targets.empty()) {
         request.onlySelected = true;
         for (const auto& target : options.targets) {
@@ -331,7 +390,19 @@ int RunSearch(int argc, char** argv) {
     };
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    manager.Start(std::move(request), sink);
+    // --update-index: the file index keeps every folder the run reads, beside the output.
+    std::unique_ptr<IndexSink> indexSink;
+    std::optional<TeeSink> both;
+    if (options.updateIndex) {
+        std::unique_ptr<IndexStore> store;
+        if (Status s = OpenSqliteIndex(DefaultIndexPath(), store); !s) {
+            std::cerr << "ferrisk-cli: " << s.message() << "; searching without it\n";
+        } else {
+            indexSink = std::make_unique<IndexSink>(std::move(store));
+            both.emplace(sink, *indexSink);
+        }
+    }
+    manager.Start(std::move(request), both ? static_cast<RunSink&>(*both) : sink);
     bool stopped = false;
     dispatcher.WaitUntil([&] {
         if (interrupted && !stopped) {
@@ -343,22 +414,15 @@ int RunSearch(int argc, char** argv) {
         return finished;
     });
     sink.Done();
+    if (indexSink && !indexSink->Problem())
+        std::cerr << "ferrisk-cli: the file index was not updated: "
+                  << indexSink->Problem().message() << "\n";
     if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
         std::cerr << "ferrisk-cli: " << outcome << "\n";
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.Count(), sizeText));
 
-    if (options.count)
-        std::cout << results.Count() << '\n';
-    else if (options.output == OutputFormat::Csv)
-        (void)results.WriteCsv([](std::string_view piece) {
-            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            return Status::Ok();
-        });
-    std::cout.flush();
-    if (Status s = ExportResults(results, options.exportFile); !s)
-        return Fail(s.message());
-    return results.Count() > 0 ? kExitFound : kExitNothing;
+    return printTotals(options, results);
 }
 
 } // namespace ferrisk::cli

@@ -83,6 +83,8 @@ struct IndexQuery {
     bool masksInclusive = true;
     /// The active filter, or null for none.
     const SearchFilterValues* filter = nullptr;
+    /// Only files below these folders (each with its trailing separator); empty: every file.
+    std::vector<std::string> within;
 };
 
 /// One answer: the result row a walk would give for the file (no relevancy) and the file's

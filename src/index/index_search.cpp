@@ -5,6 +5,7 @@
 #include "engine/file_filter.h"
 #include "engine/mask_match.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace ferrisk {
@@ -119,6 +120,10 @@ Status SearchIndex(IndexStore& store, const IndexQuery& query,
 
     IndexAnswer answer;
     return store.Candidates(literals, [&](const IndexedFile& file) {
+        if (!query.within.empty() &&
+            std::none_of(query.within.begin(), query.within.end(),
+                         [&](const std::string& root) { return file.folder.starts_with(root); }))
+            return true;
         const bool ftp = IsFtpFolder(file.folder);
         if (!Taken(ftp ? ftpMasks : folderMasks, file.name, inclusive))
             return true;

@@ -1,0 +1,65 @@
+# ferrisk-cli and the file index: a run with --update-index fills it, --index answers the walk's
+# rows (masks, filter targets, content tested live), a crawl again forgets deleted files, the
+# index command manages it, and a damaged index is reported without stopping a live search.
+source "$(dirname "$0")/lib.sh"
+copy_tree search-tree
+T=$WORK/search-tree
+INDEX=$XDG_DATA_HOME/Ferrisk/index.sqlite
+
+# same_rows NAME ARGS...: the index's tsv rows equal the walk's over $T (in any order).
+same_rows() {
+    local name=$1
+    shift
+    local live indexed
+    live=$("$CLI" -q -o tsv "$@" "$T" | sort) || true
+    indexed=$("$CLI" -q --index -o tsv "$@" | sort) || true
+    if [[ -n "$live" && "$live" == "$indexed" ]]; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name"
+        diff <(printf '%s\n' "$live") <(printf '%s\n' "$indexed") || true
+        failures=$((failures + 1))
+    fi
+}
+
+check "a run with --update-index creates the index" \
+    bash -c '"$1" -q --update-index -m "*.nothing" "$2" >/dev/null; test -s "$3"' _ "$CLI" "$T" "$INDEX"
+
+same_rows "every file" -m '*.*'
+same_rows "one extension" -m '*.txt'
+same_rows "several masks" -m '*.log;report*'
+same_rows "exclusive masks" -m '*.txt' --exclusive-masks
+same_rows "content tested live on the indexed files" -m '*.txt;*.log;*.bin' -t REVENUE
+same_rows "content, exclusive text" -m '*.bin' --exclusive-masks -t revenue --exclusive-text
+
+expect_output "targets limit the answer to their folders" 0 "$(cat <<'OUT'
+ROOT/search-tree/docs/.hidden.txt
+ROOT/search-tree/docs/Report.TXT
+ROOT/search-tree/docs/old/notes.txt
+OUT
+)" -- "$CLI" -q --index -m '*.txt' "$T/docs"
+
+rm "$T/b.txt"
+rm -r "$T/docs/old"
+"$CLI" -q --update-index "$T" >/dev/null
+expect_output "a crawl again forgets deleted files and folders" 1 "" \
+    -- "$CLI" -q --index -m 'b.txt;notes.txt'
+same_rows "after the second crawl, still the walk's rows" -m '*.*'
+
+check "stats counts the files" \
+    bash -c '"$1" index stats | grep -q "^Files:	$2\$"' _ "$CLI" "$("$CLI" -q --count "$T")"
+expect_output "prune keeps folders seen today" 0 "Forgot 0 folders not seen for 1 day" \
+    -- "$CLI" index prune --older-than 1
+expect_output "prune needs its days" 2 "" -- "$CLI" index prune
+check "rebuild and check" bash -c '"$1" index rebuild >/dev/null && "$1" index check >/dev/null' _ "$CLI"
+
+# A damaged index: reported by --index; a live search still runs and says why the index
+# was left alone.
+rm -f "$INDEX" "$INDEX-wal" "$INDEX-shm"
+head -c 8192 /dev/urandom >"$INDEX"
+expect_output "a damaged index is reported" 2 "" -- "$CLI" -q --index -m '*.*'
+check "the message says it is damaged" grep -q "is damaged" "$WORK/stderr"
+expect_output "a live search with a damaged index still answers" 0 "ROOT/search-tree/a.log" \
+    -- "$CLI" -q --update-index -m 'a.log' "$T"
+check "and says the index was not used" grep -q "is damaged" "$WORK/stderr"
+finish
