@@ -1,6 +1,7 @@
 // ResultActions: Open, Copy, Move, Open Folder and Map Network Drive on result names.
 #include "ui/results/result_actions.h"
 
+#include "archives/archive_names.h"
 #include "catalogues/search_ftp.h"
 #include "engine/result_name.h"
 #include "network/ftp_download.h"
@@ -126,7 +127,10 @@ void ResultActions::Move(const QStringList& names) {
 }
 
 void ResultActions::OpenFolder(const QStringList& names) {
-    for (const QString& name : usable(names)) {
+    for (QString name : usable(names)) {
+        // An entry of an archive lies in the archive's folder.
+        if (const auto entry = SplitArchiveRowName(name.toStdString()))
+            name = QString::fromStdString(entry->archive);
         if (HasDotComponent(name.toStdString()))
             continue; // a crafted name that climbs out of its folder opens nothing
         if (!IsFtpResult(name)) {

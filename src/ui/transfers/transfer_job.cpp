@@ -5,6 +5,7 @@
 #include "catalogues/search_ftp.h"
 #include "engine/result_name.h"
 #include "network/ftp_download.h"
+#include "ui/transfers/archive_entry_fetch.h"
 #include "ui/transfers/frm_ftp_progress.h"
 #include "ui/results/result_locations.h"
 #include "ui/main/user_prompts.h"
@@ -70,7 +71,12 @@ void TransferJob::next() {
             reportCancelled(lastFailure_);
             continue;
         }
+        const bool entry = IsArchiveEntryResult(name.toStdString());
         if (kind_ == Kind::Open) {
+            if (entry) {
+                startExtract(name, {});
+                return;
+            }
             if (IsFtpResult(name)) {
                 startDownload(name, QString::fromStdString(FtpTempPath()));
                 return;
@@ -79,12 +85,23 @@ void TransferJob::next() {
                 env_.openUrl(LocationUrl(name));
             continue;
         }
-        const std::optional<std::string> inside = PathInsideFolder(folder_.toStdString(), *leaf);
+        // An entry of an archive is copied under its own base name ("a.zip|x/y.txt": "y.txt").
+        const std::optional<std::string> inside =
+            PathInsideFolder(folder_.toStdString(), entry ? ArchiveEntryFileName(name.toStdString())
+                                                          : *leaf);
         if (!inside) {
             refuseUnsafeName(name);
             continue;
         }
         const QString target = QString::fromStdString(*inside);
+        if (entry) {
+            if (!confirmReplace(target)) {
+                reportCancelled();
+                continue;
+            }
+            startExtract(name, target);
+            return;
+        }
         if (IsFtpResult(name)) {
             // The file on the server stays, also for Move.
             if (name.indexOf('/', 6) >= 0 && !confirmReplace(target)) {
@@ -191,6 +208,10 @@ void TransferJob::showProgress() {
 
 void TransferJob::copyDone(const TransferOutcome& outcome) {
     joinWorker();
+    if (!extractFolder_.isEmpty()) {
+        QDir(extractFolder_).removeRecursively();
+        extractFolder_.clear();
+    }
     progressTimer_->stop();
     delete copyProgress_;
     itemCancel_.reset();
@@ -247,6 +268,44 @@ void TransferJob::downloadDone(const QString& localPath, const QString& failure)
     if (kind_ == Kind::Open && !localPath.isEmpty() && env_.openUrl)
         env_.openUrl(QUrl::fromLocalFile(localPath));
     next();
+}
+
+void TransferJob::startExtract(const QString& name, const QString& target) {
+    itemCancel_ = std::make_unique<CancelToken>();
+    worker_ = std::thread([this, name = name.toStdString(), target, opener = env_.openShare,
+                           cancel = itemCancel_.get()] {
+        Status status;
+        const std::string copy = FetchArchiveEntry(name, opener, *cancel, status);
+        QMetaObject::invokeMethod(
+            this,
+            [this, copy = QString::fromStdString(copy), target,
+             why = QString::fromStdString(status.message())] { extractDone(copy, target, why); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TransferJob::extractDone(const QString& copy, const QString& target, const QString& failure) {
+    joinWorker();
+    itemCancel_.reset();
+    if (copy.isEmpty()) {
+        lastFailure_ = failure;
+        if (kind_ != Kind::Open)
+            reportCancelled(failure);
+        else if (env_.prompts)
+            env_.prompts->ShowMessage("The file could not be fetched:\r" + failure + "\r", "Error",
+                                      false, 3, DialogIcon::Error);
+        next();
+        return;
+    }
+    if (kind_ == Kind::Open) {
+        // The copy stays in its private folder for the application that opens it.
+        if (env_.openUrl)
+            env_.openUrl(QUrl::fromLocalFile(copy));
+        next();
+        return;
+    }
+    extractFolder_ = QFileInfo(copy).absolutePath();
+    startCopy(copy, target);
 }
 
 } // namespace ferrisk

@@ -75,6 +75,10 @@ private:
     void copyDone(const TransferOutcome& outcome);
     void startDownload(const QString& url, const QString& folder);
     void downloadDone(const QString& localPath, const QString& failure);
+    /// An entry of an archive: copied out to a private folder on the worker thread, then opened
+    /// (Open) or copied to `target` (Copy, Move: the entry stays in its archive).
+    void startExtract(const QString& name, const QString& target);
+    void extractDone(const QString& copy, const QString& target, const QString& failure);
     void showProgress();
     void joinWorker();
 
@@ -93,6 +97,7 @@ private:
     QPointer<TfrmFtpProgress> downloadProgress_;
     QTimer* progressTimer_ = nullptr;
     int shift_ = 0; // sizes above the bar's range are shown in units of 2^shift_ bytes
+    QString extractFolder_; // the private folder of an entry being copied, removed after it
 };
 
 } // namespace ferrisk
