@@ -35,6 +35,7 @@ public:
         return inner_.Read(buffer);
     }
     std::optional<std::int64_t> Size() const override { return inner_.Size(); }
+    std::optional<std::string> LocalPath() const override { return inner_.LocalPath(); }
 
 private:
     ByteSource& inner_;
@@ -68,6 +69,7 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind k
     content_.fuzzy = manager.Request().fuzzy;
     if (const TConfig* config = manager.Config()) {
         content_.minSimilarity = config->MINSIMILARITY;
+        documents_ = config->SEARCHDOCUMENTS;
         archives_ = ArchiveSearchOptionsOf(config);
         searchOption_ = config->SEARCHOPTION;
         for (const auto& line : config->ListComputers)
@@ -386,8 +388,11 @@ void TSearchThread::testFile(EntrySource& source, const std::string& folder, Dir
             return;
         }
         WatchedSource watched(*bytes, [this] { keepWindowCurrent(); });
-        const ContentTestResult result = ContentTestSource(watched, content_, &cancel);
-        if (!result.status && rules_.logUnreadable && !result.cancelled && !cancel.IsCancelled())
+        const DocumentReading reading{entry.name, {}};
+        const ContentTestResult result =
+            ContentTestSource(watched, content_, &cancel, documents_ ? &reading : nullptr);
+        if (!result.status && (rules_.logUnreadable || result.documentSkipped) &&
+            !result.cancelled && !cancel.IsCancelled())
             logSkipped(file.path, result.status.message());
         if (!result.status || !result.passes)
             return;

@@ -145,6 +145,7 @@ private:
     std::vector<CompiledMask> compiledMasks_; // rules_.inclusiveFlavour when inclusive, else Plain
     bool masksInclusive_;
     ContentCriteria content_;
+    bool documents_ = false; // SEARCHDOCUMENTS: documents are tested on their text
     std::string target_;
     int searchOption_ = 0;
     std::vector<std::string> listComputersUpper_;
