@@ -42,6 +42,14 @@ SmbMessageWriter& SmbMessageWriter::Bytes(std::string_view bytes) {
     return *this;
 }
 
+std::string_view FrameInPlace(std::string& buffer, SmbOp op, std::size_t payloadSize) {
+    const std::uint64_t length = payloadSize + 1;
+    for (int i = 0; i < 4; ++i)
+        buffer[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xff);
+    buffer[4] = static_cast<char>(op);
+    return std::string_view(buffer).substr(0, kFrameHeader + payloadSize);
+}
+
 std::string& SmbMessageWriter::Framed() {
     const std::uint64_t length = bytes_.size() - 4;
     for (int i = 0; i < 4; ++i)

@@ -28,4 +28,11 @@ private:
     std::string bytes_;
 };
 
+/// Bytes before a message's payload: its length (4 bytes) and its kind.
+inline constexpr std::size_t kFrameHeader = 5;
+
+/// Frames `payloadSize` bytes that already stand in `buffer` behind kFrameHeader bytes as a
+/// message of kind `op`; gives the framed message, a view into `buffer`.
+std::string_view FrameInPlace(std::string& buffer, SmbOp op, std::size_t payloadSize);
+
 } // namespace ferrisk

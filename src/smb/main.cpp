@@ -14,7 +14,7 @@
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
+bool writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         }
     }
     bool writeFailed = false;
-    ferrisk::SmbSession session(settings, [&](const std::string& bytes) {
+    ferrisk::SmbSession session(settings, [&](std::string_view bytes) {
         if (!writeFailed && !writeAll(STDOUT_FILENO, bytes))
             writeFailed = true;
     });

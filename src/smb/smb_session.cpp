@@ -522,16 +522,17 @@ void SmbSession::read(std::uint32_t maximum) {
         done(EBADF, "no file is open");
         return;
     }
-    std::string buffer(std::min(std::max<std::uint32_t>(maximum, 1), kSmbMaxRead), '\0');
+    const std::size_t wanted = std::min(std::max<std::uint32_t>(maximum, 1), kSmbMaxRead);
+    if (dataFrame_.size() < kFrameHeader + wanted)
+        dataFrame_.resize(kFrameHeader + wanted);
     errno = 0;
-    const ssize_t n = smbc_getFunctionRead(ctx_)(ctx_, file_, buffer.data(), buffer.size());
+    const ssize_t n =
+        smbc_getFunctionRead(ctx_)(ctx_, file_, dataFrame_.data() + kFrameHeader, wanted);
     if (n < 0) {
         done(errno ? errno : EIO, "cannot read file");
         return;
     }
-    SmbMessageWriter out(SmbOp::Data);
-    out.Bytes(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    reply_(out.Framed());
+    reply_(FrameInPlace(dataFrame_, SmbOp::Data, static_cast<std::size_t>(n)));
     done(0);
 }
 

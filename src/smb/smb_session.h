@@ -25,7 +25,7 @@ struct SmbSessionSettings {
 class SmbSession {
 public:
     /// Sends one framed message back to the client.
-    using Reply = std::function<void(const std::string&)>;
+    using Reply = std::function<void(std::string_view)>;
 
     SmbSession(const SmbSessionSettings& settings, Reply reply);
     ~SmbSession();
@@ -92,6 +92,9 @@ private:
     std::map<std::string, HostState> hosts_;            // host (upper case) -> state
     std::map<std::string, std::string> knownAddresses_; // host (upper case) -> IPv4 address
     SMBCFILE* file_ = nullptr;
+    // The Data message of a read, built in place and kept from read to read: the bytes are read
+    // straight behind its header, so a read allocates, clears and copies nothing.
+    std::string dataFrame_;
 };
 
 } // namespace ferrisk

@@ -56,5 +56,16 @@ TEST(SmbProtocol, BrokenFramesAndShortPayloadsAreNoticed) {
     EXPECT_EQ(in.U32(), 0u); // and stays failed
 }
 
+TEST(SmbProtocol, AFrameBuiltInPlaceIsTheWritersFrame) {
+    // A buffer longer than the payload, as the helper keeps it from a larger read before.
+    for (const std::string& payload :
+         {std::string(), std::string("a\0b", 3), std::string(70000, 'x')}) {
+        std::string buffer(kFrameHeader + payload.size() + 9, '?');
+        buffer.replace(kFrameHeader, payload.size(), payload);
+        EXPECT_EQ(FrameInPlace(buffer, SmbOp::Data, payload.size()),
+                  SmbMessageWriter(SmbOp::Data).Bytes(payload).Framed());
+    }
+}
+
 } // namespace
 } // namespace ferrisk
