@@ -4,41 +4,30 @@
 // meanwhile show.
 #pragma once
 
-#include "ui/common/dialog_context.h"
-
-#include <QDialog>
-#include <QVariant>
-
-#include <cstdint>
+#include "ui/catalogues/catalogue_list_dialog.h"
 
 namespace ferrisk {
 
-class DialogHeader;
-class DropListView;
 class TSearchFilters;
 
-class TfrmFilters : public QDialog {
+class TfrmFilters : public CatalogueListDialog {
     Q_OBJECT
 public:
     /// Lists the filters of `filters` (the configuration's filter object, whose current values
     /// the editor fills) in ID order.
     TfrmFilters(TSearchFilters& filters, const DialogContext& context, QWidget* parent = nullptr);
 
-    DropListView* List() const { return lvFilters_; }
-
-    void AddFilter();
-    void EditFilter();
-    void DeleteFilter();
+    void AddFilter() { AddRow(); }
+    void EditFilter() { EditRow(); }
+    void DeleteFilter() { DeleteRow(); }
 
 private:
-    void setRow(QTreeWidgetItem* row, std::int32_t id);
-    /// Lists the stored filters anew; the filter `currentId` (else the first) becomes current.
-    void fillList(const QVariant& currentId);
+    void ListRows() override;
+    std::optional<RowChange> AddStored() override;
+    std::optional<RowChange> EditStored(QTreeWidgetItem* row) override;
+    RowChange DeleteStored(std::int32_t id) override;
 
     TSearchFilters& filters_;
-    DialogContext context_;
-    DialogHeader* header_ = nullptr;
-    DropListView* lvFilters_ = nullptr;
 };
 
 } // namespace ferrisk

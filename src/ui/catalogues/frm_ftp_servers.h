@@ -4,37 +4,27 @@
 #pragma once
 
 #include "catalogues/search_ftp.h"
-#include "ui/common/dialog_context.h"
-
-#include <QDialog>
-#include <QVariant>
+#include "ui/catalogues/catalogue_list_dialog.h"
 
 namespace ferrisk {
 
-class DialogHeader;
-class DropListView;
-
-class TfrmFtpServers : public QDialog {
+class TfrmFtpServers : public CatalogueListDialog {
     Q_OBJECT
 public:
     /// Lists the servers of ftpservers.tbl (through an FTP server catalogue of its own).
     explicit TfrmFtpServers(const DialogContext& context, QWidget* parent = nullptr);
 
-    DropListView* List() const { return lvServers_; }
-
-    void AddServer();
-    void EditServer();
-    void DeleteServer();
+    void AddServer() { AddRow(); }
+    void EditServer() { EditRow(); }
+    void DeleteServer() { DeleteRow(); }
 
 private:
-    void setRow(QTreeWidgetItem* row, const TSearchFTP::Server& server);
-    /// Lists the stored servers anew; the server `currentId` (else the first) becomes current.
-    void fillList(const QVariant& currentId);
+    void ListRows() override;
+    std::optional<RowChange> AddStored() override;
+    std::optional<RowChange> EditStored(QTreeWidgetItem* row) override;
+    RowChange DeleteStored(std::int32_t id) override;
 
-    DialogContext context_;
     TSearchFTP ftp_;
-    DialogHeader* header_ = nullptr;
-    DropListView* lvServers_ = nullptr;
 };
 
 } // namespace ferrisk

@@ -1,0 +1,134 @@
+// CatalogueListDialog: the layout of a catalogue's list window and its Add, Edit and Delete.
+#include "ui/catalogues/catalogue_list_dialog.h"
+
+#include "ui/catalogues/row_change_report.h"
+#include "ui/common/dialog_header.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/common/message_boxes.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ferrisk {
+namespace {
+
+constexpr int kIdRole = Qt::UserRole + 16;
+
+} // namespace
+
+CatalogueListDialog::CatalogueListDialog(const DialogContext& context, const Texts& texts,
+                                         QSize size, QWidget* parent)
+    : QDialog(parent), context_(context), texts_(texts) {
+    setObjectName(texts.objectName);
+    setWindowTitle(texts.title);
+    setModal(true);
+    resize(size);
+    header_ = new DialogHeader(texts.title, texts.description, this);
+
+    if (texts.listGroup.isEmpty())
+        listPart_ = new QWidget(this);
+    else
+        listPart_ = new QGroupBox(texts.listGroup, this);
+    list_ = new DropListView(listPart_);
+    list_->setObjectName(texts.listName);
+    list_->setHeaderLabels(texts.columns);
+    list_->header()->resizeSection(0, texts.firstColumnWidth);
+
+    auto makeButton = [this](const char* caption, const char* name) {
+        auto* b = new QPushButton(caption, listPart_);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* add = makeButton("Add", "btnAdd");
+    QPushButton* edit = makeButton("Edit", "btnEdit");
+    QPushButton* remove = makeButton("Delete", "btnDelete");
+    connect(add, &QPushButton::clicked, this, &CatalogueListDialog::AddRow);
+    connect(edit, &QPushButton::clicked, this, &CatalogueListDialog::EditRow);
+    connect(remove, &QPushButton::clicked, this, &CatalogueListDialog::DeleteRow);
+    auto* column = new QVBoxLayout;
+    column->addWidget(add);
+    column->addWidget(edit);
+    column->addWidget(remove);
+    column->addStretch();
+    auto* listLayout = new QHBoxLayout(listPart_);
+    if (texts.listGroup.isEmpty())
+        listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(list_, 1);
+    listLayout->addLayout(column);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    middle_ = new QHBoxLayout;
+    middle_->addWidget(listPart_, 3);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 6, 10, 10);
+    body->addLayout(middle_, 1);
+    body->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
+    layout->addLayout(body, 1);
+}
+
+void CatalogueListDialog::ShowStored(const std::string& loadProblem) {
+    ReportFileProblem(context_.Boxes(), this, loadProblem);
+    FillList(QVariant());
+}
+
+void CatalogueListDialog::FillList(const QVariant& currentId) {
+    list_->clear();
+    ListRows();
+    list_->SetCurrentByData(kIdRole, currentId);
+}
+
+QTreeWidgetItem* CatalogueListDialog::AppendListRow(const QStringList& texts, std::int32_t id) {
+    auto* row = new QTreeWidgetItem(list_, texts);
+    row->setData(0, kIdRole, id);
+    return row;
+}
+
+std::int32_t CatalogueListDialog::IdOf(const QTreeWidgetItem* row) {
+    return row->data(0, kIdRole).toInt();
+}
+
+void CatalogueListDialog::AddRow() {
+    const std::optional<RowChange> change = AddStored();
+    if (change && ReportRowChange(context_.Boxes(), this, *change))
+        FillList(change->id);
+}
+
+void CatalogueListDialog::EditRow() {
+    QTreeWidgetItem* row = list_->CurrentOrFirst();
+    if (!row)
+        return;
+    const std::int32_t id = IdOf(row);
+    const std::optional<RowChange> change = EditStored(row);
+    if (!change)
+        return;
+    // A row another program deleted meanwhile is not stored again; the list drops it.
+    ReportRowChange(context_.Boxes(), this, *change, texts_.goneText);
+    if (change->write.ok())
+        FillList(id);
+}
+
+void CatalogueListDialog::DeleteRow() {
+    QTreeWidgetItem* row = list_->CurrentOrFirst();
+    if (!row || !context_.Boxes().Confirm(this, texts_.deleteQuestion))
+        return;
+    const QVariant next = list_->NeighbourData(row, kIdRole);
+    const RowChange change = DeleteStored(IdOf(row));
+    ReportRowChange(context_.Boxes(), this, change);
+    if (change.write.ok())
+        FillList(next);
+}
+
+} // namespace ferrisk
