@@ -95,6 +95,14 @@ bool SmbHelperProcess::start() {
         breakWith(std::string("cannot create the helper socket: ") + std::strerror(errno));
         return false;
     }
+    // Room for a whole read (up to 1 MiB and its frame) in the socket: the helper writes it in
+    // one call and the worker takes it in a few, instead of both waking each other for every
+    // 200 KiB or so. The system may give less; that costs only speed.
+    for (const int fd : pair) {
+        const int room = 2 * 1024 * 1024;
+        (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    }
     const std::string path = SmbHelperPath(options_);
     std::vector<std::string> args{path};
     if (browse_)
