@@ -21,24 +21,14 @@ TfrmNetPassAcc::TfrmNetPassAcc(Mode mode, MessageBoxes& boxes, QWidget* parent)
     setModal(true);
     header_ = new DialogHeader("Add Account", "Add specific account.", this);
 
-    auto field = [this](const char* name, int length, bool masked) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(name);
-        edit->setMaxLength(length);
-        if (masked)
-            edit->setEchoMode(QLineEdit::Password);
-        return edit;
-    };
     // The lengths of the credential table's columns.
-    edtResource_ = field("edtResource", 255, false);
-    edtUser_ = field("edtUser", 30, false);
-    edtPassword_ = field("edtPassword", 30, true);
-    edtConfirm_ = field("edtConfirm", 30, true);
+    edtResource_ = new QLineEdit(this);
+    edtResource_->setObjectName("edtResource");
+    edtResource_->setMaxLength(255);
     auto* form = new QFormLayout;
     form->addRow("Resource name", edtResource_);
-    form->addRow("User name", edtUser_);
-    form->addRow("Password", edtPassword_);
-    form->addRow("Confirm password", edtConfirm_);
+    logon_ = std::make_unique<LogonFields>(
+        this, form, LogonFields::Captions{"User name", "edtUser", "Password", 30, "Confirm password"});
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
@@ -62,9 +52,7 @@ TfrmNetPassAcc::TfrmNetPassAcc(Mode mode, MessageBoxes& boxes, QWidget* parent)
 void TfrmNetPassAcc::SetAccount(const QString& resource, const QString& user,
                                 const QString& password) {
     edtResource_->setText(resource);
-    edtUser_->setText(user);
-    edtPassword_->setText(password);
-    edtConfirm_->setText(password);
+    logon_->Set(user, password);
 }
 
 QString TfrmNetPassAcc::Resource() const {
@@ -76,19 +64,19 @@ QString TfrmNetPassAcc::StoredResource() const {
 }
 
 QString TfrmNetPassAcc::User() const {
-    return edtUser_->text();
+    return logon_->User();
 }
 
 QString TfrmNetPassAcc::Password() const {
-    return edtPassword_->text();
+    return logon_->Password();
 }
 
 void TfrmNetPassAcc::accept() {
     AccountInput input;
     input.resource = edtResource_->text().toStdString();
-    input.user = edtUser_->text().toStdString();
-    input.password = edtPassword_->text().toStdString();
-    input.confirmation = edtConfirm_->text().toStdString();
+    input.user = logon_->User().toStdString();
+    input.password = logon_->Password().toStdString();
+    input.confirmation = logon_->Confirmation().toStdString();
     const auto problem = AccountProblem(input, ToStdList(listed_), mode_ == Mode::Adding);
     if (!problem) {
         QDialog::accept();
@@ -99,11 +87,11 @@ void TfrmNetPassAcc::accept() {
     // resource is the one that a check without the list does not find.
     const auto withoutList = AccountProblem(input, {}, mode_ == Mode::Adding);
     const bool listed = !withoutList || withoutList->text != problem->text;
-    QLineEdit* field = edtPassword_;
+    QLineEdit* field = logon_->PasswordField();
     if (input.resource.empty() || listed)
         field = edtResource_;
     else if (input.user.empty())
-        field = edtUser_;
+        field = logon_->UserField();
     field->setFocus();
 }
 

@@ -2,8 +2,12 @@
 // one stored network credential, with the password typed twice.
 #pragma once
 
+#include "ui/common/logon_fields.h"
+
 #include <QDialog>
 #include <QStringList>
+
+#include <memory>
 
 class QLineEdit;
 
@@ -41,9 +45,7 @@ private:
     QStringList listed_;
     DialogHeader* header_ = nullptr;
     QLineEdit* edtResource_ = nullptr;
-    QLineEdit* edtUser_ = nullptr;
-    QLineEdit* edtPassword_ = nullptr;
-    QLineEdit* edtConfirm_ = nullptr;
+    std::unique_ptr<LogonFields> logon_; // edtUser, edtPassword, edtConfirm
 };
 
 } // namespace ferrisk
