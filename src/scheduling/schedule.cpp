@@ -165,10 +165,24 @@ void TSchedule::StartRun() {
     request.runLabel = std::string(kRunLabelScheduled);
     coordinator.OnFinished = [this](TThreadManager& ended, const std::string&) { OnRunEnd(ended); };
 
+    // Every scheduled run keeps what it listed in the file index; an index that cannot be
+    // opened is logged and the run goes on without it.
+    std::unique_ptr<IndexStore> store;
+    if (ferrisk::Status opened = OpenSqliteIndex(DefaultIndexPath(), store); !opened) {
+        log(request.runLabel + " search: task '" + LogSafeText(Name) + "' " + opened.message());
+    } else {
+        run->index = std::make_unique<IndexSink>(std::move(store));
+        run->table = std::make_unique<TableSink>(coordinator.Results());
+        run->both = std::make_unique<TeeSink>(*run->table, *run->index);
+    }
+    RunSink* sink = run->both.get();
     RunningSearches.push_back(std::move(run));
     log(ScheduledSearchStartMessage(request.runLabel, Name, WildCard, WildcardInclusive,
                                     SearchString, SearchStringInclusive, FuzzySearch));
-    coordinator.Start(std::move(request));
+    if (sink)
+        coordinator.Start(std::move(request), *sink);
+    else
+        coordinator.Start(std::move(request));
 }
 
 void TSchedule::StopRun() {
@@ -202,6 +216,10 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
         log(coordinator.RunLabel() + " search: results of task '" + LogSafeText(Name) +
             "' not saved: " + LogSafeText(end.written.message()));
     }
+    if (it != RunningSearches.end() && (*it)->index)
+        if (const ferrisk::Status indexed = (*it)->index->Problem(); !indexed)
+            log(coordinator.RunLabel() + " search: task '" + LogSafeText(Name) +
+                "' did not update the file index: " + LogSafeText(indexed.message()));
     log(ScheduledSearchEndMessage(coordinator.RunLabel(), end.foundCount));
 
     // The coordinator is in the middle of raising this event, so it is freed once the event has

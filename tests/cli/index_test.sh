@@ -53,6 +53,16 @@ expect_output "prune keeps folders seen today" 0 "Forgot 0 folders not seen for 
 expect_output "prune needs its days" 2 "" -- "$CLI" index prune
 check "rebuild and check" bash -c '"$1" index rebuild >/dev/null && "$1" index check >/dev/null' _ "$CLI"
 
+# A scheduled task feeds the index too.
+rm -f "$INDEX" "$INDEX-wal" "$INDEX-shm"
+mkdir -p "$WORK/sched/sub"
+printf 'x' >"$WORK/sched/sub/task-file.txt"
+"$CLI" config save Sched --search-in only --resource "$WORK/sched/" >/dev/null
+"$CLI" task add Sched --config Sched --mask '*.nothing' >/dev/null
+"$CLI" run-task Sched >/dev/null
+expect_output "a task's run fills the index" 0 "ROOT/sched/sub/task-file.txt" \
+    -- "$CLI" -q --index -m 'task-file*'
+
 # A damaged index: reported by --index; a live search still runs and says why the index
 # was left alone.
 rm -f "$INDEX" "$INDEX-wal" "$INDEX-shm"
