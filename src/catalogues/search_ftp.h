@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ferrisk {
 
@@ -37,6 +38,13 @@ class TSearchFTP {
 public:
     /// One stored server.
     struct Server {
+        Server() = default;
+        Server(std::int32_t id, std::string host, std::string user, std::string password,
+               FileProtocol protocol = FileProtocol::Ftp, std::string folder = {},
+               std::string certificate = {})
+            : id(id), host(std::move(host)), user(std::move(user)), password(std::move(password)),
+              protocol(protocol), folder(std::move(folder)), certificate(std::move(certificate)) {}
+
         std::int32_t id = -1;
         std::string host; ///< host name or address, without "ftp://"
         std::string user;
@@ -48,6 +56,9 @@ public:
         /// FTPS: the SHA-256 fingerprint of a certificate trusted although no authority of the
         /// system vouches for it (a self-signed server); empty: the system's store alone.
         std::string certificate;
+        /// SFTP, never stored: a host key the user confirmed for this connection
+        /// ("SHA256:..."), accepted and added to known_hosts when the host is not known there.
+        std::string acceptedHostKey;
     };
 
     /// The table file in the Database folder.

@@ -3,6 +3,7 @@
 // block by block, abort, disconnect.
 #pragma once
 
+#include "catalogues/search_ftp.h"
 #include "catalogues/status.h"
 #include "engine/cancel_token.h"
 
@@ -35,13 +36,22 @@ struct FtpResult {
     /// did not answer within the time-outs. Every later request would fail the same way, each
     /// after its own time-out, as opposed to one folder or file being refused.
     bool serverLost = false;
+    /// Why the server was refused, when it was: each wants the user, not another try.
+    enum class Refusal { None, LogOn, UnknownHostKey, ChangedHostKey, Certificate };
+    Refusal refusal = Refusal::None;
+    /// With UnknownHostKey and ChangedHostKey the server's key ("SHA256:" and its hash in
+    /// base64, as ssh shows it); with Certificate the SHA-256 fingerprint of the server's
+    /// certificate (hex pairs joined by ":").
+    std::string fingerprint;
 
     bool ok() const { return status.ok(); }
 };
 
-/// One FTP session. Every request travels over the same control connection while the server
-/// keeps it open; libcurl reconnects and logs on again when it has to. Passive mode (EPSV, then
-/// PASV), binary transfers. One thread uses an object; only Abort() may be called from another.
+/// One FTP, FTPS or SFTP session. Every request travels over the same connection while the
+/// server keeps it open; libcurl reconnects and logs on again when it has to. FTP: passive mode
+/// (EPSV, then PASV), binary transfers; FTPS: the same after "AUTH TLS", with the data
+/// connections encrypted too and the certificate verified; SFTP: the host key checked against
+/// the known hosts file. One thread uses an object; only Abort() may be called from another.
 /// The most bytes a copy of a file that the server gives as `listedSize` bytes long may have:
 /// a little more, for a file that grew since (64 KiB, or a sixteenth of a large file), never
 /// much more, so that a server that goes on sending fills no disk.
@@ -76,6 +86,33 @@ public:
     void SetUser(std::string user) { user_ = std::move(user); }
     void SetPassword(std::string password) { password_ = std::move(password); }
     const std::string& Host() const { return host_; }
+    void SetProtocol(FileProtocol protocol) { protocol_ = protocol; }
+    FileProtocol Protocol() const { return protocol_; }
+    /// The server as the results name it: "ftp://", "ftps://" or "sftp://" and the host.
+    std::string Address() const { return std::string(ProtocolScheme(protocol_)) + host_; }
+
+    /// FTPS: a certificate trusted by its SHA-256 fingerprint although no authority of the
+    /// system's store vouches for it (a self-signed server). It must still name the host.
+    /// Empty: the system's store alone.
+    void SetTrustedCertificate(const std::string& fingerprint) {
+        trustedCertificate_ = NormalCertificateFingerprint(fingerprint);
+    }
+    /// SFTP: a host key that the known hosts file lacks, accepted because the user confirmed
+    /// its fingerprint ("SHA256:..."); once seen, it is added to the known hosts file. A key
+    /// that differs from the one the file holds for the host is never accepted.
+    void SetAcceptedHostKey(const std::string& fingerprint) {
+        acceptedHostKey_ = NormalHostKeyFingerprint(fingerprint);
+    }
+    /// SFTP: the known hosts file (default: ~/.ssh/known_hosts).
+    void SetKnownHostsFile(std::string path) { knownHosts_ = std::move(path); }
+    /// ~/.ssh/known_hosts of the user ($HOME).
+    static std::string DefaultKnownHostsFile();
+    /// "AB:CD:..." (upper-case hex pairs) of a fingerprint typed with or without the colons,
+    /// with or without a "SHA256:" in front; empty when it is not 32 bytes in hex.
+    static std::string NormalCertificateFingerprint(const std::string& text);
+    /// "SHA256:" and the base64 hash of a host key fingerprint given with or without that
+    /// prefix (and with or without base64's "=" padding); empty when it is not one.
+    static std::string NormalHostKeyFingerprint(const std::string& text);
 
     /// Called while a file is fetched (and with the cancellation token checked at least every
     /// 100 ms, also while the server is silent). Empty: no handler.
@@ -130,6 +167,11 @@ public:
     /// percent-encoded (blanks, "%", "#", "?", non-ASCII bytes...), and a final "/" for a
     /// folder. The "%2F" makes the path absolute rather than relative to the log-on folder.
     static std::string UrlOf(const std::string& host, const std::string& path, bool folder);
+    /// The same for `protocol`: FTPS addresses are those of FTP (TLS is asked for with "AUTH
+    /// TLS" on the FTP port); SFTP addresses are "sftp://host" and the path, where a path
+    /// that begins with "/~" is below the user's home folder.
+    static std::string UrlOf(FileProtocol protocol, const std::string& host,
+                             const std::string& path, bool folder);
     /// True for a host text that can be put into a URL as it is: letters, digits, ".", "-",
     /// "_", and ":" or brackets for a port or an IPv6 address.
     static bool IsValidHost(const std::string& host);
@@ -152,11 +194,22 @@ private:
     void closeRead(bool drain);
     /// libcurl's write callback: stores the data of a listing or of a fetched file.
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
+    /// The options of FTPS and SFTP requests, and libcurl's and OpenSSL's checks of the
+    /// server's host key and certificate.
+    struct Secure;
+    /// What a refused request says to the user.
+    void explainRefusal(FtpResult& result, int code) const;
     FtpResult failure(const std::string& what, int code, const std::string& detail) const;
     void ensureHandles();
 
     Settings settings_;
     std::string host_, user_, password_;
+    FileProtocol protocol_ = FileProtocol::Ftp;
+    std::string trustedCertificate_, acceptedHostKey_, knownHosts_;
+    // What the last connection's checks saw, for the message of a refusal.
+    std::string seenCertificate_, certificateProblem_, seenHostKey_;
+    FtpResult::Refusal hostKeyRefusal_ = FtpResult::Refusal::None;
+    std::chrono::steady_clock::time_point lastData_; // SFTP: the last byte the request got
     std::string folder_ = "/";
     ProgressHandler progress_;
     Handles* handles_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
@@ -20,9 +21,13 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
             *options.failure = Status::Error(why);
         return std::string();
     };
-    if (url.size() < 6 || ::strncasecmp(url.c_str(), "ftp://", 6) != 0)
-        return fail(url + ": not an ftp:// address");
-    const std::string rest = url.substr(6);
+    // Result names begin with their scheme as written; an FTP address is taken in any case.
+    std::optional<FileProtocol> protocol = ProtocolOfAddress(url);
+    if (!protocol && url.size() >= 6 && ::strncasecmp(url.c_str(), "ftp://", 6) == 0)
+        protocol = FileProtocol::Ftp;
+    if (!protocol)
+        return fail(url + ": not an ftp://, ftps:// or sftp:// address");
+    const std::string rest = url.substr(ProtocolScheme(*protocol).size());
     const std::size_t slash = rest.find('/');
     if (slash == std::string::npos)
         return fail(url + ": the address names no file");
@@ -41,8 +46,12 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     TSearchFTP::Server logon;
     if (options.logon) {
         logon = *options.logon;
-    } else if (const auto entry = servers.FindByHost(host)) {
+    } else if (const auto entry = servers.FindByHost(host, *protocol)) {
         logon = *entry;
+    } else if (*protocol == FileProtocol::Sftp) {
+        // An SSH server knows no anonymous user: the user's own name, with the user's keys.
+        const char* user = std::getenv("USER");
+        logon.user = user ? user : "";
     } else {
         logon.user = kAnonymousUser;
         logon.password = DefaultAnonymousPassword;
@@ -52,6 +61,9 @@ std::string Download(TSearchFTP& servers, const std::string& url, const std::str
     client.SetHost(host);
     client.SetUser(logon.user);
     client.SetPassword(logon.password);
+    client.SetProtocol(*protocol);
+    client.SetTrustedCertificate(logon.certificate);
+    client.SetAcceptedHostKey(logon.acceptedHostKey);
     if (FtpResult r = client.Connect(options.cancel); !r.ok())
         return fail(r.status.message());
     if (FtpResult r = client.ChangeFolder(remoteFolder); !r.ok())

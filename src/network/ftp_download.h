@@ -17,8 +17,9 @@ inline constexpr char kAnonymousUser[] = "anonymous";
 
 /// How a download logs on and how long it may wait.
 struct DownloadOptions {
-    /// User and password to log on with; when not given, the catalogue entry of the host, or an
-    /// anonymous log-on with DefaultAnonymousPassword when it has none.
+    /// User and password to log on with; when not given, the catalogue entry of the host for
+    /// the address's protocol, or an anonymous log-on with DefaultAnonymousPassword when it has
+    /// none (on an SFTP server: the user's own name, with the user's keys).
     std::optional<TSearchFTP::Server> logon;
     FtpClient::Settings client;
     /// Ends the download like a cancel request of `progress`.
@@ -28,8 +29,8 @@ struct DownloadOptions {
     Status* failure = nullptr;
 };
 
-/// Fetches the file named by `url` ("ftp://" + host + remote path, names as the results show
-/// them, not percent-encoded) into `folder` under the last part of the URL, replacing a file of
+/// Fetches the file named by `url` ("ftp://", "ftps://" or "sftp://" + host + remote path, names
+/// as the results show them, not percent-encoded) into `folder` under the last part of the URL, replacing a file of
 /// that name there. Returns the local path, or the empty text when nothing was fetched: an
 /// address without a path, a last part that is not a plain file name ("", ".", ".."), a
 /// failed log-on, a failed or cancelled transfer. The file is written under a temporary name

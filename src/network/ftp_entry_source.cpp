@@ -15,6 +15,29 @@ std::string clientFolder(std::string folder) {
 
 } // namespace
 
+std::string StartFolder(const TSearchFTP::Server& server) {
+    const std::string logOn = server.protocol == FileProtocol::Sftp ? "/~/" : "/";
+    std::string folder = server.folder;
+    if (folder.empty() || folder.find('\0') != std::string::npos)
+        return logOn;
+    if (folder.front() != '/')
+        folder.insert(folder.begin(), '/');
+    std::string start = "/";
+    std::size_t at = 1;
+    while (at <= folder.size()) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string part = folder.substr(at, end - at);
+        if (part == "." || part == "..")
+            return logOn;
+        if (!part.empty())
+            start += part + "/";
+        at = end + 1;
+    }
+    return start;
+}
+
 /// A file of the server read as it arrives; the client has one transfer at a time, which ends
 /// with this object.
 class FtpEntrySource::FileBytes : public ByteSource {
@@ -128,7 +151,7 @@ std::unique_ptr<ByteSource> FtpEntrySource::Open(const std::string& path, Status
     const std::optional<std::int64_t> size = client_.FileSize(name, cancel_);
     if (!size) {
         status =
-            Status::Error("ftp://" + client_.Host() + path + ": the server gives no size for it");
+            Status::Error(client_.Address() + path + ": the server gives no size for it");
         return nullptr;
     }
     return openFile(name, AllowedCopySize(*size), size, status);

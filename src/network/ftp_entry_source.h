@@ -14,6 +14,11 @@
 
 namespace ferrisk {
 
+/// The folder the walk of `server` starts in, as the walk gives folders ("/a/b/"): its stored
+/// folder, or without one the log-on folder: "/" of an FTP server, "/~/" (the user's home) of
+/// an SFTP server. A stored folder with a "." or ".." part starts nowhere but the log-on folder.
+std::string StartFolder(const TSearchFTP::Server& server);
+
 class FtpEntrySource : public EntrySource {
 public:
     /// Reads through `client`, which is logged on and outlives the source.

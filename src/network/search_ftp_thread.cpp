@@ -75,8 +75,10 @@ void TSearchFTPThread::Execute() {
             break;
         if (!server)
             continue; // not in the catalogue
-        if (!searchServer(client, *server) && !Terminated())
-            ErrorText = kConnectFailed;
+        if (!searchServer(client, *server) && !Terminated()) {
+            ErrorText = refusal_.empty() ? kConnectFailed : kConnectFailed + (": " + refusal_);
+            Problem = refusal_.empty() ? Problem : TargetProblem::LogonRefused;
+        }
         client.Disconnect();
     }
     flushResults();
@@ -88,10 +90,18 @@ bool TSearchFTPThread::searchServer(FtpClient& client, const TSearchFTP::Server&
     client.SetHost(server.host);
     client.SetUser(server.user);
     client.SetPassword(server.password);
-    const std::string address = "ftp://" + server.host;
+    client.SetProtocol(server.protocol);
+    client.SetTrustedCertificate(server.certificate);
+    client.SetAcceptedHostKey(server.acceptedHostKey);
+    const std::string address = client.Address();
+    const std::string root = StartFolder(server);
     progress(TargetStage::Named, address);
-    if (!client.Connect(&Token()).ok())
+    refusal_.clear();
+    if (const FtpResult connected = client.Connect(&Token()); !connected.ok()) {
+        if (connected.refusal != FtpResult::Refusal::None)
+            refusal_ = connected.status.message();
         return false;
+    }
     FtpEntrySource source(client);
     rules_.rowPrefix = address;
     FolderWalk::Hooks hooks = walkHooks();
@@ -101,12 +111,12 @@ bool TSearchFTPThread::searchServer(FtpClient& client, const TSearchFTP::Server&
         // A server that is gone ends the walk: every folder left would fail too, each after
         // its own time-out, and the server would be reported as searched to the end. So does
         // a root that cannot be listed. Any other folder is abandoned alone.
-        if (source.ServerLost() || folder == "/")
+        if (source.ServerLost() || folder == root)
             return std::string(kConnectFailed);
         logSkipped(address + folder.substr(0, folder.size() - 1), why.message());
         return std::string();
     };
-    const std::string lost = runWalk(std::move(hooks), source, {"/"});
+    const std::string lost = runWalk(std::move(hooks), source, {root});
     flushResults();
     return lost.empty() && !source.ServerLost();
 }

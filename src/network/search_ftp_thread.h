@@ -58,6 +58,7 @@ private:
     std::optional<std::vector<TSearchFTP::Server>> servers_;
     FtpClient::Settings clientSettings_;
     std::unique_ptr<TSearchFilters> filters_;
+    std::string refusal_; // why the last server refused the worker (log-on, key, certificate)
 };
 
 } // namespace ferrisk

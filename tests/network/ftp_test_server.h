@@ -35,6 +35,8 @@ public:
         bool hostile = false; ///< folders named "hostile" list names that climb out
         int pad = 0;          ///< invented file lines added to the listing of "pad*" folders
         std::string hold;     ///< listings of "hold" folders wait until this file exists
+        std::string tlsCert;  ///< FTPS: the server's certificate and key (PEM files); empty:
+        std::string tlsKey;   ///< plain FTP
     };
 
     FtpTestServer() = default;
@@ -93,7 +95,9 @@ public:
             if (options.pad > 0)
                 add("--pad", std::to_string(options.pad));
             add("--hold", options.hold);
-            pid_ = spawn(args);
+            add("--tls-cert", options.tlsCert);
+            add("--tls-key", options.tlsKey);
+            pid_ = Spawn(args);
             if (pid_ <= 0)
                 return false;
             if (waitUntilAnswering())
@@ -111,6 +115,26 @@ public:
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
+    }
+
+    /// Starts `args` (a program path and its arguments) with standard input and output on
+    /// /dev/null, and standard error too when `quiet`.
+    static pid_t Spawn(const std::vector<std::string>& args, bool quiet = false) {
+        // Everything the child needs is prepared before fork: it only redirects and execs.
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        if (quiet)
+            ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
 
     int Port() const { return port_; }
@@ -132,22 +156,6 @@ private:
             port = ntohs(address.sin_port);
         ::close(fd);
         return port;
-    }
-
-    static pid_t spawn(const std::vector<std::string>& args) {
-        // Everything the child needs is prepared before fork: it only redirects and execs.
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid != 0)
-            return pid;
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
     }
 
     bool answers() const {

@@ -205,7 +205,9 @@ TEST_F(FtpSearch, AFailedLogOnEndsOnlyThatServerAndIsShown) {
 
     Outcome run = search({}, "*.txt", "", true, std::vector{wrong, anonymous});
     EXPECT_EQ(run.names, urls({"/open.txt"}));
-    EXPECT_EQ(run.row.at(1), "Stopped (Can't connect to ftp server)");
+    EXPECT_EQ(run.row.at(1), "Stopped (Can't connect to ftp server: " + url("") +
+                                 ": the server refused the log-on of alice (user name or "
+                                 "password not accepted))");
 
     run = search({}, "*.txt", "", true, std::vector{alice});
     EXPECT_EQ(run.names, urls({"/mine.txt"}));

@@ -8,7 +8,7 @@ standard output once it listens. With --log, the start of every download is logg
 
   ftp_server.py --port N [--anon-root DIR] [--user NAME --password TEXT --home DIR]
                 [--throttle BYTES_PER_SECOND] [--hostile] [--pad N] [--hold FILE]
-                [--log FILE]
+                [--log FILE] [--tls-cert FILE --tls-key FILE]
 
 --throttle slows every download to the given rate (to stop a transfer in the middle).
 --hostile makes the listing of every folder named "hostile" also hold entries whose names
@@ -20,6 +20,8 @@ lines of invented files ("zz0000000.dat", 1000 bytes), which exist nowhere: big 
 without big folders on disk.
 --hold FILE makes the listing of every folder named "hold" wait: the server writes
 FILE.reached, then waits (the whole server, at most 60 s) until FILE exists.
+--tls-cert and --tls-key make it an FTPS server with explicit TLS: every client must say
+"AUTH TLS" before it logs on, and data connections are encrypted too (python3-openssl).
 """
 import argparse
 import logging
@@ -96,6 +98,8 @@ def main():
     parser.add_argument("--pad", type=int, default=0)
     parser.add_argument("--hold")
     parser.add_argument("--log")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -105,6 +109,31 @@ def main():
         authorizer.add_user(args.user, args.password, args.home, perm="elr")
 
     handler = TestHandler
+    if args.tls_cert:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class TlsDataHandler(TLS_DTPHandler):
+            """pyftpdlib closes a data connection that is readable before its command came,
+            taking it for one the client dropped; a client that begins TLS on the data
+            connection at once (libcurl does) is readable then. Its handshake goes on."""
+
+            def readable(self):
+                if self._ssl_accepting:
+                    return True
+                return super().readable()
+
+        class TlsTestHandler(TLS_FTPHandler):
+            dtp_handler = TlsDataHandler
+
+            def ftp_RETR(self, file):
+                self.log("RETR %s started" % file)
+                return super().ftp_RETR(file)
+
+        handler = TlsTestHandler
+        handler.certfile = args.tls_cert
+        handler.keyfile = args.tls_key
+        handler.tls_control_required = True
+        handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.use_sendfile = False
     handler.auth_failed_timeout = 0  # the default waits 3 s before "530"
