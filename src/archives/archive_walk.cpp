@@ -202,6 +202,8 @@ public:
         const la_ssize_t count = archive_read_data(level_.handle, buffer.data(), buffer.size());
         if (count < 0)
             return failFromLevel();
+        if (count == 0)
+            ended_ = true;
         read_ += count;
         level_.expanded += count;
         level_.walker.total_ += count;
@@ -215,10 +217,14 @@ public:
         return {static_cast<std::size_t>(count), Status::Ok()};
     }
 
+    /// The size the archive tells, or, when it tells none (a single compressed file), the
+    /// bytes read once the entry was read to its end.
     std::optional<std::int64_t> Size() const override {
-        if (size_ < 0)
-            return std::nullopt;
-        return size_;
+        if (size_ >= 0)
+            return size_;
+        if (ended_)
+            return read_;
+        return std::nullopt;
     }
 
     /// Why reading stopped early, when it did for a reason to log.
@@ -254,6 +260,7 @@ private:
     ArchiveLevel& level_;
     std::int64_t size_;
     std::int64_t read_ = 0;
+    bool ended_ = false;
     std::optional<ArchiveSkip> problem_;
     std::string detail_;
     bool quiet_ = false;

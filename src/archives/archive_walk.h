@@ -68,8 +68,10 @@ class ArchiveWalker {
 public:
     struct Hooks {
         /// A file entry. `content` gives its expanded bytes from the first; the caller reads as
-        /// much as it needs (a failed read ends the test; the walker logs why). For a nested
-        /// archive that is walked, `content` is null: the name alone is offered.
+        /// much as it needs (a failed read ends the test; the walker logs why). Its Size() is
+        /// the entry's size, or, when the archive does not tell it, the bytes read once they
+        /// were read to the end. For a nested archive that is walked, `content` is null: the
+        /// name alone is offered.
         std::function<void(const ArchiveEntry& entry, ByteSource* content)> entry;
         /// An archive or entry that was skipped (`rowName`) and why (ArchiveSkipReason).
         std::function<void(const std::string& rowName, const std::string& why)> skipped;

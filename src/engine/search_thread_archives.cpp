@@ -83,13 +83,17 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
     hooks.entry = [&](const ArchiveEntry& item, ByteSource* content) {
         if (!masksTake(EntryBaseName(item.path)))
             return;
-        const std::int64_t size = std::max<std::int64_t>(item.size, 0);
         // Entry dates as the walk shows file dates: to two seconds unless listed as they are.
+        // An entry without a date (a single compressed file) has its archive's.
         const std::time_t seconds =
             rules_.listedDates ? item.mtime : item.mtime - ((item.mtime % 2) + 2) % 2;
-        const TDateTime date = item.hasTime ? FromTimeT(seconds) : 0;
+        const TDateTime date = item.hasTime ? FromTimeT(seconds) : file.date;
         const TDateTime time = rules_.listedDates ? TimeOf(date) : TimeOfDay(date);
-        if (!FtpFilterPasses(filter_, {size, date, time, {}}))
+        auto filterPasses = [&](std::int64_t size) {
+            return FtpFilterPasses(filter_, {size, date, time, {}});
+        };
+        // The filter first when the size is known; otherwise the size is learnt by reading.
+        if (item.size >= 0 && !filterPasses(item.size))
             return;
         std::string relevancy;
         if (!content_.searchText.empty()) {
@@ -102,6 +106,18 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
                 return;
             relevancy = result.relevancy;
         }
+        // A size the archive does not tell is counted by reading on to the entry's end.
+        if (item.size < 0 && content && (rowDetails_ || filter_)) {
+            char block[64 * 1024];
+            for (ReadResult read = content->Read(block); read.status && read.count > 0;
+                 read = content->Read(block)) {
+            }
+        }
+        std::int64_t size = item.size;
+        if (size < 0)
+            size = content ? content->Size().value_or(0) : 0;
+        if (item.size < 0 && !filterPasses(size))
+            return;
         emit(makeRow(item.rowName, size, date, {}, std::move(relevancy)));
     };
     hooks.skipped = [this](const std::string& row, const std::string& why) {

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+#include <utime.h>
+
 namespace ferrisk {
 namespace {
 
@@ -25,11 +27,15 @@ using ::testing::UnorderedElementsAreArray;
 
 class ArchiveSearch : public ::testing::Test {
 protected:
+    static constexpr std::time_t kFileTime = 1700000000; // an even second
+
     void SetUp() override {
         for (const char* name :
              {"plain.zip", "plain.7z", "plain.tar.gz", "plain.tar.zst", "hello.txt.xz",
               "nested.zip", "deep.zip", "corrupt.zip", "encrypted.zip", "hostile.tar"})
             fs::copy_file(test::fixture(std::string("archives/") + name), tree / name);
+        const utimbuf times{kFileTime, kFileTime};
+        ASSERT_EQ(::utime((tree / "hello.txt.xz").c_str(), &times), 0);
         dir.write("tree/readme.txt", "the hidden needle in a plain file");
         dir.write("tree/sub/other.txt", "nothing");
         LoggingEnabled = true;
@@ -110,6 +116,9 @@ TEST_F(ArchiveSearch, AContentSearchFindsTheTextInsideEveryKindOfArchive) {
                 }));
     // An entry's row has its expanded size and its date (TAR keeps UTC seconds).
     EXPECT_EQ(sizes["plain.tar.gz|docs/hello.txt"], 62);
+    // A single compressed file tells no size: it is counted; nor a date: the file's own is shown.
+    EXPECT_EQ(sizes["hello.txt.xz|hello.txt"], 62);
+    EXPECT_NEAR(dates["hello.txt.xz|hello.txt"], FromTimeT(kFileTime), 1e-6);
     EXPECT_NEAR(dates["plain.tar.gz|docs/hello.txt"], FromTimeT(1715941800), 1e-6);
     // What could not be searched says so, each once, and nothing else is skipped.
     EXPECT_THAT(skippedLines(),
