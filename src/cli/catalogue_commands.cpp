@@ -50,6 +50,9 @@ Options of save:
   --similarity N         lowest fuzzy relevancy in percent (0-100)
   --filter NAME          the active search filter
   --no-filter            no active search filter
+  --documents / --no-documents
+                         search inside documents and archives
+  --archive-depth N      how deep archives inside archives are opened (0-8)
 )";
 
 constexpr std::string_view kFilterUsage =
@@ -253,6 +256,9 @@ int configShow(TConfig& config, const std::string& name) {
     }
     std::cout << "Max number of threads: " << config.THREADSCOUNT << "\n";
     std::cout << "Fuzzy Search Min. Similarity: " << config.MINSIMILARITY << "\n";
+    std::cout << "Search inside documents and archives: "
+              << (config.SEARCHDOCUMENTS ? "True" : "False") << "\n";
+    std::cout << "Archive depth: " << config.ARCHIVEDEPTH << "\n";
     std::string filter = "(none)";
     if (config.ACTIVEFILTERID != -1) {
         filter = filterNameById(config.Filters, config.ACTIVEFILTERID);
@@ -302,6 +308,15 @@ int configSave(TConfig& config, const ParsedArgs& args) {
         config.SEARCHONLOCAL = args.Has("local");
     if (args.Has("ftp") || args.Has("no-ftp"))
         config.SEARCHONFTP = args.Has("ftp");
+    if (args.Has("documents") || args.Has("no-documents"))
+        config.SEARCHDOCUMENTS = args.Has("documents");
+    if (const auto depth = args.Value("archive-depth")) {
+        long long number = -1;
+        if (!ParseNumber(*depth, 0, TConfig::kMaxArchiveDepth, number))
+            return Fail("--archive-depth: a number from 0 to " +
+                        std::to_string(TConfig::kMaxArchiveDepth));
+        config.SetArchiveDepth(static_cast<std::int32_t>(number));
+    }
     if (args.Has("ftp-server") || args.Has("no-ftp-servers")) {
         TSearchFTP servers;
         std::vector<std::string> ids;
@@ -546,7 +561,8 @@ int RunConfigCommand(int argc, char** argv) {
         {"local", false},     {"no-local", false},  {"ftp", false},
         {"no-ftp", false},    {"ftp-server", true}, {"no-ftp-servers", false},
         {"threads", true},    {"similarity", true}, {"filter", true},
-        {"no-filter", false},
+        {"no-filter", false}, {"documents", false},  {"no-documents", false},
+        {"archive-depth", true},
     };
     Subcommand sub = parseSubcommand(argc, argv, knownOptions, kConfigUsage);
     if (sub.exitCode != -1)

@@ -9,6 +9,7 @@ namespace {
 
 enum LongOnly {
     kExclusiveMasks = 1000,
+    kNoDocuments,
     kExclusiveText,
     kMinSimilarity,
     kLocal,
@@ -51,6 +52,8 @@ Matching:
       --exclusive-text     take the files that do not contain the text
   -z, --fuzzy              rate files by word similarity instead of the exact text
       --min-similarity N   lowest relevancy in percent for fuzzy matches (0-100)
+      --no-documents       search documents (Office, OpenDocument, PDF, RTF, UTF-16 text)
+                           and archives by their stored bytes, not by their text and entries
       --filter NAME        apply the stored search filter NAME
 
 Where and how:
@@ -104,6 +107,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"text", required_argument, nullptr, 't'},
         {"exclusive-text", no_argument, nullptr, kExclusiveText},
         {"fuzzy", no_argument, nullptr, 'z'},
+        {"no-documents", no_argument, nullptr, kNoDocuments},
         {"min-similarity", required_argument, nullptr, kMinSimilarity},
         {"threads", required_argument, nullptr, 'j'},
         {"local", no_argument, nullptr, kLocal},
@@ -146,6 +150,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kExclusiveText:
             o.exclusiveText = true;
+            break;
+        case kNoDocuments:
+            o.noDocuments = true;
             break;
         case 'z':
             o.fuzzy = true;

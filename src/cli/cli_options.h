@@ -16,6 +16,7 @@ struct Options {
     bool exclusiveText = false;
     bool fuzzy = false;
     std::optional<int> minSimilarity;
+    bool noDocuments = false; ///< --no-documents: SEARCHDOCUMENTS off for this run
     std::optional<int> threads;
     bool local = false;
     std::string config;

@@ -310,6 +310,8 @@ int RunSearch(int argc, char** argv) {
         config.THREADSCOUNT = *options.threads;
     if (options.minSimilarity)
         config.MINSIMILARITY = *options.minSimilarity;
+    if (options.noDocuments)
+        config.SEARCHDOCUMENTS = false;
 
     if (Status s = CheckExportPath(options.exportFile); !s)
         return Fail(s.message());

@@ -119,9 +119,19 @@ FTP servers:
   mirror.example (ID 1)
 Max number of threads: 5
 Fuzzy Search Min. Similarity: 60
+Search inside documents and archives: True
+Archive depth: 2
 Active filter: Big
 EOF
 )" -- "$CLI" config show Office "${D[@]}"
+# In a data folder of its own, so that the lists below stay as they are.
+"$CLI" config save Bytes --data-root "$WORK/bytes" --no-documents --archive-depth 0
+expect_output "documents and archives off" 0 "$(printf '%s\n' \
+    'Search inside documents and archives: False' 'Archive depth: 0')" \
+    -- bash -c '"$0" config show Bytes --data-root "$1" | grep -E "^(Search inside|Archive depth)"' \
+    "$CLI" "$WORK/bytes"
+expect_refusal "an archive depth out of range" "ferrisk-cli: --archive-depth: a number from 0 to 8" \
+    -- "$CLI" config save Deep --data-root "$WORK/bytes" --archive-depth 9
 expect_refusal "the same resource twice" "ferrisk-cli: The name of a computer already is in the list!" \
     -- "$CLI" config save Twice "${D[@]}" --resource '\\PC9' --resource smb://PC9
 expect_refusal "an empty configuration name" "ferrisk-cli: Input configuration name!" \

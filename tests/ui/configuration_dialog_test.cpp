@@ -361,6 +361,29 @@ private slots:
         QVERIFY(config_->Modified);
     }
 
+    // The check box shows the stored setting and writes it back; the defaults button turns it on.
+    void searchInsideDocumentsCheckBox() {
+        config_->SEARCHDOCUMENTS = false;
+        auto d = open();
+        auto* box = Child<QCheckBox>(*d, "chbSearchDocuments");
+        QCOMPARE(box->text(), QString("Search inside documents and archives"));
+        QVERIFY(!box->isChecked());
+        box->setChecked(true);
+        QVERIFY(d->SettingsChanged());
+        Press(*d, "btnOK");
+        QVERIFY(config_->SEARCHDOCUMENTS);
+        QVERIFY(config_->Modified);
+
+        auto again = open();
+        Child<QCheckBox>(*again, "chbSearchDocuments")->setChecked(false);
+        Press(*again, "btnOK");
+        QVERIFY(!config_->SEARCHDOCUMENTS);
+        auto reset = open();
+        Press(*reset, "btnDefaults");
+        Press(*reset, "btnOK");
+        QVERIFY(config_->SEARCHDOCUMENTS);
+    }
+
     void cancelAppliesNothing() {
         auto d = open();
         Child<QRadioButton>(*d, "rbOnlyTheseResources")->setChecked(true);

@@ -185,6 +185,8 @@ void TfrmConfig::buildSearchSettingsPage(QWidget* page) {
     chbSearchHistory_ = checkBox("Store search history", "chbSearchHistory", page);
     chbSearchOnLocal_ = checkBox("Search on local drives", "chbSearchOnLocal", page);
     chbSearchOnFtp_ = checkBox("Search on ftp", "chbSearchOnFtp", page);
+    chbSearchDocuments_ =
+        checkBox("Search inside documents and archives", "chbSearchDocuments", page);
     edtMinSimilarity_ = new DigitSpinEdit(1, 100, 3, page);
     edtMinSimilarity_->setObjectName("edtMinSimilarity");
     edtThreadsCount_ = new DigitSpinEdit(int(kThreadsCountSetting.minimum),
@@ -203,10 +205,12 @@ void TfrmConfig::buildSearchSettingsPage(QWidget* page) {
     threads->setBuddy(edtThreadsCount_);
     grid->addWidget(threads, 4, 0);
     grid->addWidget(edtThreadsCount_, 4, 1);
+    grid->addWidget(chbSearchDocuments_, 5, 0, 1, 2);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
 
-    for (QCheckBox* b : {chbSearchHistory_, chbSearchOnLocal_, chbSearchOnFtp_})
+    for (QCheckBox* b :
+         {chbSearchHistory_, chbSearchOnLocal_, chbSearchOnFtp_, chbSearchDocuments_})
         connect(b, &QCheckBox::toggled, this, &TfrmConfig::changed);
     for (DigitSpinEdit* e : {edtMinSimilarity_, edtThreadsCount_})
         connect(e, &DigitSpinEdit::textEdited, this, &TfrmConfig::changed);
@@ -336,6 +340,7 @@ void TfrmConfig::fill() {
     chbSearchHistory_->setChecked(config_.SEARCHHISTORY);
     chbSearchOnLocal_->setChecked(config_.SEARCHONLOCAL);
     chbSearchOnFtp_->setChecked(config_.SEARCHONFTP);
+    chbSearchDocuments_->setChecked(config_.SEARCHDOCUMENTS);
     edtThreadsCount_->SetText(QString::number(config_.THREADSCOUNT));
     const TConfig::DisplayColumns columns = config_.GetDisplayColumns();
     chbColSize_->setChecked(columns.size);
@@ -815,6 +820,7 @@ void TfrmConfig::ResetGeneralOptions() {
     chbLoadPredConfig_->setChecked(true);
     chbSearchHistory_->setChecked(true);
     chbSearchOnFtp_->setChecked(false);
+    chbSearchDocuments_->setChecked(true);
     edtThreadsCount_->SetText("10");
     rbSizeIn_[0]->setChecked(true);
     changed();
@@ -853,6 +859,7 @@ void TfrmConfig::apply() {
     c.SEARCHHISTORY = chbSearchHistory_->isChecked();
     c.SEARCHONLOCAL = chbSearchOnLocal_->isChecked();
     c.SEARCHONFTP = chbSearchOnFtp_->isChecked();
+    c.SEARCHDOCUMENTS = chbSearchDocuments_->isChecked();
     c.THREADSCOUNT = edtThreadsCount_->Value().value_or(c.THREADSCOUNT);
     c.SetDisplayColumns(chbColSize_->isChecked(), chbColDateTime_->isChecked(),
                         chbColAttributes_->isChecked(), chbColRelevancy_->isChecked());

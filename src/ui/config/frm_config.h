@@ -163,6 +163,7 @@ private:
     QCheckBox* chbSearchHistory_ = nullptr;
     QCheckBox* chbSearchOnLocal_ = nullptr;
     QCheckBox* chbSearchOnFtp_ = nullptr;
+    QCheckBox* chbSearchDocuments_ = nullptr;
     DigitSpinEdit* edtMinSimilarity_ = nullptr;
     DigitSpinEdit* edtThreadsCount_ = nullptr;
     // Net Search

@@ -44,6 +44,8 @@ std::vector<StoredRow> storedRows(TConfig& config) {
         std::int32_t MINSIMILARITY;
         bool SHOWTHREADS;
         std::int32_t VIEWRESULTSFILESIZEIN;
+        bool SEARCHDOCUMENTS;
+        std::int32_t ARCHIVEDEPTH;
     } kept{config.NAME,
            config.ID,
            config.STARTUP,
@@ -61,7 +63,9 @@ std::vector<StoredRow> storedRows(TConfig& config) {
            config.GetDisplayColumns(),
            config.MINSIMILARITY,
            config.SHOWTHREADS,
-           config.VIEWRESULTSFILESIZEIN};
+           config.VIEWRESULTSFILESIZEIN,
+           config.SEARCHDOCUMENTS,
+           config.ARCHIVEDEPTH};
 
     std::vector<StoredRow> rows;
     for (int n = 1; n <= config.Count(); ++n)
@@ -87,6 +91,8 @@ std::vector<StoredRow> storedRows(TConfig& config) {
     config.MINSIMILARITY = kept.MINSIMILARITY;
     config.SHOWTHREADS = kept.SHOWTHREADS;
     config.VIEWRESULTSFILESIZEIN = kept.VIEWRESULTSFILESIZEIN;
+    config.SEARCHDOCUMENTS = kept.SEARCHDOCUMENTS;
+    config.ARCHIVEDEPTH = kept.ARCHIVEDEPTH;
     // Loading the rows loaded their active filters: the one in use goes back.
     if (config.ACTIVEFILTERID != -1)
         config.LoadActiveFilter();
