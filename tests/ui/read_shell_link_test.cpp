@@ -1,5 +1,5 @@
 // ReadShellLink: desktop entries of Type=Link and symbolic links, and what is not a link.
-#include "ui/transfers/read_shell_link.h"
+#include "network/read_shell_link.h"
 #include "ui/ui_test_support.h"
 
 #include <QTest>

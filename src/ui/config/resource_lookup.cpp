@@ -1,8 +1,8 @@
 // ResourceLookup: normalising resources and reading link files on detached worker threads.
 #include "ui/config/resource_lookup.h"
 
+#include "network/read_shell_link.h"
 #include "network/smb_names.h"
-#include "ui/transfers/read_shell_link.h"
 
 #include <mutex>
 #include <thread>

@@ -1,5 +1,5 @@
 // NormalizeSelection: ordering and thinning the selected resources.
-#include "ui/network/normalize_selection.h"
+#include "engine/normalize_selection.h"
 
 #include <algorithm>
 #include <cctype>

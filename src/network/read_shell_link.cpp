@@ -1,5 +1,5 @@
 // ReadShellLink: symbolic links and desktop entries of Type=Link.
-#include "ui/transfers/read_shell_link.h"
+#include "network/read_shell_link.h"
 
 #include "network/smb_names.h"
 
