@@ -22,6 +22,8 @@ enum LongOnly {
     kPasswordFile,
     kSmbPort,
     kFtp,
+    kAcceptHostKey,
+    kTrustCertificate,
     kDiscover,
     kListShares,
     kExport,
@@ -43,7 +45,8 @@ std::string UsageText() {
                                   credential, ftp-server, index; see docs/CLI.md)
 Searches files below each TARGET and prints every match. A TARGET is a local folder, a
 computer or share (\\HOST, \\HOST\SHARE\folder, //HOST/SHARE, smb://HOST/SHARE) or an
-FTP server (ftp://[user@]host[:port]/).
+file server: ftp://[user@]host[:port]/, ftps://[user@]host[:port]/ (FTP over TLS) or
+sftp://[user@]host[:port][/path] (SSH; without a path: the user's home folder).
 
 Matching:
   -m, --mask TEXT          file masks separated by ";" or "," (default "*.*")
@@ -75,6 +78,12 @@ File index:
 
       --smb-port N         SMB port of the servers (default 445)
       --ftp ID             also search the stored FTP server ID (repeatable)
+      --accept-host-key SHA256:...
+                           accept the SFTP server key with this fingerprint when
+                           ~/.ssh/known_hosts does not know the host, and add it there
+      --trust-certificate FINGERPRINT
+                           trust the FTPS certificate with this SHA-256 fingerprint although
+                           no authority of the system vouches for it (a self-signed server)
       --discover           print the computers found on the network, one per line
                            (with -o tsv: name, workgroup, addresses, sources)
       --list-shares HOST   print the shares of HOST with their types
@@ -125,6 +134,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"password-file", required_argument, nullptr, kPasswordFile},
         {"smb-port", required_argument, nullptr, kSmbPort},
         {"ftp", required_argument, nullptr, kFtp},
+        {"accept-host-key", required_argument, nullptr, kAcceptHostKey},
+        {"trust-certificate", required_argument, nullptr, kTrustCertificate},
         {"discover", no_argument, nullptr, kDiscover},
         {"list-shares", required_argument, nullptr, kListShares},
         {"export", required_argument, nullptr, kExport},
@@ -243,6 +254,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.ftpIds.push_back(n);
+            break;
+        case kAcceptHostKey:
+            o.acceptHostKey = optarg;
+            break;
+        case kTrustCertificate:
+            o.trustCertificate = optarg;
             break;
         case kDiscover:
             o.discover = true;

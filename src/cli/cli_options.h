@@ -32,6 +32,8 @@ struct Options {
     std::string passwordFile;    ///< file holding the password ("-" for standard input)
     std::optional<int> smbPort;  ///< SMB servers listening elsewhere than 445
     std::vector<int> ftpIds;     ///< --ftp ID: servers of the FTP catalogue
+    std::string acceptHostKey;   ///< --accept-host-key: an SFTP host key the user confirmed
+    std::string trustCertificate; ///< --trust-certificate: an FTPS certificate's fingerprint
     bool discover = false;       ///< print the computers discovery finds
     std::string listShares;      ///< print the shares of this host
     bool help = false;

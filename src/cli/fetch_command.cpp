@@ -50,12 +50,17 @@ private:
 };
 
 const char kFetchUsage[] = R"(Usage: ferrisk-cli fetch [OPTIONS] URL DIR
-Downloads the file ftp://[user@]host[:port]/path/name into the folder DIR as DIR/name and prints
-that path. The log-on is the user and password given, else the stored FTP server of the host,
-else anonymous.
+Downloads the file ftp://[user@]host[:port]/path/name (or ftps://, sftp://) into the folder DIR
+as DIR/name and prints that path. The log-on is the user and password given, else the stored
+server of the host, else anonymous (SFTP: your own user name, with your SSH keys and agent).
 
       --user NAME          user to log on as
       --password-file FILE read the password from FILE ("-": standard input)
+      --accept-host-key SHA256:...
+                           accept the SFTP server key with this fingerprint and add it to
+                           ~/.ssh/known_hosts when the host is not known there
+      --trust-certificate FINGERPRINT
+                           trust the FTPS certificate with this SHA-256 fingerprint
       --data-root DIR      keep Ferrisk's data in DIR/Ferrisk instead of the usual folder
   -h, --help               show this help
 
@@ -65,9 +70,11 @@ Exit status: 0 when the file was fetched, 2 otherwise.
 } // namespace
 
 int RunFetch(int argc, char** argv) {
-    enum { kUser = 1000, kPasswordFile, kDataRoot };
+    enum { kUser = 1000, kPasswordFile, kDataRoot, kAcceptHostKey, kTrustCertificate };
     static const option longOptions[] = {
         {"user", required_argument, nullptr, kUser},
+        {"accept-host-key", required_argument, nullptr, kAcceptHostKey},
+        {"trust-certificate", required_argument, nullptr, kTrustCertificate},
         {"password-file", required_argument, nullptr, kPasswordFile},
         {"data-root", required_argument, nullptr, kDataRoot},
         {"help", no_argument, nullptr, 'h'},
@@ -89,6 +96,12 @@ int RunFetch(int argc, char** argv) {
         case kDataRoot:
             dataRoot = optarg;
             break;
+        case kAcceptHostKey:
+            options.acceptHostKey = optarg;
+            break;
+        case kTrustCertificate:
+            options.trustCertificate = optarg;
+            break;
         case 'h':
             std::cout << kFetchUsage;
             return kExitFound;
@@ -98,7 +111,8 @@ int RunFetch(int argc, char** argv) {
         }
     }
     if (argc - optind != 2)
-        return Fail("fetch needs an ftp:// address and a folder (see fetch --help)");
+        return Fail("fetch needs an ftp://, ftps:// or sftp:// address and a folder "
+                    "(see fetch --help)");
     const std::string url = argv[optind];
     const std::string folder = argv[optind + 1];
 
@@ -107,6 +121,8 @@ int RunFetch(int argc, char** argv) {
         return Fail("fetch: " + PasswordInAddressError(url).message());
     if (!address || address->path.empty())
         return Fail("'" + HideAddressPasswords(url) + "' is not an ftp://host/path address");
+    if (Status checked = CheckFingerprintOptions(options); !checked)
+        return Fail(checked.message());
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return Fail("'" + folder + "' is not a folder");
@@ -120,9 +136,10 @@ int RunFetch(int argc, char** argv) {
     if (!servers.LoadProblem().empty())
         std::cerr << "ferrisk-cli: " << servers.LoadProblem() << "\n";
     DownloadOptions download;
-    // A user in the address or on the command line, or a password file, decide the log-on;
-    // otherwise Download looks the host up itself.
-    if (address->user || !options.user.empty() || !options.passwordFile.empty()) {
+    // A user in the address or on the command line, a password file or a fingerprint to trust
+    // decide the log-on; otherwise Download looks the host up itself.
+    if (address->user || !options.user.empty() || !options.passwordFile.empty() ||
+        !options.acceptHostKey.empty() || !options.trustCertificate.empty()) {
         std::optional<std::string> password;
         if (!options.passwordFile.empty()) {
             std::string error;
@@ -130,7 +147,8 @@ int RunFetch(int argc, char** argv) {
             if (!password)
                 return Fail(error);
         }
-        download.logon = ResolveLogon(address->user, address->host, options, password);
+        download.logon =
+            ResolveLogon(address->user, address->host, options, password, address->protocol);
     }
     download.cancel = &interrupted;
     std::signal(SIGINT, onFetchInterrupt);
@@ -138,7 +156,8 @@ int RunFetch(int argc, char** argv) {
 
     TerminalProgress progress;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    const std::string plainUrl = "ftp://" + address->host + address->path;
+    const std::string plainUrl =
+        std::string(ProtocolScheme(address->protocol)) + address->host + address->path;
     Status failure;
     download.failure = &failure;
     const std::string local =

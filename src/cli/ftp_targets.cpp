@@ -8,17 +8,20 @@
 #include "network/run_services.h"
 #include "network/search_ftp_thread.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace ferrisk::cli {
 
 std::optional<FtpAddress> ParseFtpAddress(const std::string& text) {
-    if (!IsFtpTarget(text))
+    const auto protocol = ProtocolOfAddress(text);
+    if (!protocol)
         return std::nullopt;
-    const std::string rest = text.substr(6);
+    const std::string rest = text.substr(ProtocolScheme(*protocol).size());
     const std::size_t slash = rest.find('/');
     std::string authority = rest.substr(0, slash);
     FtpAddress address;
+    address.protocol = *protocol;
     if (slash != std::string::npos)
         address.path = rest.substr(slash);
     if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
@@ -41,16 +44,35 @@ Status PasswordInAddressError(const std::string& address) {
                          "machine; leave it out and give it with --password-file FILE");
 }
 
+Status CheckFingerprintOptions(const Options& options) {
+    if (!options.acceptHostKey.empty() &&
+        FtpClient::NormalHostKeyFingerprint(options.acceptHostKey).empty())
+        return Status::Error("--accept-host-key needs a key fingerprint as ssh shows it "
+                             "(SHA256: and 43 characters of base64)");
+    if (!options.trustCertificate.empty() &&
+        FtpClient::NormalCertificateFingerprint(options.trustCertificate).empty())
+        return Status::Error("--trust-certificate needs a SHA-256 fingerprint: 32 bytes in hex, "
+                             "with or without \":\" between them");
+    return Status::Ok();
+}
+
 TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
                                 const std::string& host, const Options& options,
-                                const std::optional<std::string>& password) {
+                                const std::optional<std::string>& password,
+                                FileProtocol protocol) {
     TSearchFTP::Server logon;
     logon.host = host;
+    logon.protocol = protocol;
+    logon.acceptedHostKey = options.acceptHostKey;
     std::optional<std::string> user = addressUser;
     if (!user && !options.user.empty())
         user = options.user;
     TSearchFTP catalogue;
-    const auto entry = catalogue.FindByHost(host);
+    const auto entry = catalogue.FindByHost(host, protocol);
+    if (entry)
+        logon.certificate = entry->certificate;
+    if (!options.trustCertificate.empty())
+        logon.certificate = options.trustCertificate;
     if (user) {
         logon.user = *user;
         if (password)
@@ -62,6 +84,11 @@ TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
     } else if (entry) {
         logon.user = entry->user;
         logon.password = password.value_or(entry->password);
+    } else if (protocol == FileProtocol::Sftp) {
+        // An SSH server has no anonymous user: the user's own name, with the user's keys.
+        const char* own = std::getenv("USER");
+        logon.user = own ? own : "";
+        logon.password = password.value_or("");
     } else {
         logon.user = kAnonymousUser;
         logon.password = password.value_or(DefaultAnonymousPassword);
@@ -71,6 +98,8 @@ TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
 
 Status FtpTargets::Take(const Options& options) {
     ids_ = options.ftpIds;
+    if (Status checked = CheckFingerprintOptions(options); !checked)
+        return checked;
     std::optional<std::string> password;
     for (const auto& target : options.targets) {
         if (!IsFtpTarget(target))
@@ -78,9 +107,14 @@ Status FtpTargets::Take(const Options& options) {
         const auto address = ParseFtpAddress(target);
         if (address && address->hasPassword)
             return PasswordInAddressError(target);
-        if (!address || (!address->path.empty() && address->path != "/"))
+        // An SFTP target may name the folder its walk starts in; an FTP server's walk starts
+        // at the root of what it shows the user.
+        const bool sftp = address && address->protocol == FileProtocol::Sftp;
+        if (!address || (!sftp && !address->path.empty() && address->path != "/"))
             return Status::Error("'" + HideAddressPasswords(target) +
-                                 "': an FTP target names a server: ftp://[user@]host[:port]/");
+                                 "': an FTP target names a server: ftp://[user@]host[:port]/ "
+                                 "(or ftps://); an SFTP target may name a folder: "
+                                 "sftp://[user@]host[:port]/path");
         // The password file is read once, however many servers it is for.
         if (!options.passwordFile.empty() && !password) {
             std::string error;
@@ -88,7 +122,11 @@ Status FtpTargets::Take(const Options& options) {
             if (!password)
                 return Status::Error(error);
         }
-        adHoc_.push_back(ResolveLogon(address->user, address->host, options, password));
+        TSearchFTP::Server server =
+            ResolveLogon(address->user, address->host, options, password, address->protocol);
+        if (sftp && address->path != "/")
+            server.folder = address->path;
+        adHoc_.push_back(std::move(server));
     }
     explicit_.clear();
     if (!adHoc_.empty()) {

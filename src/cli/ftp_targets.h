@@ -16,26 +16,33 @@
 
 namespace ferrisk::cli {
 
-/// The parts of an "ftp://[user@]host[:port]/path" address.
+/// The parts of an "ftp://[user@]host[:port]/path" address (or "ftps://", "sftp://").
 struct FtpAddress {
+    FileProtocol protocol = FileProtocol::Ftp;
     std::optional<std::string> user; ///< the "user@" part, when given
     bool hasPassword = false;        ///< the address held "user:password@" (never kept)
     std::string host;                ///< host with its ":port", as the FTP catalogue keeps it
     std::string path;                ///< "/..." or empty
 };
 
-/// Splits an ftp:// address; nothing when it is not one or its host is not a plain host text.
+/// Splits an ftp://, ftps:// or sftp:// address; nothing when it is not one or its host is not
+/// a plain host text.
 std::optional<FtpAddress> ParseFtpAddress(const std::string& text);
 
 /// The error for an address that carries a password: it would be seen in the process list.
 Status PasswordInAddressError(const std::string& address);
 
-/// The log-on for `host`: the user given (the address's, then --user) with `password` (read
-/// from --password-file), or the password of the host's catalogue entry for that user; with no
-/// user given, the catalogue entry of the host; otherwise anonymous.
+/// The log-on for `host` spoken to with `protocol`: the user given (the address's, then
+/// --user) with `password` (read from --password-file), or the password of the host's
+/// catalogue entry for that user; with no user given, the catalogue entry of the host;
+/// otherwise anonymous (SFTP: the user's own name, with the user's keys). The certificate
+/// stored with the entry, or --trust-certificate, and --accept-host-key come with it.
 TSearchFTP::Server ResolveLogon(const std::optional<std::string>& addressUser,
                                 const std::string& host, const Options& options,
-                                const std::optional<std::string>& password);
+                                const std::optional<std::string>& password,
+                                FileProtocol protocol = FileProtocol::Ftp);
+/// Checks the fingerprints of --accept-host-key and --trust-certificate.
+Status CheckFingerprintOptions(const Options& options);
 
 /// The FTP servers a search runs over and how they enter the run.
 class FtpTargets {

@@ -1,6 +1,7 @@
 // ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
 // desktop application.
 #include "catalogues/atomic_file.h"
+#include "catalogues/search_ftp.h"
 #include "cli/catalogue_commands.h"
 #include "cli/commands.h"
 #include "cli/task_commands.h"
@@ -20,7 +21,7 @@ bool IsShareTarget(std::string_view target) {
     return target.starts_with("\\\\") || target.starts_with("//") || target.starts_with("smb://");
 }
 
-bool IsFtpTarget(std::string_view target) { return target.starts_with("ftp://"); }
+bool IsFtpTarget(std::string_view target) { return ProtocolOfAddress(target).has_value(); }
 
 namespace {
 
