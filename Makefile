@@ -25,7 +25,7 @@ test: build
 
 # The library tests again under AddressSanitizer with UndefinedBehaviorSanitizer, and the
 # threaded engine tests under ThreadSanitizer, each in a build folder of its own.
-SANITIZE_TESTS ?= catalogues_tests engine_tests scheduling_tests
+SANITIZE_TESTS ?= catalogues_tests documents_tests engine_tests scheduling_tests
 test-sanitize: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRISK_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS) --target $(SANITIZE_TESTS)
