@@ -32,7 +32,8 @@ protected:
     void SetUp() override {
         for (const char* name :
              {"plain.zip", "plain.7z", "plain.tar.gz", "plain.tar.zst", "hello.txt.xz",
-              "nested.zip", "deep.zip", "corrupt.zip", "encrypted.zip", "hostile.tar"})
+              "nested.zip", "deep.zip", "corrupt.zip", "encrypted.zip", "hostile.tar",
+              "office.zip", "office.tar.gz"})
             fs::copy_file(test::fixture(std::string("archives/") + name), tree / name);
         const utimbuf times{kFileTime, kFileTime};
         ASSERT_EQ(::utime((tree / "hello.txt.xz").c_str(), &times), 0);
@@ -53,6 +54,7 @@ protected:
         request.masks = SplitList(masks);
         request.masksInclusive = true;
         request.searchText = text;
+        request.fuzzy = fuzzy;
         request.onlySelected = true;
         request.selectedResources = {tree.string()};
         int finished = 0;
@@ -68,6 +70,7 @@ protected:
             EXPECT_EQ(name.rfind(tree.string() + "/", 0), 0u) << name;
             names.push_back(name.substr(tree.string().size() + 1));
             sizes[names.back()] = results.Size(row).value_or(-1);
+            relevancies[names.back()] = results.Relevancy(row);
             dates[names.back()] = results.Date(row).value_or(0) + results.Time(row).value_or(0);
         }
         return names;
@@ -93,7 +96,9 @@ protected:
     std::string dataRoot = DataFolder::Ensure();
     EventLoopDispatcher dispatcher;
     TConfig config{ConfigRole::ReadOnly};
+    bool fuzzy = false;
     std::map<std::string, std::int64_t> sizes;
+    std::map<std::string, std::string> relevancies;
     std::map<std::string, TDateTime> dates;
 };
 
@@ -126,6 +131,31 @@ TEST_F(ArchiveSearch, AContentSearchFindsTheTextInsideEveryKindOfArchive) {
                     HasSubstr("corrupt.zip (not a readable archive"),
                     "encrypted.zip|locked.txt (encrypted)",
                     "deep.zip|level2.zip|level3.zip (archive nested more than 2 levels deep)"));
+}
+
+TEST_F(ArchiveSearch, DocumentsInsideArchivesAreSearchedByTheirText) {
+    const struct {
+        const char* text;
+        bool fuzzy;
+        const char* file;
+    } cases[] = {
+        {"quokka census", false, "report.docx"},
+        {"albatross pier", false, "notice.pdf"},
+        {"walrus tusks", false, "utf16le-bom.txt"},
+        {"quokka census", true, "report.docx"}, // rated on the document's text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fuzzy = c.fuzzy;
+        config.MINSIMILARITY = c.fuzzy ? 90 : 0;
+        const std::string file = c.file;
+        const auto rows = search("*.*", c.text);
+        EXPECT_THAT(rows, UnorderedElementsAreArray({"office.zip|papers/" + file,
+                                                     "office.tar.gz|papers/" + file}));
+        if (c.fuzzy) {
+            EXPECT_EQ(relevancies["office.zip|papers/" + file], "100%");
+        }
+    }
 }
 
 TEST_F(ArchiveSearch, MasksTakeEntriesByTheirNamesAndArchivesByTheirOwn) {
