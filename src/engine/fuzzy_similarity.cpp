@@ -67,8 +67,31 @@ template <class OnWord> void ForEachWord(std::string_view text, OnWord&& onWord)
             word.clear();
         }
     };
-    while (pos < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[pos]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    while (pos < size) {
+        const auto byte = bytes[pos];
+        if (byte < 0x80 && ascii.word[byte]) {
+            // A run of ASCII word characters, the bulk of most texts: folded and hashed in one
+            // tight loop into room made for it at once.
+            if (word.empty()) {
+                wordStart = pos;
+                hash = 0;
+            }
+            std::size_t end = pos + 1;
+            while (end < size && bytes[end] < 0x80 && ascii.word[bytes[end]])
+                ++end;
+            const std::size_t old = word.size();
+            word.resize(old + (end - pos));
+            char32_t* out = word.data() + old;
+            for (std::size_t k = pos; k < end; ++k) {
+                const char32_t c = ascii.folded[bytes[k]];
+                *out++ = c;
+                hash = hash * 31 + c;
+            }
+            pos = end;
+            continue;
+        }
         char32_t code;
         std::size_t length = 1;
         bool isWord;

@@ -173,6 +173,22 @@ TEST(TextRelevancy, EqualsTheBestMatchOfEveryPatternWord) {
     }
 }
 
+// Words that mix ASCII letters with others, apostrophes and digits are folded the same way
+// whether they are rated in a text or alone.
+TEST(FuzzyWords, MixedWordsInATextRateAsTheWordsAlone) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"STRASSE", "Stra\xc3\x9f" "e"}, {"naive", "NA\xc3\x8fVE"}, {"dont", "Don't"},
+        {"ete", "\xc3\x89t\xc3\xa9"}, {"report2026", "Report2026"}, {"caf\xc3\xa9s", "CAF\xc3\x89S"}};
+    for (const auto& [pattern, word] : cases) {
+        const std::string text = "x, " + word + " y";
+        const auto best = BestWordMatch(pattern, text, 0);
+        ASSERT_TRUE(best) << word;
+        EXPECT_EQ(best->word, word);
+        EXPECT_EQ(best->similarity, WordSimilarity(pattern, word)) << word;
+        EXPECT_EQ(TextRelevancy(pattern, text, 0), WordSimilarity(pattern, word)) << word;
+    }
+}
+
 TEST(CharTables, AsciiWordCharactersAreDigitsAndLetters) {
     for (char32_t c = 0; c < 128; ++c) {
         const bool expected =
