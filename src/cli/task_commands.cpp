@@ -64,6 +64,8 @@ Task options (add, edit):
   --exclusive-text / --inclusive-text
   --fuzzy / --no-fuzzy
   --paused               add the task paused
+  --index-only / --no-index-only
+                         only feed the file index: write no results file
 Schedule options (add, edit):
   --schedule KIND        once, minutely, hourly, daily, weekly, monthly, annually, on-event
   --at HH:MM             time of day (once, daily, weekly, monthly, annually)
@@ -88,6 +90,8 @@ const OptionDef kTaskOptions[] = {
     {"inclusive-masks", false},
     {"text", true},
     {"exclusive-text", false},
+    {"index-only", false},
+    {"no-index-only", false},
     {"inclusive-text", false},
     {"fuzzy", false},
     {"no-fuzzy", false},
@@ -470,6 +474,8 @@ int addOrEdit(TTask& store, const ParsedArgs& args, bool adding) {
     // An exclusive search text cannot be fuzzy: the dialog clears and disables "Fuzzy" then.
     if (!task.SearchStringInclusive)
         task.FuzzySearch = false;
+    if (args.Has("index-only") || args.Has("no-index-only"))
+        task.IndexOnly = args.Has("index-only");
     if (adding && args.Has("paused"))
         task.Status = false;
     task.ApplyEditedSchedule(setting, Now());

@@ -54,6 +54,7 @@ void TSchedule::readColumns(const CatalogTable& table) {
     ScheduleType = static_cast<ScheduleKind>(table.asInteger("ScheduleType"));
     Periodicity = table.asString("Periodicity");
     Status = table.asBoolean("Status");
+    IndexOnly = table.asBoolean("IndexOnly");
 }
 
 void TSchedule::writeColumns(CatalogTable& table) const {
@@ -70,6 +71,11 @@ void TSchedule::writeColumns(CatalogTable& table) const {
     table.setInteger("ScheduleType", static_cast<std::int32_t>(ScheduleType));
     table.setString("Periodicity", Periodicity);
     table.setBoolean("Status", Status);
+    // Left null unless set, as rows of files from before the column hold it.
+    if (IndexOnly)
+        table.setBoolean("IndexOnly", true);
+    else
+        table.setNull("IndexOnly");
 }
 
 RowChange TSchedule::AppendRow() {
@@ -204,6 +210,8 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
         end.foundCount = results.Count();
         if (Removed) {
             end.written = Status::Error("the task was deleted while it ran");
+        } else if (IndexOnly) {
+            end.written = ferrisk::Status::Ok(); // the crawl was for the file index alone
         } else {
             end.resultsPath = ResultsFilePath();
             end.written = results.SaveCsv(end.resultsPath);

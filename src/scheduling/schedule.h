@@ -43,6 +43,8 @@ public:
     std::string SearchString;
     bool SearchStringInclusive = true;
     bool FuzzySearch = false;
+    /// The run only feeds the file index: no results file is written.
+    bool IndexOnly = false;
     /// When the schedule was last set (milliseconds dropped); the base of the first next run.
     TDateTime CreateDateTime = 0;
     /// Start of the last scheduled run, to the minute; zero when it never ran.

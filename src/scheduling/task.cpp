@@ -34,6 +34,8 @@ void defineTaskTable(StoredTable& table) {
     table.addField("ScheduleType", FieldType::Integer);
     table.addField("Periodicity", FieldType::String, 255);
     table.addField("Status", FieldType::Boolean);
+    // Files written before this column load with it null: not index-only.
+    table.addField("IndexOnly", FieldType::Boolean);
     table.open();
 }
 

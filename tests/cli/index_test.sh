@@ -63,6 +63,20 @@ printf 'x' >"$WORK/sched/sub/task-file.txt"
 expect_output "a task's run fills the index" 0 "ROOT/sched/sub/task-file.txt" \
     -- "$CLI" -q --index -m 'task-file*'
 
+# An index-only task crawls for the index and writes no results file; older task files load
+# without the column (the fixture's has none).
+printf 'x' >"$WORK/sched/sub/only-index.txt"
+"$CLI" task add Crawl --config Sched --index-only >/dev/null
+"$CLI" run-task Crawl >/dev/null
+check "an index-only task writes no results file" test ! -e "$XDG_DATA_HOME/Ferrisk/Database/Crawl.csv"
+check "a task that is not index-only does" test -e "$XDG_DATA_HOME/Ferrisk/Database/Sched.csv"
+expect_output "an index-only task's run fills the index" 0 "ROOT/sched/sub/only-index.txt" \
+    -- "$CLI" -q --index -m 'only-index*'
+cp "$FIXTURES/tasks.tbl" "$WORK/tasks.tbl"
+check "a task file without the column loads" bash -c \
+    'mkdir -p "$2/Ferrisk/Database" && cp "$1" "$2/Ferrisk/Database/tasks.tbl" && "$3" tasks --data-root "$2" >/dev/null' \
+    _ "$WORK/tasks.tbl" "$WORK/old" "$CLI"
+
 # A damaged index: reported by --index; a live search still runs and says why the index
 # was left alone.
 rm -f "$INDEX" "$INDEX-wal" "$INDEX-shm"

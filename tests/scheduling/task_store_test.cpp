@@ -75,7 +75,29 @@ TEST_F(TaskStore, ReadsEveryColumnOfTheFixtureInFileOrder) {
 
 TEST_F(TaskStore, WritingBackWithoutChangesGivesTheSameBytes) {
     installFixture();
-    const std::string original = test::readFile(test::fixture("tasks.tbl"));
+    // The fixture predates the IndexOnly column: written back it gains the column, null in
+    // every row, and nothing else changes.
+    std::string original = test::readFile(test::fixture("tasks.tbl"));
+    const auto addColumn = [&](const std::string& after, const std::string& added) {
+        const auto at = original.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        original.insert(at + after.size(), added);
+    };
+    addColumn("\"Status=Boolean,0,\"\"Status\"\",\"\"\"\",5,Data,\"\"\"\"\"\r\n",
+              "\"IndexOnly=Boolean,0,\"\"IndexOnly\"\",\"\"\"\",5,Data,\"\"\"\"\"\r\n");
+    addColumn("\"Periodicity\",\"Status\",", "\"IndexOnly\",");
+    // Each row line gains one empty value at its end.
+    const std::size_t rows = original.find("\r\n", original.find("\"ID\",\"Name\",")) + 2;
+    std::string withColumn = original.substr(0, rows);
+    for (std::size_t at = rows; at < original.size();) {
+        std::size_t end = original.find("\r\n", at);
+        if (end == std::string::npos)
+            end = original.size();
+        const std::string line = original.substr(at, end - at);
+        withColumn += line + (line.empty() ? "" : ",") + original.substr(end, 2);
+        at = end + 2;
+    }
+    original = withColumn;
     openStore();
     for (int i = 0; i < store->Count(); ++i)
         ASSERT_TRUE(store->Get(i)->UpdateRow().ok());
