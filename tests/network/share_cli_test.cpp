@@ -37,6 +37,9 @@ protected:
         server_->Write("public", "tree/a.txt", "a");
         server_->Write("public", "tree/sub dir/b.txt", "b");
         server_->Write("secret", "private.txt", "p");
+        for (const char* name : {"report.docx", "notice.pdf", "utf16le-bom.txt"})
+            server_->Write("public", std::string("documents/") + name,
+                           test::readFile(test::fixture(std::string("documents/") + name)));
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -93,6 +96,24 @@ TEST_F(ShareCli, EverySpellingOfAShareTargetGivesTheSameBackslashNames) {
     // A folder whose name needs escaping in an address.
     const CliRun escaped = cli("-m '*.txt' 'smb://127.0.0.1/public/tree/sub%20dir'");
     EXPECT_EQ(escaped.lines, std::vector<std::string>{expected[0]});
+}
+
+// Documents on a share are searched by their text: the words of a Word document and a PDF are
+// found through the share (each copied to a private temporary file for the reader), and with
+// --no-documents only their bytes are searched.
+TEST_F(ShareCli, FindsTheWordsOfDocumentsOnAShare) {
+    const std::string target = " //127.0.0.1/public/documents";
+    const std::string docx = "\\\\127.0.0.1\\public\\documents\\report.docx";
+    EXPECT_EQ(cli("-t 'quokka census'" + target).lines, std::vector<std::string>{docx});
+    EXPECT_EQ(cli("-z --min-similarity 60 -t 'quokka censsus counted'" + target).lines,
+              std::vector<std::string>{docx});
+    EXPECT_EQ(cli("-t 'albatross pier'" + target).lines,
+              std::vector<std::string>{"\\\\127.0.0.1\\public\\documents\\notice.pdf"});
+    EXPECT_EQ(cli("-t 'walrus tusks'" + target).lines,
+              std::vector<std::string>{"\\\\127.0.0.1\\public\\documents\\utf16le-bom.txt"});
+    const CliRun bytes = cli("--no-documents -t 'quokka census'" + target);
+    EXPECT_EQ(bytes.code, 1);
+    EXPECT_TRUE(bytes.lines.empty());
 }
 
 TEST_F(ShareCli, ListsSharesWithTheirTypes) {
