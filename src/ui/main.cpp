@@ -1,4 +1,5 @@
 // Entry point of the desktop application.
+#include "ui/main/colour_scheme.h"
 #include "ui/main/ferrisk_application.h"
 #include "ui/main/frm_main.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     ferrisk::FerriskApplication app(argc, argv);
     // The window may be hidden in the notification area; only its close ends the program.
     app.setQuitOnLastWindowClosed(false);
+    ferrisk::FollowDesktopColourScheme(app);
 
     ferrisk::MainWindowSetup setup;
     for (int i = 1; i < argc; ++i)

@@ -20,6 +20,7 @@
 #include "ui/common/qt_dispatcher.h"
 #include "ui/tasks/schedule_form.h"
 #include "ui/common/system_message_boxes.h"
+#include "ui/main/colour_scheme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,6 +56,7 @@ void shoot(QDialog& dialog, const QString& name) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ferrisk");
+    FollowDesktopColourScheme(app); // as the program does
     if (argc != 2) {
         std::fprintf(stderr, "usage: dialog_screenshots OUT_DIR\n");
         return 2;
