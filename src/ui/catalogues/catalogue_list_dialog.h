@@ -8,6 +8,7 @@
 
 #include "catalogues/row_change.h"
 #include "ui/common/dialog_context.h"
+#include "ui/common/drop_list_view.h" // List() is used as one
 
 #include <QDialog>
 #include <QStringList>
@@ -23,7 +24,6 @@ class QTreeWidgetItem;
 namespace ferrisk {
 
 class DialogHeader;
-class DropListView;
 
 class CatalogueListDialog : public QDialog {
     Q_OBJECT
