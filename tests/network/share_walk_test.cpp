@@ -9,6 +9,7 @@
 #include "engine/thread_manager.h"
 #include "network/smb_share_client.h"
 #include "samba_server.h"
+#include "support/test_support.h"
 #include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,22 @@ TEST_F(ShareWalk, ADeadHostEndsItsWorkerWithSharedResourcesNotFoundAndTheReason)
     ASSERT_EQ(observer_.rows.size(), 1u);
     EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
               "Stopped (\\\\127.0.0.1\\nosuch: not found)");
+}
+
+// Archives on a share are read through the share like any file: ZIP through a private copy (it
+// needs random access), TAR as a stream; the rows hold the share path, "|" and the entry.
+TEST_F(ShareWalk, EntriesOfArchivesOnAShareAreSearched) {
+    for (const char* name : {"plain.zip", "plain.tar.gz", "nested.zip", "corrupt.zip"})
+        server_->Write("public", std::string("arch/") + name,
+                       test::readFile(test::fixture(std::string("archives/") + name)));
+    server_->Write("public", "arch/readme.txt", "the hidden needle");
+    const std::string t = "\\\\127.0.0.1\\public\\arch\\";
+    auto names = run({"\\\\127.0.0.1\\public\\arch"}, "*.txt", "hidden NEEDLE");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{t + "nested.zip|inner.tar.gz|deep/inner.txt",
+                                               t + "plain.tar.gz|docs/hello.txt",
+                                               t + "plain.zip|docs/hello.txt",
+                                               t + "readme.txt"}));
 }
 
 } // namespace
