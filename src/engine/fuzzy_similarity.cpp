@@ -141,6 +141,16 @@ public:
                 return false;
             }
         }
+        // Short ASCII words, most words of most texts, are kept as one number each: looked up
+        // without comparing characters and without room in the pool.
+        if (const std::uint64_t key = packed(word)) {
+            if (findShort(key)) {
+                ++hits_;
+                return true;
+            }
+            insertShort(key);
+            return false;
+        }
         if (find(word, hash)) {
             ++hits_;
             return true;
@@ -153,6 +163,53 @@ public:
 
 private:
     static constexpr std::size_t kTrial = 4096;
+
+    // The characters of a word of at most 8 ASCII characters, one byte each (words hold no
+    // NUL, so words of different lengths differ); 0 for any other word.
+    static std::uint64_t packed(std::u32string_view word) {
+        if (word.size() > 8)
+            return 0;
+        std::uint64_t key = 0;
+        for (const char32_t c : word) {
+            if (c >= 0x80)
+                return 0;
+            key = key << 8 | c;
+        }
+        return key;
+    }
+
+    bool findShort(std::uint64_t key) const {
+        const std::size_t mask = shortSlots_.size() - 1;
+        for (std::size_t at = spread(key) & mask;; at = (at + 1) & mask) {
+            if (shortSlots_[at] == key)
+                return true;
+            if (shortSlots_[at] == 0)
+                return false;
+        }
+    }
+
+    void insertShort(std::uint64_t key) {
+        if ((shortCount_ + 1) * 2 > shortSlots_.size()) {
+            // The same bound as the pool's: a text of ever new words stops being remembered.
+            if (shortSlots_.size() * sizeof(std::uint64_t) >= limit_ * sizeof(char32_t))
+                return;
+            std::vector<std::uint64_t> old(shortSlots_.size() * 2);
+            old.swap(shortSlots_);
+            for (const std::uint64_t k : old)
+                if (k != 0)
+                    placeShort(k);
+        }
+        placeShort(key);
+        ++shortCount_;
+    }
+
+    void placeShort(std::uint64_t key) {
+        const std::size_t mask = shortSlots_.size() - 1;
+        std::size_t at = spread(key) & mask;
+        while (shortSlots_[at] != 0)
+            at = (at + 1) & mask;
+        shortSlots_[at] = key;
+    }
 
     // Mixes the high bits of a hash into the low ones, which pick the slot.
     static std::size_t spread(std::uint64_t hash) {
@@ -212,6 +269,8 @@ private:
     bool off_ = false;
     std::vector<Slot> slots_;
     std::u32string pool_;
+    std::vector<std::uint64_t> shortSlots_ = std::vector<std::uint64_t>(1024);
+    std::size_t shortCount_ = 0;
 };
 
 std::u32string FoldedWord(std::string_view word) {

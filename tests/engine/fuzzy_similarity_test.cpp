@@ -189,6 +189,24 @@ TEST(FuzzyWords, MixedWordsInATextRateAsTheWordsAlone) {
     }
 }
 
+// Thousands of distinct short words, each said twice, and a few long ones: the words already
+// rated are remembered (and their table grows) without changing any rating.
+TEST(FuzzyWords, ATextOfManyRepeatedWordsRatesAsItsWordsAlone) {
+    std::string text;
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b)
+            for (char c = 'a'; c <= 'z'; ++c) {
+                const std::string word{a, b, c};
+                text += word + " " + word + (c == 'm' ? " longer" + word + "words " : " ");
+            }
+    for (const std::string pattern : {"zzy", "qqqq", "longerqqxwords", "abcdefghij"})
+        for (int minimum : {0, 60}) {
+            const auto best = BestWordMatch(pattern, text, minimum);
+            EXPECT_EQ(TextRelevancy(pattern, text, minimum), best ? best->similarity : 0)
+                << pattern << ", minimum " << minimum;
+        }
+}
+
 TEST(CharTables, AsciiWordCharactersAreDigitsAndLetters) {
     for (char32_t c = 0; c < 128; ++c) {
         const bool expected =
