@@ -1,13 +1,20 @@
 // TfrmFtpServer: the FTP server dialog ("FTP Server"): host, login and password of one server,
-// with "anonymous" filling in the anonymous log-on. The FTP servers window and the configuration
-// dialog open it to add or to edit a server.
+// with "anonymous" filling in the anonymous log-on, and how it is spoken to: plain FTP, FTP over
+// TLS with a certificate trusted by its fingerprint, or SFTP with the folder a search starts in.
+// "Check" logs on once and offers to accept an unknown SSH host key or a self-signed
+// certificate. The FTP servers window and the configuration dialog open it to add or to edit a
+// server.
 #pragma once
+
+#include "catalogues/search_ftp.h"
 
 #include <QDialog>
 #include <QStringList>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace ferrisk {
 
@@ -30,6 +37,15 @@ public:
     QString StoredHost() const;
     QString Login() const;
     QString Password() const;
+    /// Fills protocol, start folder and trusted certificate (editing).
+    void SetSecure(FileProtocol protocol, const QString& folder, const QString& certificate);
+    FileProtocol Protocol() const;
+    /// Every value of the dialog as a server to store (its ID is not set).
+    TSearchFTP::Server Server() const;
+    /// Logs on to the server of the fields once and tells how it went; offers to accept an
+    /// unknown host key (added to ~/.ssh/known_hosts) or to trust a self-signed certificate
+    /// (its fingerprint goes into the field).
+    void CheckConnection();
 
     /// OK: "Input ftp host name! Try again." for an empty host; when adding, "The ftp host already
     /// is in the list. Try again." for a listed host. The dialog stays open with the focus on the
@@ -38,6 +54,7 @@ public:
 
 private:
     void anonymousClicked(bool on);
+    void protocolChanged();
 
     Mode mode_;
     MessageBoxes& boxes_;
@@ -47,6 +64,10 @@ private:
     QLineEdit* edtLogin_ = nullptr;
     QLineEdit* edtPassword_ = nullptr;
     QCheckBox* chbAnonymous_ = nullptr;
+    QComboBox* cbProtocol_ = nullptr;
+    QLineEdit* edtFolder_ = nullptr;
+    QLineEdit* edtCertificate_ = nullptr;
+    QPushButton* btnCheck_ = nullptr;
 };
 
 } // namespace ferrisk

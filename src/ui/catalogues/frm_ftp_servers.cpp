@@ -41,18 +41,21 @@ std::optional<RowChange> TfrmFtpServers::AddStored() {
     dialog.SetListedHosts(List()->ColumnTexts(0));
     if (Context().Run(dialog) != QDialog::Accepted)
         return std::nullopt;
-    return ftp_.Add(dialog.StoredHost().toStdString(), dialog.Login().toStdString(),
-                    dialog.Password().toStdString());
+    return ftp_.Add(dialog.Server());
 }
 
 std::optional<RowChange> TfrmFtpServers::EditStored(QTreeWidgetItem* row) {
     TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, Context().Boxes(), this);
     dialog.SetServer(row->text(0), row->data(0, kLoginRole).toString(),
                      row->data(0, kPasswordRole).toString());
+    // Protocol, folder and certificate are not in the list's columns: read from the table.
+    if (const auto stored = ftp_.GetById(IdOf(row)))
+        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
     if (Context().Run(dialog) != QDialog::Accepted)
         return std::nullopt;
-    return ftp_.Update(IdOf(row), dialog.StoredHost().toStdString(), dialog.Login().toStdString(),
-                       dialog.Password().toStdString());
+    TSearchFTP::Server server = dialog.Server();
+    server.id = IdOf(row);
+    return ftp_.Update(server);
 }
 
 RowChange TfrmFtpServers::DeleteStored(std::int32_t id) {

@@ -636,11 +636,8 @@ void TfrmConfig::AddFtpServer() {
     dialog.SetListedHosts(lvFtp_->ColumnTexts(0));
     if (context_.Run(dialog) != QDialog::Accepted)
         return;
-    TSearchFTP::Server server;
-    server.host = dialog.StoredHost().toStdString();
-    server.user = dialog.Login().toStdString();
-    server.password = dialog.Password().toStdString();
-    const RowChange change = ftp_.Add(server.host, server.user, server.password);
+    TSearchFTP::Server server = dialog.Server();
+    const RowChange change = ftp_.Add(server);
     if (!ReportRowChange(context_.Boxes(), this, change))
         return;
     server.id = change.id;
@@ -656,14 +653,13 @@ void TfrmConfig::EditFtpServer() {
     TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, context_.Boxes(), this);
     dialog.SetServer(row->text(0), row->data(0, LoginRole).toString(),
                      row->data(0, PasswordRole).toString());
+    if (const auto stored = ftp_.GetById(row->data(0, IdRole).toInt()))
+        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
     if (context_.Run(dialog) != QDialog::Accepted)
         return;
-    TSearchFTP::Server server;
+    TSearchFTP::Server server = dialog.Server();
     server.id = row->data(0, IdRole).toInt();
-    server.host = dialog.StoredHost().toStdString();
-    server.user = dialog.Login().toStdString();
-    server.password = dialog.Password().toStdString();
-    const RowChange change = ftp_.Update(server.id, server.host, server.user, server.password);
+    const RowChange change = ftp_.Update(server);
     // A server another program deleted meanwhile is not stored again: it leaves both lists.
     ReportRowChange(context_.Boxes(), this, change,
                     "This ftp server was deleted by another program meanwhile; the changes were "
