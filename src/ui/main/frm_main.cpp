@@ -9,6 +9,7 @@
 #include "engine/normalize_selection.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "index/index_answer.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
@@ -214,6 +215,9 @@ void TfrmMain::buildWidgets() {
     btnSearch_->setToolTip("Start Search");
     btnSearch_->setMinimumWidth(120);
     connect(btnSearch_, &QPushButton::clicked, this, &TfrmMain::StartOrStopSearch);
+    chbSearchIndex_ = new QCheckBox("Search the index", central);
+    chbSearchIndex_->setObjectName("chbSearchIndex");
+    chbSearchIndex_->setToolTip("Answer from the file index of earlier crawls instead of walking");
     cbSearchOnlyTree_ = new QCheckBox("Search only selected resources", central);
     cbSearchOnlyTree_->setObjectName("cbSearchOnlyTree");
     connect(cbSearchOnlyTree_, &QCheckBox::clicked, this, &TfrmMain::searchOnlyTreeToggled);
@@ -226,6 +230,7 @@ void TfrmMain::buildWidgets() {
     search->addWidget(cbSearchWildcards_, 0, 1);
     search->addWidget(chbWildcardInclusive_, 0, 2);
     search->addWidget(btnSearch_, 0, 4);
+    search->addWidget(chbSearchIndex_, 0, 5);
     search->addWidget(lblSearchText_, 1, 0);
     search->addWidget(cbSearchString_, 1, 1);
     search->addWidget(chbSearchStringInclusive_, 1, 2);
@@ -819,6 +824,11 @@ void TfrmMain::startSearch() {
             AppendLine(history, "  Search text: " + searchText);
     }
 
+    if (chbSearchIndex_->isChecked()) {
+        answerFromIndex(request, onlyTree ? NormalizeSelection(selected)
+                                          : std::vector<std::string>{});
+        return;
+    }
     TThreadManager& c = *coordinator_;
     request.onlySelected = onlyTree;
     if (onlyTree)
@@ -841,6 +851,40 @@ void TfrmMain::startSearch() {
     mnuStartSearch_->setText("Stop Search");
     EnableSearchControls(false);
     tray_->StartAnimation();
+}
+
+void TfrmMain::answerFromIndex(const SearchRequest& request,
+                               const std::vector<std::string>& selected) {
+    // Answers at once from what earlier crawls listed; an index that cannot be opened is
+    // reported and a search without the switch still walks.
+    std::unique_ptr<IndexStore> store;
+    if (Status s = OpenSqliteIndex(DefaultIndexPath(), store, 0); !s) {
+        SetStatusText(0, s.message());
+        return;
+    }
+    std::vector<std::string> within;
+    for (const auto& folder : selected)
+        within.push_back(folder.ends_with("/") || folder.ends_with("\\")
+                             ? folder
+                             : folder + (folder.starts_with("\\\\") ? "\\" : "/"));
+    IndexAnswerSummary summary;
+    const Status answered = AnswerFromIndex(
+        *store, request, config_->RunFilterId() != -1 ? &config_->Filters : nullptr,
+        config_->MINSIMILARITY, within, *runSink_, summary);
+    grid_->SortColumn(0);
+    if (!answered) {
+        SetStatusText(0, answered.message());
+        return;
+    }
+    std::string text = "Found in the index: " + std::to_string(summary.files) +
+                       " files, total size: " + SizeText(summary.bytes);
+    if (summary.oldestSeen > 0)
+        text += "; the oldest answer was seen " + AgeText(summary.oldestSeen, NowSeconds()) +
+                " ago";
+    if (summary.contentNotTested > 0)
+        text += "; " + std::to_string(summary.contentNotTested) +
+                " files of shares and FTP servers not tested for the text";
+    SetStatusText(0, text);
 }
 
 void TfrmMain::onSearchFinished(const std::string& sizeText) {

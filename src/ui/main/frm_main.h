@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/result_store.h"
+#include "engine/search_request.h"
 #include "engine/threads_view.h"
 #include "ui/common/dialog_context.h"
 #include "ui/network/frm_network_tree_view.h"
@@ -182,6 +183,8 @@ private:
     bool showFileNameTip(QEvent* event);
     void onSearchFinished(const std::string& sizeText);
     void startSearch();
+    /// Answers the search from the file index into the grid, below `selected` when given.
+    void answerFromIndex(const SearchRequest& request, const std::vector<std::string>& selected);
     void shutdown();
     void maskInclusiveToggled(bool on);
     void textInclusiveToggled(bool on);
@@ -236,6 +239,7 @@ private:
     QCheckBox* chbSearchStringInclusive_ = nullptr;
     QCheckBox* chbFuzzySearch_ = nullptr;
     QCheckBox* cbSearchOnlyTree_ = nullptr;
+    QCheckBox* chbSearchIndex_ = nullptr; ///< "Search the index": answers from the file index
     QPushButton* btnSearch_ = nullptr;
     QPushButton* btnClearScanProgress_ = nullptr;
     QSplitter* vertical_ = nullptr;
