@@ -1,10 +1,20 @@
 // Result names as locations and addresses.
 #include "ui/results/result_locations.h"
 
+#include "catalogues/search_ftp.h"
+
+#include <algorithm>
+
 namespace ferrisk {
 namespace {
 
 const QString kFtp = QStringLiteral("ftp://");
+
+// The length of the "ftp://", "ftps://" or "sftp://" a result name begins with; 0 for none.
+int schemeLength(const QString& name) {
+    const auto protocol = ProtocolOfAddress(name.left(8).toStdString());
+    return protocol ? static_cast<int>(ProtocolScheme(*protocol).size()) : 0;
+}
 
 QChar separatorOf(const QString& name) {
     return IsShareResult(name) ? QChar('\\') : QChar('/');
@@ -13,11 +23,11 @@ QChar separatorOf(const QString& name) {
 } // namespace
 
 bool IsFtpResult(const QString& name) {
-    return name.startsWith(kFtp, Qt::CaseSensitive);
+    return schemeLength(name) > 0;
 }
 
 bool IsSkippedResult(const QString& name) {
-    return name.indexOf(kFtp, 1, Qt::CaseSensitive) > 0;
+    return name.indexOf(kFtp, std::max(1, schemeLength(name)), Qt::CaseSensitive) > 0;
 }
 
 bool IsShareResult(const QString& name) {
@@ -51,7 +61,7 @@ QUrl LocationUrl(const QString& path) {
 }
 
 QString FtpResultHost(const QString& name) {
-    const QString rest = name.mid(kFtp.size());
+    const QString rest = name.mid(schemeLength(name));
     const int slash = rest.indexOf('/');
     return slash < 0 ? rest : rest.left(slash);
 }
@@ -62,7 +72,7 @@ namespace {
 QUrl ftpUrl(const QString& name, const QString& user, const QString& path) {
     const QString host = FtpResultHost(name);
     QUrl url;
-    url.setScheme(QStringLiteral("ftp"));
+    url.setScheme(name.left(schemeLength(name) - 3)); // "ftp", "ftps" or "sftp"
     if (!user.isEmpty())
         url.setUserName(user, QUrl::DecodedMode);
     // "host:port" as the catalogue keeps it; "[v6]:port" keeps its brackets in the host.
@@ -81,7 +91,7 @@ QUrl ftpUrl(const QString& name, const QString& user, const QString& path) {
 
 // The path of an FTP result: from the first "/" after the host, "/" when there is none.
 QString ftpPath(const QString& name) {
-    const QString rest = name.mid(kFtp.size());
+    const QString rest = name.mid(schemeLength(name));
     const int slash = rest.indexOf('/');
     return slash < 0 ? QStringLiteral("/") : rest.mid(slash);
 }

@@ -7,9 +7,11 @@
 
 namespace ferrisk {
 
-/// A result fetched from an FTP server: the name begins with "ftp://" (with case).
+/// A result fetched from an FTP server: the name begins with "ftp://", "ftps://" or "sftp://"
+/// (with case).
 bool IsFtpResult(const QString& name);
-/// A name that every action skips: it holds "ftp://" elsewhere than at its start.
+/// A name that every action skips: it holds "ftp://" elsewhere than in the scheme it begins
+/// with.
 bool IsSkippedResult(const QString& name);
 /// A file on a share: the name begins with two backslashes.
 bool IsShareResult(const QString& name);
@@ -26,7 +28,7 @@ QUrl ShareUrl(const QString& uncPath);
 /// address for a local path.
 QUrl LocationUrl(const QString& path);
 
-/// The host part of an FTP result: the text after "ftp://" up to the first "/" (a port
+/// The host part of an FTP result: the text after its scheme up to the first "/" (a port
 /// included, as the FTP server catalogue stores it).
 QString FtpResultHost(const QString& name);
 /// The folder of an FTP result as an address: "ftp://USER@host/dir/" (the user name
