@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The file index against the live walk, not part of CI: over the load test's tree of 1,000,000
+# empty files in 10,010 folders (10 parts of 1,000 folders of 100 files; 100 files are named
+# note-*.log), wall times of
+#   1. the live walk with a mask that takes few files (--count: names only), and one that
+#      reads every file's size, date and attributes (-o tsv), as the index does;
+#   2. the same walk feeding the index (--update-index), into an empty index and again into a
+#      full one (every folder replaced);
+#   3. answers from the index: a selective mask (100 files) and a broad one (999,900 files),
+#      each a whole ferrisk-cli process (start, open, query, print);
+# and the database's size per file.
+#
+# Usage: bench/index.sh [BUILD_DIR] [TREE_DIR]
+#   BUILD_DIR  holds ferrisk-cli (a Release build; default: build)
+#   TREE_DIR   the tree (default: /tmp/ferrisk-load-tree); generated, and deleted at the end,
+#              when it does not exist
+# Needs /usr/bin/time (Debian package time).
+set -euo pipefail
+
+build=${1:-build}
+tree=${2:-/tmp/ferrisk-load-tree}
+cli=$(realpath "$build/ferrisk-cli")
+[ -x "$cli" ] || { echo "no ferrisk-cli in $build" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+made_tree=
+cleanup() {
+    rm -rf "$work"
+    if [ -n "$made_tree" ]; then rm -rf "$tree"; fi
+}
+trap cleanup EXIT
+data=(--data-root "$work/data")
+
+if [ ! -e "$tree" ]; then
+    made_tree=1
+    echo "== generating $tree"
+    /usr/bin/python3 - "$tree" <<'PY'
+import os, sys
+root, n = sys.argv[1], 0
+for part in range(10):
+    for d in range(1000):
+        here = os.path.join(root, "p%02d" % part, "d%04d" % d)
+        os.makedirs(here)
+        for f in range(100):
+            log = d % 100 == 0 and f == 0
+            leaf = ("note-%07d.log" if log else "file-%07d.txt") % n
+            os.close(os.open(os.path.join(here, leaf), os.O_CREAT | os.O_WRONLY, 0o644))
+            n += 1
+PY
+fi
+
+# timed LABEL COMMAND...: one table row: label, the last line printed, wall and CPU time.
+timed() {
+    local label=$1
+    shift
+    /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt" || true
+    read -r wall user sys <"$work/time.txt"
+    printf '| %s | %s | %s | %.1f |\n' "$label" "$(tail -n 1 "$work/out.txt")" "$wall" \
+        "$(echo "$user + $sys" | bc)"
+}
+
+"$cli" "${data[@]}" -q -m '*.none' --count "$tree" >/dev/null || true # folders into the cache
+echo
+echo "| Run | Last line printed | Wall [s] | CPU [s] |"
+echo "|:---|---:|---:|---:|"
+timed "live walk, -m note-* --count" "$cli" "${data[@]}" -q -m 'note-*' --count "$tree"
+timed "live walk, -m * -o tsv (details read)" \
+    bash -c '"$@" | wc -l' _ "$cli" "${data[@]}" -q -m '*' -o tsv "$tree"
+timed "walk + --update-index, empty index" \
+    "$cli" "${data[@]}" -q -m 'note-*' --count --update-index "$tree"
+timed "walk + --update-index, every folder replaced" \
+    "$cli" "${data[@]}" -q -m 'note-*' --count --update-index "$tree"
+timed "--index -m note-* --count (selective)" "$cli" "${data[@]}" -q --index -m 'note-*' --count
+timed "--index -m 'file-0123*' --count (selective, 1,000 files)" \
+    "$cli" "${data[@]}" -q --index -m 'file-0123*' --count
+timed "--index -m *.txt --count (broad)" "$cli" "${data[@]}" -q --index -m '*.txt' --count
+timed "--index -m *.txt (broad, every path printed)" \
+    bash -c '"$@" | wc -l' _ "$cli" "${data[@]}" -q --index -m '*.txt'
+echo
+"$cli" index stats "${data[@]}"
