@@ -1,6 +1,8 @@
 // TrayIcon: notification-area icon, its animation and its menu.
 #include "ui/main/tray_icon.h"
 
+#include "ui/common/sharp_pixmap.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
@@ -15,8 +17,7 @@ namespace {
 
 /// A magnifying glass; frames 2 to 9 add a dot that circles the glass.
 QPixmap drawImage(int index) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = SharpPixmap(32);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 70, 140), 3));

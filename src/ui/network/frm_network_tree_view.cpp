@@ -8,6 +8,7 @@
 #include "network/smb_share_client.h"
 #include "ui/network/network_node_batch.h"
 #include "ui/common/qt_dispatcher.h"
+#include "ui/common/sharp_pixmap.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,8 +28,7 @@ namespace {
 
 /// Frame n (0 to 7) of the progress mark: a ring of dots with one dot highlighted.
 QPixmap progressFrame(int n) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = SharpPixmap(16);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
