@@ -3,7 +3,10 @@
 #   main-window-idle.png       just started, nothing searched yet
 #   main-window-searching.png  during a content search (a worker reads a large file)
 #   main-window-results.png    after a search, with the results grid filled
+#   main-window-results-scale2.png  the same on a screen at twice the scale (QT_SCALE_FACTOR=2)
+#   main-window-results-dark.png    the same on a desktop that asks for dark colours
 #   dialog-*.png               the configuration, filter, credential, FTP server and task dialogs
+#                              (dialog-*-dark.png: two of them with dark colours)
 # Each picture comes from its own start of build/ferrisk under Xvfb with a data folder made for
 # it (a stored configuration that searches a small fixture tree, a window placement that fills
 # the screen), so nothing of the user's own data folder is read or changed.
@@ -56,10 +59,12 @@ touch -d '2026-11-20 09:15' "$tree"/Reports/*/* "$tree"/Invoices/* "$tree"/Scans
 touch -d '2026-12-01 16:40' "$tree/notes.txt"
 
 # One start of the application with a data folder of its own; saves the screen as $1 after
-# $2 seconds. The remaining arguments go to ferrisk.
+# $2 seconds. The remaining arguments go to ferrisk. SCALE=2 doubles the screen and Qt's scale
+# factor (the window fills the same logical 1280x800); THEME is given as GTK_THEME.
 shoot() {
   local picture=$1 wait=$2
   shift 2
+  local scale=${SCALE:-1}
   local home=$work/home-${picture%.png}
   mkdir -p "$home/config/Ferrisk"
   cat > "$home/config/Ferrisk/Settings.ini" <<EOF
@@ -73,7 +78,8 @@ EOF
   XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home \
     "$build/ferrisk-cli" config save Office --search-in only --resource "$tree" >/dev/null
   WAIT=$wait PICTURE=$out/$picture XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home \
-    xvfb-run -a -s "-screen 0 ${width}x${height}x24" bash -c '
+    QT_SCALE_FACTOR=$scale GTK_THEME=${THEME:-} \
+    xvfb-run -a -s "-screen 0 $((width * scale))x$((height * scale))x24" bash -c '
       "$0" "$@" & app=$!
       sleep "$WAIT"
       import -window root "$PICTURE"
@@ -84,6 +90,8 @@ EOF
 
 shoot main-window-idle.png 3 /C Office
 shoot main-window-results.png 4 /C Office /W '*.*' /START
+SCALE=2 shoot main-window-results-scale2.png 5 /C Office /W '*.*' /START
+THEME=Adwaita:dark shoot main-window-results-dark.png 4 /C Office /W '*.*' /START
 
 # The search during a run reads a large sparse file, which takes long enough to be seen.
 truncate -s 60G "$tree/Scans/zz disk image.img"
@@ -95,7 +103,7 @@ shoot main-window-searching.png 3 /C Office /W '*.*' /S invoice /START
 # Cancel.
 home=$work/home-dialogs
 cli() { XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home "$build/ferrisk-cli" "$@" >/dev/null; }
-printf 'not-a-real-password\n' > "$work/password"
+(umask 077 && printf 'not-a-real-password\n' > "$work/password")
 cli filter add "Recent documents" --date-after 01.01.2026 --size-below 10MB
 cli credential add '\\FILESERVER\public' --user office --password-file "$work/password"
 cli ftp-server add ftp.example.lan --anonymous
@@ -106,3 +114,11 @@ cli task add "Weekly reports" --config Office --mask '*.docx;*.xlsx' --text invo
   --schedule daily --at 09:30 --weekdays mon,tue,fri
 XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home \
   xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$build/dialog_screenshots" "$out" 2>/dev/null
+# Two of them again with dark colours.
+mkdir -p "$work/dark"
+XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config HOME=$home GTK_THEME=Adwaita:dark \
+  xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$build/dialog_screenshots" "$work/dark" &>/dev/null
+for picture in dialog-config-general dialog-network-passwords; do
+  cp "$work/dark/$picture.png" "$out/$picture-dark.png"
+  echo "wrote $out/$picture-dark.png"
+done
