@@ -27,10 +27,10 @@ enum LongOnly {
     kDiscover,
     kListShares,
     kExport,
-};
-
     kIndex,
     kUpdateIndex,
+};
+
 bool parseInt(const char* text, int low, int high, int& out) {
     const std::string_view s(text);
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -67,15 +67,15 @@ Where and how:
       --data-root DIR      keep Ferrisk's data in DIR/Ferrisk instead of the usual folder
       --log                write the activity log (ferrisk.log in the data folder)
 
-Network:
-      --user NAME          user for share and FTP targets (stored credentials otherwise)
-      --password-file FILE read that user's password from FILE ("-": standard input)
 File index:
       --index              answer from the file index instead of walking: masks and filter
                            on what was indexed, a search text then tested on each local
                            file that passes; TARGETs (optional) limit it to their folders
       --update-index       keep every folder this run reads in the file index
 
+Network:
+      --user NAME          user for share and FTP targets (stored credentials otherwise)
+      --password-file FILE read that user's password from FILE ("-": standard input)
       --smb-port N         SMB port of the servers (default 445)
       --ftp ID             also search the stored FTP server ID (repeatable)
       --accept-host-key SHA256:...
@@ -139,6 +139,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"discover", no_argument, nullptr, kDiscover},
         {"list-shares", required_argument, nullptr, kListShares},
         {"export", required_argument, nullptr, kExport},
+        {"index", no_argument, nullptr, kIndex},
+        {"update-index", no_argument, nullptr, kUpdateIndex},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -150,8 +152,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         switch (c) {
         case 'm':
             o.mask = optarg;
-        {"index", no_argument, nullptr, kIndex},
-        {"update-index", no_argument, nullptr, kUpdateIndex},
             break;
         case kExclusiveMasks:
             o.exclusiveMasks = true;
@@ -223,6 +223,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         case kCount:
             o.count = true;
             break;
+        case kIndex:
+            o.fromIndex = true;
+            break;
+        case kUpdateIndex:
+            o.updateIndex = true;
+            break;
         case 'h':
             o.help = true;
             break;
@@ -234,12 +240,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kPasswordFile:
             o.passwordFile = optarg;
-        case kIndex:
-            o.fromIndex = true;
-            break;
-        case kUpdateIndex:
-            o.updateIndex = true;
-            break;
             break;
         case kSmbPort:
             if (!parseInt(optarg, 1, 65535, n)) {
