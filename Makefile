@@ -24,7 +24,8 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The library tests again under AddressSanitizer with UndefinedBehaviorSanitizer, and the
-# threaded engine tests under ThreadSanitizer, each in a build folder of its own.
+# threaded engine tests and the file index (its writer thread) under ThreadSanitizer, each in a
+# build folder of its own.
 SANITIZE_TESTS ?= catalogues_tests documents_tests engine_tests scheduling_tests
 test-sanitize: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRISK_SANITIZE=address,undefined >/dev/null
@@ -32,9 +33,9 @@ test-sanitize: deps
 	@for t in $(SANITIZE_TESTS); do echo "== $$t (address, undefined)"; \
 	    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/$$t --gtest_brief=1 || exit 1; done
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERRISK_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target engine_tests
-	@echo "== engine_tests (thread)"
-	@TSAN_OPTIONS=halt_on_error=1 build-tsan/engine_tests --gtest_brief=1
+	@cmake --build build-tsan -j $(JOBS) --target engine_tests index_tests
+	@for t in engine_tests index_tests; do echo "== $$t (thread)"; \
+	    TSAN_OPTIONS=halt_on_error=1 build-tsan/$$t --gtest_brief=1 || exit 1; done
 
 # Every fuzz target for FUZZ_SECONDS from its seed corpus in fuzz/corpus.
 FUZZ_SECONDS ?= 30
