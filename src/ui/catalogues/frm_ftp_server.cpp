@@ -30,13 +30,12 @@ TfrmFtpServer::TfrmFtpServer(Mode mode, MessageBoxes& boxes, QWidget* parent)
     edtHost_ = new QLineEdit(this);
     edtHost_->setObjectName("edtHost");
     edtHost_->setMaxLength(255);
-    edtLogin_ = new QLineEdit(this);
-    edtLogin_->setObjectName("edtLogin");
-    edtLogin_->setMaxLength(50);
-    edtPassword_ = new QLineEdit(this);
-    edtPassword_->setObjectName("edtPassword");
-    edtPassword_->setMaxLength(50);
-    edtPassword_->setEchoMode(QLineEdit::Password);
+    auto* form = new QFormLayout;
+    form->addRow("Host", edtHost_);
+    logon_ = std::make_unique<LogonFields>(this, form,
+                                           LogonFields::Captions{"Login", "edtLogin", "Password", 50});
+    edtLogin_ = logon_->UserField();
+    edtPassword_ = logon_->PasswordField();
     chbAnonymous_ = new QCheckBox("anonymous", this);
     chbAnonymous_->setObjectName("chbAnonymous");
     connect(chbAnonymous_, &QCheckBox::clicked, this, &TfrmFtpServer::anonymousClicked);
@@ -59,10 +58,6 @@ TfrmFtpServer::TfrmFtpServer(Mode mode, MessageBoxes& boxes, QWidget* parent)
     btnCheck_->setToolTip("Log on once; accept an unknown host key or certificate");
     connect(btnCheck_, &QPushButton::clicked, this, &TfrmFtpServer::CheckConnection);
 
-    auto* form = new QFormLayout;
-    form->addRow("Host", edtHost_);
-    form->addRow("Login", edtLogin_);
-    form->addRow("Password", edtPassword_);
     form->addRow(QString(), chbAnonymous_);
     form->addRow("Protocol", cbProtocol_);
     form->addRow("Folder", edtFolder_);

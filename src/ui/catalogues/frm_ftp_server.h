@@ -7,9 +7,12 @@
 #pragma once
 
 #include "catalogues/search_ftp.h"
+#include "ui/common/logon_fields.h"
 
 #include <QDialog>
 #include <QStringList>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -61,8 +64,9 @@ private:
     QStringList listed_;
     DialogHeader* header_ = nullptr;
     QLineEdit* edtHost_ = nullptr;
-    QLineEdit* edtLogin_ = nullptr;
-    QLineEdit* edtPassword_ = nullptr;
+    std::unique_ptr<LogonFields> logon_;
+    QLineEdit* edtLogin_ = nullptr;    // logon_'s user field
+    QLineEdit* edtPassword_ = nullptr; // logon_'s password field
     QCheckBox* chbAnonymous_ = nullptr;
     QComboBox* cbProtocol_ = nullptr;
     QLineEdit* edtFolder_ = nullptr;
