@@ -5,8 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const auto kind = (data[0] & 1) ? ferrisk::DocumentKind::OpenDocument
-                                    : ferrisk::DocumentKind::OfficeOpenXml;
+    const auto kind =
+        (data[0] & 1) ? ferrisk::DocumentKind::OpenDocument : ferrisk::DocumentKind::OfficeOpenXml;
     ferrisk::fuzz::ReadAsDocument(
         std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), kind);
     return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,8 +174,13 @@ Status ReadOfficeText(int fd, DocumentKind kind, DocumentBudget& budget) {
     if (::pread(fd, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) &&
         std::string_view(magic, sizeof magic) == kCompoundFileMagic)
         return Status::Error("encrypted (a password-protected Office file)");
-    static std::once_flag xmlReady;
-    std::call_once(xmlReady, [] { xmlInitParser(); });
+    static std::once_flag ready;
+    std::call_once(ready, [] {
+        xmlInitParser();
+        // libarchive turns ZIP entry times into time_t with mktime, which sets up the time zone
+        // on its first call; done once here, before any two threads read ZIPs at the same time.
+        tzset();
+    });
     using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
     Archive zip(archive_read_new(), &archive_read_free);
     if (!zip)
@@ -205,7 +211,7 @@ Status ReadOfficeText(int fd, DocumentKind kind, DocumentBudget& budget) {
         if (archive_entry_size_is_set(entry) &&
             archive_entry_size(entry) > budget.Limits().maxExpandedBytes)
             return Status::Error("expands to more than " +
-                                 SizeText(budget.Limits().maxExpandedBytes));
+                                 LimitText(budget.Limits().maxExpandedBytes));
         anyPart = true;
         if (Status read = ReadPart(input, *rules, name); !read.ok())
             return read;

@@ -41,8 +41,8 @@ void Utf16Decoder::unit(char16_t u, std::string& out) {
         const char16_t high = high_;
         high_ = 0;
         if (u >= 0xDC00 && u <= 0xDFFF) {
-            AppendCodePoint(out,
-                       0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (u - 0xDC00));
+            AppendCodePoint(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) +
+                                     (u - 0xDC00));
             return;
         }
         AppendCodePoint(out, kReplacement);
