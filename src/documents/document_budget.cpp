@@ -5,7 +5,7 @@
 
 namespace ferrisk {
 
-std::string SizeText(std::int64_t bytes) {
+std::string LimitText(std::int64_t bytes) {
     constexpr std::int64_t mb = 1024 * 1024;
     return bytes % mb == 0 ? std::to_string(bytes / mb) + " MB" : std::to_string(bytes) + " bytes";
 }
@@ -18,7 +18,7 @@ DocumentBudget::DocumentBudget(const DocumentLimits& limits, const CancelToken* 
 Status DocumentBudget::Expand(std::int64_t bytes) {
     expanded_ += bytes;
     if (expanded_ > limits_.maxExpandedBytes)
-        return Status::Error("expands to more than " + SizeText(limits_.maxExpandedBytes));
+        return Status::Error("expands to more than " + LimitText(limits_.maxExpandedBytes));
     if (expanded_ > kRatioFloor && packed_ > 0 && expanded_ / packed_ > limits_.maxRatio)
         return Status::Error("expands more than " + std::to_string(limits_.maxRatio) +
                              " times its size");

@@ -53,7 +53,7 @@ private:
 };
 
 /// `bytes` as "N MB" when it is a whole number of megabytes, else as "N bytes".
-std::string SizeText(std::int64_t bytes);
+std::string LimitText(std::int64_t bytes);
 
 /// The message of a read stopped by its cancellation token.
 inline constexpr std::string_view kDocumentCancelled = "cancelled";

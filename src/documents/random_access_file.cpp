@@ -80,7 +80,7 @@ Status RandomAccessFile::copy(ByteSource& source, DocumentBudget& budget) {
             break;
         size_ += static_cast<std::int64_t>(read.count);
         if (size_ > budget.Limits().maxExpandedBytes)
-            return Status::Error("larger than " + SizeText(budget.Limits().maxExpandedBytes));
+            return Status::Error("larger than " + LimitText(budget.Limits().maxExpandedBytes));
         if (!WriteAll(fd_, buffer.data(), read.count))
             return ErrnoStatus("cannot write a temporary copy", errno);
     }
