@@ -158,6 +158,8 @@ TEST(HideAddressPasswords, ReplacesThePasswordOfEveryAddress) {
         {"ftp://a:b@h1/ ftp://c:d@h2", "ftp://a:***@h1/ ftp://c:***@h2"},
         {"ftp://a:p@ss@host/pub", "ftp://a:***@host/pub"}, // an "@" inside the password
         {"ftp://alice@host:2121/ sftp://host:22/x", "ftp://alice@host:2121/ sftp://host:22/x"},
+        {"sftp://ann:pw@files:2222/srv ftps://bob:x@h/",
+         "sftp://ann:***@files:2222/srv ftps://bob:***@h/"},
         {"/home/u/a:b@c.txt", "/home/u/a:b@c.txt"},
         {"no address", "no address"},
     };
