@@ -24,14 +24,7 @@ class DamagedTablesTest : public QObject {
     ScriptedBoxes boxes_;
     ScriptedRunner runner_;
 
-    std::unique_ptr<TfrmMain> window() {
-        MainWindowSetup setup;
-        setup.prompts = &prompts_;
-        setup.walkNetworkWhenEmpty = false;
-        setup.dialogs = ScriptedContext(boxes_, runner_);
-        auto w = std::make_unique<TfrmMain>(std::move(setup));
-        return w->Startup() ? std::move(w) : nullptr;
-    }
+    std::unique_ptr<TfrmMain> window() { return StartScriptedWindow(prompts_, boxes_, runner_); }
 
     QString database() const { return home_->DataFolder() + "/Database"; }
 

@@ -4,6 +4,8 @@
 
 #include "ui/common/dialog_context.h"
 #include "ui/common/message_boxes.h"
+#include "ui/main/frm_main.h"
+#include "ui/ui_test_support.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -168,6 +170,18 @@ inline DialogContext ScriptedContext(ScriptedBoxes& boxes, ScriptedRunner& runne
     context.resolver = std::move(resolver);
     context.walkNetworkWhenEmpty = false;
     return context;
+}
+
+/// A main window started as the program starts it, whose prompts, message boxes and dialogs the
+/// test answers; null when start-up failed. The network tree is not walked.
+inline std::unique_ptr<TfrmMain> StartScriptedWindow(ScriptedPrompts& prompts, ScriptedBoxes& boxes,
+                                                     ScriptedRunner& runner) {
+    MainWindowSetup setup;
+    setup.prompts = &prompts;
+    setup.walkNetworkWhenEmpty = false;
+    setup.dialogs = ScriptedContext(boxes, runner);
+    auto window = std::make_unique<TfrmMain>(std::move(setup));
+    return window->Startup() ? std::move(window) : nullptr;
 }
 
 } // namespace ferrisk::test

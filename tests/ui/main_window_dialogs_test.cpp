@@ -25,14 +25,7 @@ class MainWindowDialogsTest : public QObject {
     ScriptedBoxes boxes_;
     ScriptedRunner runner_;
 
-    std::unique_ptr<TfrmMain> window() {
-        MainWindowSetup setup;
-        setup.prompts = &prompts_;
-        setup.walkNetworkWhenEmpty = false;
-        setup.dialogs = ScriptedContext(boxes_, runner_);
-        auto w = std::make_unique<TfrmMain>(std::move(setup));
-        return w->Startup() ? std::move(w) : nullptr;
-    }
+    std::unique_ptr<TfrmMain> window() { return StartScriptedWindow(prompts_, boxes_, runner_); }
 
     void trigger(TfrmMain& w, const char* item) {
         auto* action = w.findChild<QAction*>(item);
