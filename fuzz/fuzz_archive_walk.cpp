@@ -28,8 +28,8 @@ private:
     std::size_t pos_ = 0;
 };
 
-constexpr std::array<const char*, 10> kNames{"a.zip",     "a.7z",      "a.tar",     "a.tar.gz",
-                                             "a.tar.bz2", "a.tar.xz",  "a.tar.zst", "a.txt.gz",
+constexpr std::array<const char*, 10> kNames{"a.zip",     "a.7z",     "a.tar",     "a.tar.gz",
+                                             "a.tar.bz2", "a.tar.xz", "a.tar.zst", "a.txt.gz",
                                              "a.txt.xz",  "a.txt.bz2"};
 
 } // namespace

@@ -30,8 +30,8 @@ bool writeAll(ByteSource& source, int fd, Status& status) {
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0) {
-                status = Status::Error(std::string("cannot write the copy: ") +
-                                       std::strerror(errno));
+                status =
+                    Status::Error(std::string("cannot write the copy: ") + std::strerror(errno));
                 return false;
             }
             done += static_cast<std::size_t>(wrote);
@@ -78,8 +78,8 @@ std::string ExtractArchiveEntry(const ArchiveRowName& row, ByteSource& archive,
         if (found || !content || entry.rowName != wanted)
             return;
         found = true;
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             failure = Status::Error("cannot create " + target + ": " + std::strerror(errno));
         } else {
@@ -94,7 +94,8 @@ std::string ExtractArchiveEntry(const ArchiveRowName& row, ByteSource& archive,
     hooks.asFile = [&](const ArchiveEntry& entry) { return entry.rowName == wanted; };
     hooks.skipped = [&](const std::string& rowName, const std::string& why) {
         // The entry itself, or an archive on the way to it.
-        if (skipped.empty() && (wanted == rowName || wanted.starts_with(rowName + kArchiveSeparator)))
+        if (skipped.empty() &&
+            (wanted == rowName || wanted.starts_with(rowName + kArchiveSeparator)))
             skipped = rowName + ": " + why;
     };
     ArchiveWalker walker(limits, std::move(hooks), &done);

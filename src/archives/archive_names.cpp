@@ -24,12 +24,12 @@ struct Extension {
 
 // Longer forms first: "x.tar.gz" is a TAR archive, "x.gz" one compressed file.
 constexpr std::array kExtensions{
-    Extension{".tar.gz", ArchiveKind::Tar},   Extension{".tar.bz2", ArchiveKind::Tar},
-    Extension{".tar.xz", ArchiveKind::Tar},   Extension{".tar.zst", ArchiveKind::Tar},
-    Extension{".tgz", ArchiveKind::Tar},      Extension{".tbz", ArchiveKind::Tar},
-    Extension{".tbz2", ArchiveKind::Tar},     Extension{".txz", ArchiveKind::Tar},
-    Extension{".tzst", ArchiveKind::Tar},     Extension{".tar", ArchiveKind::Tar},
-    Extension{".zip", ArchiveKind::Zip},      Extension{".7z", ArchiveKind::SevenZip},
+    Extension{".tar.gz", ArchiveKind::Tar},    Extension{".tar.bz2", ArchiveKind::Tar},
+    Extension{".tar.xz", ArchiveKind::Tar},    Extension{".tar.zst", ArchiveKind::Tar},
+    Extension{".tgz", ArchiveKind::Tar},       Extension{".tbz", ArchiveKind::Tar},
+    Extension{".tbz2", ArchiveKind::Tar},      Extension{".txz", ArchiveKind::Tar},
+    Extension{".tzst", ArchiveKind::Tar},      Extension{".tar", ArchiveKind::Tar},
+    Extension{".zip", ArchiveKind::Zip},       Extension{".7z", ArchiveKind::SevenZip},
     Extension{".gz", ArchiveKind::Compressed}, Extension{".bz2", ArchiveKind::Compressed},
     Extension{".xz", ArchiveKind::Compressed}, Extension{".zst", ArchiveKind::Compressed},
 };

@@ -179,9 +179,8 @@ struct ArchiveLevel {
 
     static la_int64_t skipFd(struct archive*, void* data, la_int64_t request) {
         auto* level = static_cast<ArchiveLevel*>(data);
-        const std::int64_t step =
-            std::clamp<std::int64_t>(request, 0, std::max<std::int64_t>(
-                                                     level->fdSize - level->position, 0));
+        const std::int64_t step = std::clamp<std::int64_t>(
+            request, 0, std::max<std::int64_t>(level->fdSize - level->position, 0));
         level->position += step;
         return step;
     }
@@ -236,9 +235,9 @@ public:
 
 private:
     ReadResult fail() const {
-        return {0, Status::Error(problem_ ? ArchiveSkipReason(*problem_, level_.walker.limits_,
-                                                              detail_)
-                                          : std::string("stopped"))};
+        return {0, Status::Error(problem_
+                                     ? ArchiveSkipReason(*problem_, level_.walker.limits_, detail_)
+                                     : std::string("stopped"))};
     }
     ReadResult failFromLevel() {
         if (level_.walker.Cancelled() || level_.walker.stopReason_ || level_.sourceFailed) {
@@ -418,8 +417,9 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         ArchiveEntry entry;
         if (kind == ArchiveKind::Compressed) {
             const auto cut = rowName.find_last_of(kArchiveSeparator);
-            entry.path = CompressedEntryName(cut == std::string::npos ? std::string_view(rowName)
-                                             : std::string_view(rowName).substr(cut + 1));
+            entry.path = CompressedEntryName(cut == std::string::npos
+                                                 ? std::string_view(rowName)
+                                                 : std::string_view(rowName).substr(cut + 1));
         } else {
             const char* stored = archive_entry_pathname_utf8(header);
             if (!stored)

@@ -56,8 +56,8 @@ std::string ArchiveSkipReason(ArchiveSkip why, const ArchiveLimits& limits,
 
 /// One file entry of an archive.
 struct ArchiveEntry {
-    std::string path;      ///< cleaned path inside its archive, "/" between parts
-    std::string rowName;   ///< the archive's row name, "|", and `path`
+    std::string path;       ///< cleaned path inside its archive, "/" between parts
+    std::string rowName;    ///< the archive's row name, "|", and `path`
     std::int64_t size = -1; ///< expanded size, -1 when the archive does not tell
     bool hasTime = false;
     std::time_t mtime = 0;

@@ -14,8 +14,7 @@ namespace ferrisk {
 /// once, so that it disappears with its descriptor whatever happens. `keepGoing` is asked before
 /// each block; a false answer ends the copy. Returns the open descriptor (the caller closes it),
 /// or -1 with `status` saying why (empty message when `keepGoing` ended it).
-int CopyToTemporaryFile(ByteSource& source, Status& status,
-                        const std::function<bool()>& keepGoing);
+int CopyToTemporaryFile(ByteSource& source, Status& status, const std::function<bool()>& keepGoing);
 
 /// $TMPDIR when set and not empty, else "/tmp".
 std::string TemporaryFolder();

@@ -98,12 +98,13 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
         std::string relevancy;
         if (!content_.searchText.empty()) {
             if (!content)
-                return; // a nested archive: its entries are tested, not its bytes
+                return;          // a nested archive: its entries are tested, not its bytes
             keepWindowCurrent(); // rows found before a long archive reach the window
             // A document inside an archive is tested on its text, as one in a folder is.
             const std::string name(EntryBaseName(item.path));
             const DocumentReading reading{name, {}};
-            const ContentTestResult result = ContentTestSource(*content, content_, &cancel, &reading);
+            const ContentTestResult result =
+                ContentTestSource(*content, content_, &cancel, &reading);
             // A failed read is logged by the walker with its reason (a limit, a corrupt entry);
             // a document that cannot be read as one says why here.
             if (!result.status && result.documentSkipped && !result.cancelled &&

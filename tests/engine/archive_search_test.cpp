@@ -16,6 +16,13 @@
 
 #include <utime.h>
 
+// libarchive turns the DOS times of ZIP entries into dates with mktime, which re-reads the time
+// zone under glibc's own lock; ThreadSanitizer does not see that lock and takes two walkers
+// reading ZIP files at once for a race in tzset. Only that libc function is excused.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
 namespace ferrisk {
 namespace {
 
@@ -30,10 +37,9 @@ protected:
     static constexpr std::time_t kFileTime = 1700000000; // an even second
 
     void SetUp() override {
-        for (const char* name :
-             {"plain.zip", "plain.7z", "plain.tar.gz", "plain.tar.zst", "hello.txt.xz",
-              "nested.zip", "deep.zip", "corrupt.zip", "encrypted.zip", "hostile.tar",
-              "office.zip", "office.tar.gz"})
+        for (const char* name : {"plain.zip", "plain.7z", "plain.tar.gz", "plain.tar.zst",
+                                 "hello.txt.xz", "nested.zip", "deep.zip", "corrupt.zip",
+                                 "encrypted.zip", "hostile.tar", "office.zip", "office.tar.gz"})
             fs::copy_file(test::fixture(std::string("archives/") + name), tree / name);
         const utimbuf times{kFileTime, kFileTime};
         ASSERT_EQ(::utime((tree / "hello.txt.xz").c_str(), &times), 0);
@@ -83,7 +89,8 @@ protected:
         const std::string marker = "Skipped: " + tree.string() + "/";
         for (std::size_t at = log.find(marker); at != std::string::npos;
              at = log.find(marker, at + 1))
-            lines.push_back(log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
+            lines.push_back(
+                log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
         for (auto& line : lines)
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
@@ -103,22 +110,21 @@ protected:
 };
 
 TEST_F(ArchiveSearch, AContentSearchFindsTheTextInsideEveryKindOfArchive) {
-    EXPECT_THAT(search("*.txt", "HIDDEN needle"),
-                UnorderedElementsAreArray({
-                    "plain.zip|docs/hello.txt",
-                    "plain.7z|docs/hello.txt",
-                    "plain.tar.gz|docs/hello.txt",
-                    "plain.tar.zst|docs/hello.txt",
-                    "hello.txt.xz|hello.txt",
-                    "nested.zip|inner.tar.gz|deep/inner.txt",
-                    "deep.zip|level1.txt",
-                    "deep.zip|level2.zip|level2.txt",
-                    "hostile.tar|a/back.txt",
-                    "hostile.tar|abs.txt",
-                    "hostile.tar|evil.txt",
-                    "hostile.tar|x_y.txt",
-                    "readme.txt",
-                }));
+    EXPECT_THAT(search("*.txt", "HIDDEN needle"), UnorderedElementsAreArray({
+                                                      "plain.zip|docs/hello.txt",
+                                                      "plain.7z|docs/hello.txt",
+                                                      "plain.tar.gz|docs/hello.txt",
+                                                      "plain.tar.zst|docs/hello.txt",
+                                                      "hello.txt.xz|hello.txt",
+                                                      "nested.zip|inner.tar.gz|deep/inner.txt",
+                                                      "deep.zip|level1.txt",
+                                                      "deep.zip|level2.zip|level2.txt",
+                                                      "hostile.tar|a/back.txt",
+                                                      "hostile.tar|abs.txt",
+                                                      "hostile.tar|evil.txt",
+                                                      "hostile.tar|x_y.txt",
+                                                      "readme.txt",
+                                                  }));
     // An entry's row has its expanded size and its date (TAR keeps UTC seconds).
     EXPECT_EQ(sizes["plain.tar.gz|docs/hello.txt"], 62);
     // A single compressed file tells no size: it is counted; nor a date: the file's own is shown.
@@ -150,8 +156,8 @@ TEST_F(ArchiveSearch, DocumentsInsideArchivesAreSearchedByTheirText) {
         config.MINSIMILARITY = c.fuzzy ? 90 : 0;
         const std::string file = c.file;
         const auto rows = search("*.*", c.text);
-        EXPECT_THAT(rows, UnorderedElementsAreArray({"office.zip|papers/" + file,
-                                                     "office.tar.gz|papers/" + file}));
+        EXPECT_THAT(rows, UnorderedElementsAreArray(
+                              {"office.zip|papers/" + file, "office.tar.gz|papers/" + file}));
         if (c.fuzzy) {
             EXPECT_EQ(relevancies["office.zip|papers/" + file], "100%");
         }
@@ -160,16 +166,15 @@ TEST_F(ArchiveSearch, DocumentsInsideArchivesAreSearchedByTheirText) {
 
 TEST_F(ArchiveSearch, MasksTakeEntriesByTheirNamesAndArchivesByTheirOwn) {
     // Without a search text an archive is a file found by its name, and its entries too.
-    EXPECT_THAT(search("hello*;*.7z", ""),
-                UnorderedElementsAreArray({
-                    "plain.zip|docs/hello.txt",
-                    "plain.7z",
-                    "plain.7z|docs/hello.txt",
-                    "plain.tar.gz|docs/hello.txt",
-                    "plain.tar.zst|docs/hello.txt",
-                    "hello.txt.xz",
-                    "hello.txt.xz|hello.txt",
-                }));
+    EXPECT_THAT(search("hello*;*.7z", ""), UnorderedElementsAreArray({
+                                               "plain.zip|docs/hello.txt",
+                                               "plain.7z",
+                                               "plain.7z|docs/hello.txt",
+                                               "plain.tar.gz|docs/hello.txt",
+                                               "plain.tar.zst|docs/hello.txt",
+                                               "hello.txt.xz",
+                                               "hello.txt.xz|hello.txt",
+                                           }));
     // With one, an archive is searched as a folder: its own bytes are not a match.
     EXPECT_THAT(search("*.7z;*.zip", "needle"), Not(::testing::Contains("plain.7z")));
 }

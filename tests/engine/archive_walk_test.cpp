@@ -50,6 +50,15 @@ std::string readAll(ByteSource& source) {
     }
 }
 
+/// Walker hooks of an entry callback and a skip callback (either may be null).
+ArchiveWalker::Hooks hooksOf(std::function<void(const ArchiveEntry&, ByteSource*)> entry,
+                             std::function<void(const std::string&, const std::string&)> skipped) {
+    ArchiveWalker::Hooks hooks;
+    hooks.entry = std::move(entry);
+    hooks.skipped = std::move(skipped);
+    return hooks;
+}
+
 /// Walks the fixture `name` (kept in tests/fixtures/archives) as a local file, or read front
 /// to back from memory when `streamed`.
 WalkRecord walkFixture(const std::string& name, ArchiveLimits limits = {}, bool streamed = false,
@@ -78,15 +87,15 @@ WalkRecord walkFixture(const std::string& name, ArchiveLimits limits = {}, bool 
 
 TEST(ArchiveNames, KindsByExtension) {
     const std::pair<const char*, ArchiveKind> cases[] = {
-        {"a.zip", ArchiveKind::Zip},         {"/x/A.ZIP", ArchiveKind::Zip},
-        {"a.7z", ArchiveKind::SevenZip},     {"a.tar", ArchiveKind::Tar},
-        {"a.tar.gz", ArchiveKind::Tar},      {"a.TGZ", ArchiveKind::Tar},
-        {"a.tar.bz2", ArchiveKind::Tar},     {"a.tar.xz", ArchiveKind::Tar},
-        {"a.tar.zst", ArchiveKind::Tar},     {"a.txt.gz", ArchiveKind::Compressed},
-        {"a.bz2", ArchiveKind::Compressed},  {"a.xz", ArchiveKind::Compressed},
-        {"a.zst", ArchiveKind::Compressed},  {".zip", ArchiveKind::None},
-        {"a.zip.txt", ArchiveKind::None},    {"zip", ArchiveKind::None},
-        {"a.docx", ArchiveKind::None},       {"dir.zip/file", ArchiveKind::None},
+        {"a.zip", ArchiveKind::Zip},        {"/x/A.ZIP", ArchiveKind::Zip},
+        {"a.7z", ArchiveKind::SevenZip},    {"a.tar", ArchiveKind::Tar},
+        {"a.tar.gz", ArchiveKind::Tar},     {"a.TGZ", ArchiveKind::Tar},
+        {"a.tar.bz2", ArchiveKind::Tar},    {"a.tar.xz", ArchiveKind::Tar},
+        {"a.tar.zst", ArchiveKind::Tar},    {"a.txt.gz", ArchiveKind::Compressed},
+        {"a.bz2", ArchiveKind::Compressed}, {"a.xz", ArchiveKind::Compressed},
+        {"a.zst", ArchiveKind::Compressed}, {".zip", ArchiveKind::None},
+        {"a.zip.txt", ArchiveKind::None},   {"zip", ArchiveKind::None},
+        {"a.docx", ArchiveKind::None},      {"dir.zip/file", ArchiveKind::None},
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(ArchiveKindOf(name), kind) << name;
@@ -150,9 +159,8 @@ TEST(ArchiveWalk, EveryKindGivesItsEntriesWithNameSizeAndDate) {
             EXPECT_THAT(record.skipped, IsEmpty());
             const std::string row = std::string(name) + "|docs/hello.txt";
             EXPECT_THAT(record.entries,
-                        ElementsAre(Pair(row, text),
-                                    Pair(std::string(name) + "|docs/other.txt",
-                                         "nothing to see\n")));
+                        ElementsAre(Pair(row, text), Pair(std::string(name) + "|docs/other.txt",
+                                                          "nothing to see\n")));
             const ArchiveEntry& entry = record.details.at(row);
             EXPECT_EQ(entry.path, "docs/hello.txt");
             EXPECT_EQ(entry.size, static_cast<std::int64_t>(text.size()));
@@ -220,7 +228,8 @@ TEST(ArchiveWalk, NestingStopsAtTheConfiguredDepth) {
     }
     ArchiveLimits one;
     one.maxDepth = 1;
-    EXPECT_EQ(ArchiveSkipReason(ArchiveSkip::TooDeep, one), "archive nested more than 1 level deep");
+    EXPECT_EQ(ArchiveSkipReason(ArchiveSkip::TooDeep, one),
+              "archive nested more than 1 level deep");
 }
 
 TEST(ArchiveWalk, EncryptedEntriesAreSkippedWithAReason) {
@@ -310,9 +319,9 @@ TEST(ArchiveWalk, ArbitraryBytesNamedLikeEachKindAreSkippedCleanly) {
     for (const char* name : {"x.zip", "x.7z", "x.tar", "x.tar.gz", "x.gz", "x.xz", "x.zst"}) {
         SCOPED_TRACE(name);
         std::vector<std::string> reasons;
-        ArchiveWalker walker({}, {nullptr, [&](const std::string&, const std::string& why) {
-                                      reasons.push_back(why);
-                                  }});
+        ArchiveWalker walker({}, hooksOf(nullptr, [&](const std::string&, const std::string& why) {
+                                 reasons.push_back(why);
+                             }));
         test::MemoryByteSource source(junk);
         EXPECT_FALSE(walker.Walk(name, source));
         ASSERT_EQ(reasons.size(), 1u);
@@ -328,12 +337,13 @@ TEST(ArchiveWalk, TemporaryCopiesLeaveNothingBehind) {
     limits.maxDepth = 3;
     for (const char* name : {"plain.zip", "plain.7z", "deep.zip"}) {
         int seen = 0;
-        ArchiveWalker walker(limits, {[&](const ArchiveEntry&, ByteSource*) {
-                                          // While the walk reads, the copy has no name.
-                                          EXPECT_TRUE(fs::is_empty(tmp.path()));
-                                          ++seen;
-                                      },
-                                      nullptr});
+        ArchiveWalker walker(limits, hooksOf(
+                                         [&](const ArchiveEntry&, ByteSource*) {
+                                             // While the walk reads, the copy has no name.
+                                             EXPECT_TRUE(fs::is_empty(tmp.path()));
+                                             ++seen;
+                                         },
+                                         nullptr));
         test::MemoryByteSource source(test::readFile(archiveFixture(name)), 700, false);
         EXPECT_TRUE(walker.Walk(name, source)) << name;
         EXPECT_GT(seen, 0) << name;
@@ -343,9 +353,9 @@ TEST(ArchiveWalk, TemporaryCopiesLeaveNothingBehind) {
 
 TEST(ArchiveWalk, AReadFailureOfTheSourceSkipsTheArchiveWithItsReason) {
     std::vector<std::pair<std::string, std::string>> skipped;
-    ArchiveWalker walker({}, {nullptr, [&](const std::string& row, const std::string& why) {
-                                  skipped.emplace_back(row, why);
-                              }});
+    ArchiveWalker walker({}, hooksOf(nullptr, [&](const std::string& row, const std::string& why) {
+                             skipped.emplace_back(row, why);
+                         }));
     for (const char* name : {"plain.zip", "plain.tar.gz"}) {
         test::MemoryByteSource source(test::readFile(archiveFixture(name)), 50);
         source.FailAt(100);
@@ -360,17 +370,18 @@ TEST(ArchiveWalk, AStoppedWalkEndsQuietly) {
     CancelToken token;
     int entries = 0;
     std::vector<std::string> skipped;
-    ArchiveWalker walker({}, {[&](const ArchiveEntry&, ByteSource* content) {
-                                  ++entries;
-                                  token.Cancel(); // the run's Stop, while the first entry is read
-                                  if (content) {
-                                      EXPECT_FALSE(readAll(*content).empty());
-                                  }
-                              },
-                              [&](const std::string& row, const std::string&) {
-                                  skipped.push_back(row);
-                              }},
-                         &token);
+    ArchiveWalker walker(
+        {},
+        hooksOf(
+            [&](const ArchiveEntry&, ByteSource* content) {
+                ++entries;
+                token.Cancel(); // the run's Stop, while the first entry is read
+                if (content) {
+                    EXPECT_FALSE(readAll(*content).empty());
+                }
+            },
+            [&](const std::string& row, const std::string&) { skipped.push_back(row); }),
+        &token);
     FileByteSource source;
     ASSERT_TRUE(source.Open(archiveFixture("bomb.tar.gz")).ok());
     EXPECT_FALSE(walker.Walk("bomb.tar.gz", source));

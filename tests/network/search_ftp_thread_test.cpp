@@ -483,5 +483,19 @@ TEST_F(FtpSearch, StopAbortsATransferInTheMiddle) {
     EXPECT_EQ(run.row.at(1), "Stopped (stopped by the user)");
 }
 
+// An archive on an FTP server is fetched as any file whose content is tested, and searched as a
+// folder: its entries' rows are the server's address, "|" and the entry; no copy stays behind.
+TEST_F(FtpSearch, EntriesOfArchivesOnAServerAreSearched) {
+    for (const char* name : {"plain.zip", "nested.zip", "plain.tar.gz"})
+        file(std::string("arch/") + name,
+             test::readFile(test::fixture(std::string("archives/") + name)));
+    Serve();
+    const std::string id = store("anonymous", DefaultAnonymousPassword);
+    const Outcome run = search({id}, "*.txt", "hidden NEEDLE");
+    EXPECT_EQ(run.names, urls({"/arch/nested.zip|inner.tar.gz|deep/inner.txt",
+                               "/arch/plain.tar.gz|docs/hello.txt",
+                               "/arch/plain.zip|docs/hello.txt"}));
+}
+
 } // namespace
 } // namespace ferrisk

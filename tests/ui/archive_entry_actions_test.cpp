@@ -114,7 +114,8 @@ private slots:
         const QFileInfo folder(QFileInfo(copy).absolutePath());
         QCOMPARE(folder.absolutePath(), tmpFolder_);
         QVERIFY(folder.fileName().startsWith("ferrisk-open-"));
-        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
         QCOMPARE(QDir(folder.absoluteFilePath()).entryList(QDir::Files), QStringList{file});
         QVERIFY(readBytes(copy).contains("the hidden needle"));
     }
