@@ -396,6 +396,28 @@ private slots:
         QCOMPARE(shownConfig, 2);
     }
 
+    void indexOnlyIsShownAndStored() {
+        addTask("Crawl", "0 9 * * 1 *", ScheduleKind::Weekly, 2);
+        TfrmTasks window(*store_, context());
+        window.List()->setCurrentItem(window.List()->topLevelItem(0));
+        bool shown = true;
+        runner_.steps = {schedule([&](TScheduleForm& form) {
+            auto* box = Child<QCheckBox>(form, "chbTaskIndexOnly");
+            QCOMPARE(box->text(), QString("Index only"));
+            shown = box->isChecked();
+            box->setChecked(true);
+        })};
+        Press(window, "btnEditTask");
+        QVERIFY(!shown); // a task is not index-only unless made so
+        TTask reread(*dispatcher_);
+        QVERIFY(reread.Get(0)->IndexOnly);
+        runner_.steps = {schedule([&](TScheduleForm& form) {
+            shown = Child<QCheckBox>(form, "chbTaskIndexOnly")->isChecked();
+        })};
+        Press(window, "btnEditTask");
+        QVERIFY(shown);
+    }
+
     void deletingTasks() {
         addTask("One", "0 9 * * 1 *", ScheduleKind::Weekly);
         TSchedule& two = addTask("Two", "0 9 * * 1 *", ScheduleKind::Weekly);

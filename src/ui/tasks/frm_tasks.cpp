@@ -55,6 +55,7 @@ void copyEditedFields(const TSchedule& from, TSchedule& to) {
     to.SearchString = from.SearchString;
     to.SearchStringInclusive = from.SearchStringInclusive;
     to.FuzzySearch = from.FuzzySearch;
+    to.IndexOnly = from.IndexOnly;
     to.CreateDateTime = from.CreateDateTime;
     to.NextRunDateTime = from.NextRunDateTime;
     to.ScheduleType = from.ScheduleType;

@@ -134,6 +134,10 @@ TScheduleForm::TScheduleForm(const DialogContext& context, QWidget* parent)
         chbTaskFuzzySearch_->setEnabled(on);
     });
 
+    chbTaskIndexOnly_ = new QCheckBox("Index only", this);
+    chbTaskIndexOnly_->setObjectName("chbTaskIndexOnly");
+    chbTaskIndexOnly_->setToolTip("Crawl for the file index alone, without a results file");
+
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel("Name", this), 0, 0);
     fields->addWidget(edtTaskName_, 0, 1, 1, 3);
@@ -146,6 +150,7 @@ TScheduleForm::TScheduleForm(const DialogContext& context, QWidget* parent)
     fields->addWidget(cbTaskSearchString_, 3, 1);
     fields->addWidget(chbTaskSearchStringInclusive_, 3, 2);
     fields->addWidget(chbTaskFuzzySearch_, 3, 3);
+    fields->addWidget(chbTaskIndexOnly_, 4, 1);
     fields->setColumnStretch(1, 1);
 
     auto* band = new QLabel("Periodicity", this);
@@ -316,6 +321,7 @@ void TScheduleForm::ShowTask(const TSchedule& task) {
     cbTaskSearchString_->setEditText(Qs(task.SearchString));
     chbTaskSearchStringInclusive_->setChecked(task.SearchStringInclusive);
     chbTaskFuzzySearch_->setChecked(task.FuzzySearch && task.SearchStringInclusive);
+    chbTaskIndexOnly_->setChecked(task.IndexOnly);
 }
 
 void TScheduleForm::TakeTask(TSchedule& task) const {
@@ -329,6 +335,7 @@ void TScheduleForm::TakeTask(TSchedule& task) const {
     task.SearchString = cbTaskSearchString_->currentText().toStdString();
     task.SearchStringInclusive = chbTaskSearchStringInclusive_->isChecked();
     task.FuzzySearch = chbTaskFuzzySearch_->isChecked();
+    task.IndexOnly = chbTaskIndexOnly_->isChecked();
 }
 
 // --- the schedule ------------------------------------------------------------------------------

@@ -109,6 +109,7 @@ private:
     QComboBox* cbTaskSearchString_ = nullptr;
     QCheckBox* chbTaskSearchStringInclusive_ = nullptr;
     QCheckBox* chbTaskFuzzySearch_ = nullptr;
+    QCheckBox* chbTaskIndexOnly_ = nullptr; ///< "Index only": the task feeds the file index alone
     QRadioButton* kinds_[9] = {};
     QWidget* rows_[9] = {};
     QLineEdit* jmeOnceTime_ = nullptr;
