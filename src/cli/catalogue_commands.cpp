@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "engine/host_names.h"
 #include "engine/split_list.h"
+#include "network/ftp_client.h"
 
 #include <algorithm>
 #include <climits>
@@ -85,8 +86,12 @@ constexpr std::string_view kFtpServerUsage =
 Commands:
   list                  the stored FTP servers: ID, host and login (never the password)
   add HOST [--user NAME [--password-file FILE] | --anonymous]
+          [--protocol FTP|FTPS|SFTP] [--folder PATH] [--certificate FINGERPRINT]
                         store a server ("ftp://" is removed from the host); without
-                        --user the log-on is anonymous
+                        --user the log-on is anonymous; --protocol: plain FTP (the
+                        default), FTP over TLS or SFTP; --folder: where an SFTP search
+                        starts (default: the home folder); --certificate: the SHA-256
+                        fingerprint of a self-signed FTPS certificate to trust
   delete HOST|ID        delete a server
 The password is read from FILE (its first line) or from standard input ("-" or no
 --password-file), never from the command line.
@@ -721,7 +726,10 @@ int RunFtpServerCommand(int argc, char** argv) {
                                              kHelpOption,
                                              {"user", true},
                                              {"password-file", true},
-                                             {"anonymous", false}};
+                                             {"anonymous", false},
+                                             {"protocol", true},
+                                             {"folder", true},
+                                             {"certificate", true}};
     Subcommand sub = parseSubcommand(argc, argv, knownOptions, kFtpServerUsage);
     if (sub.exitCode != -1)
         return sub.exitCode;
@@ -746,6 +754,18 @@ int RunFtpServerCommand(int argc, char** argv) {
             return exitCode;
         if (args.Has("anonymous") && (args.Has("user") || args.Has("password-file")))
             return Fail("--anonymous goes without --user and --password-file");
+        TSearchFTP::Server server;
+        if (const auto protocol = ProtocolOfName(args.Value("protocol").value_or("FTP")))
+            server.protocol = *protocol;
+        else
+            return Fail("--protocol takes FTP, FTPS or SFTP");
+        server.folder = args.Value("folder").value_or("");
+        if (const auto certificate = args.Value("certificate")) {
+            server.certificate = FtpClient::NormalCertificateFingerprint(*certificate);
+            if (server.certificate.empty())
+                return Fail("--certificate needs a SHA-256 fingerprint: 32 bytes in hex, with "
+                            "or without \":\" between them");
+        }
         const auto hosts = [&servers] {
             return storedTexts(servers, [](const auto& server) { return server.host; });
         };
@@ -765,8 +785,10 @@ int RunFtpServerCommand(int argc, char** argv) {
         reportLoadProblem(servers.Reload());
         if (auto problem = FtpServerProblem(args.operands[0], hosts(), true))
             return Refuse(*problem);
-        const RowChange change =
-            servers.Add(FtpHostWithoutScheme(args.operands[0]), user, password);
+        server.host = FtpHostWithoutScheme(args.operands[0]);
+        server.user = user;
+        server.password = password;
+        const RowChange change = servers.Add(server);
         if (const int code = changeMade(change, ""); code != kExitFound)
             return code;
         std::cout << change.id << '\t' << FtpHostWithoutScheme(args.operands[0]) << '\t' << user

@@ -96,6 +96,15 @@ expect_refusal "a host already listed" "ferrisk-cli: The ftp host already is in 
     -- "$CLI" ftp-server add FILES.example "${D[@]}"
 expect_refusal "no host" "ferrisk-cli: Input ftp host name! Try again." \
     -- "$CLI" ftp-server add ftp:// "${D[@]}"
+expect_output "ftp-server add an SFTP server with its folder" 0 "$(printf '2\tsftp.example:2222\tann')" \
+    -- "$CLI" ftp-server add sftp.example:2222 --protocol sftp --folder /srv/data --user ann \
+    --password-file "$WORK/password" "${D[@]}"
+expect_output "ftp-server add: an unknown protocol is refused" 2 "" \
+    -- "$CLI" ftp-server add scp.example --protocol scp "${D[@]}"
+expect_output "ftp-server add: a certificate fingerprint that is none is refused" 2 "" \
+    -- "$CLI" ftp-server add tls.example --protocol ftps --certificate 12:34 "${D[@]}"
+check "the SFTP server's protocol and folder are stored" \
+    grep -q "/srv/data" "$WORK/data/Ferrisk/Database/ftpservers.tbl"
 check "no FTP password on any output" bash -c '! "$0" ftp-server list --data-root "$1" | grep -q s3cret' \
     "$CLI" "$WORK/data"
 
