@@ -59,7 +59,7 @@ mkdir -p "$WORK/sched/sub"
 printf 'x' >"$WORK/sched/sub/task-file.txt"
 "$CLI" config save Sched --search-in only --resource "$WORK/sched/" >/dev/null
 "$CLI" task add Sched --config Sched --mask '*.nothing' >/dev/null
-"$CLI" run-task Sched >/dev/null
+"$CLI" run-task Sched >/dev/null || true # finds nothing: the index is what counts
 expect_output "a task's run fills the index" 0 "ROOT/sched/sub/task-file.txt" \
     -- "$CLI" -q --index -m 'task-file*'
 
@@ -67,7 +67,7 @@ expect_output "a task's run fills the index" 0 "ROOT/sched/sub/task-file.txt" \
 # without the column (the fixture's has none).
 printf 'x' >"$WORK/sched/sub/only-index.txt"
 "$CLI" task add Crawl --config Sched --index-only >/dev/null
-"$CLI" run-task Crawl >/dev/null
+"$CLI" run-task Crawl >/dev/null || true
 check "an index-only task writes no results file" test ! -e "$XDG_DATA_HOME/Ferrisk/Database/Crawl.csv"
 check "a task that is not index-only does" test -e "$XDG_DATA_HOME/Ferrisk/Database/Sched.csv"
 expect_output "an index-only task's run fills the index" 0 "ROOT/sched/sub/only-index.txt" \
