@@ -36,10 +36,10 @@ struct Options {
     std::string trustCertificate; ///< --trust-certificate: an FTPS certificate's fingerprint
     bool discover = false;       ///< print the computers discovery finds
     std::string listShares;      ///< print the shares of this host
-    bool help = false;
-    bool version = false;
     bool fromIndex = false;      ///< --index: answer from the file index, no walk
     bool updateIndex = false;    ///< --update-index: the run's listings go to the file index
+    bool help = false;
+    bool version = false;
     std::vector<std::string> targets;
 };
 

@@ -4,8 +4,8 @@
 #include "catalogues/search_ftp.h"
 #include "cli/catalogue_commands.h"
 #include "cli/commands.h"
-#include "cli/task_commands.h"
 #include "cli/index_commands.h"
+#include "cli/task_commands.h"
 
 #include <cstring>
 #include <iostream>
@@ -38,9 +38,9 @@ const Command kCommands[] = {
     {"filter", RunFilterCommand, "list, add or delete search filters"},
     {"credential", RunCredentialCommand, "list, add or delete network credentials"},
     {"ftp-server", RunFtpServerCommand, "list, add or delete FTP servers"},
-    {nullptr, nullptr, nullptr},
     // The file index.
     {"index", RunIndexCommand, "the file index: stats, prune --older-than DAYS, rebuild, check"},
+    {nullptr, nullptr, nullptr},
 };
 
 } // namespace
