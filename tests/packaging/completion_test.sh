@@ -52,7 +52,7 @@ offers "an option after one blank of its description (--password-file FILE read.
     "--password-file" --pass
 offers "short options" "-0" -0
 offers "the commands of ferrisk-cli and folders to search" \
-    "alpha beta config credential fetch filter ftp-server run-task scheduler task tasks" ""
+    "alpha beta config credential fetch filter ftp-server index run-task scheduler task tasks" ""
 offers "commands by their start" "task tasks" ta
 offers "folders by their path" "$WORK/dirs/beta" "$WORK/dirs/b"
 offers "a command's own commands" "activate add delete edit pause" task ""

@@ -230,13 +230,14 @@ void TfrmMain::buildWidgets() {
     search->addWidget(cbSearchWildcards_, 0, 1);
     search->addWidget(chbWildcardInclusive_, 0, 2);
     search->addWidget(btnSearch_, 0, 4);
-    search->addWidget(chbSearchIndex_, 0, 5);
     search->addWidget(lblSearchText_, 1, 0);
     search->addWidget(cbSearchString_, 1, 1);
     search->addWidget(chbSearchStringInclusive_, 1, 2);
     search->addWidget(chbFuzzySearch_, 1, 3);
     search->addWidget(btnClearScanProgress_, 1, 4);
     search->addWidget(cbSearchOnlyTree_, 2, 1);
+    // Under the two buttons, so that the row of fields keeps the window's narrow minimum width.
+    search->addWidget(chbSearchIndex_, 2, 4);
     search->setColumnStretch(1, 1);
     for (QWidget* w :
          {static_cast<QWidget*>(lblFileMast_), static_cast<QWidget*>(cbSearchWildcards_),
