@@ -131,6 +131,15 @@ private slots:
         show({"/x/ftp://y/skipped"});
         QVERIFY(!dragData({0}));
     }
+
+    // Entries of archives, local or on a share, are not dragged: no file has their address.
+    void archiveEntriesAreLeftOut() {
+        show({"/a/docs.zip|sub/note.txt", "\\\\PC3\\docs\\old.tar.gz|x.txt", "/a/plain.txt"});
+        const auto data = dragData({0, 1, 2});
+        QVERIFY(data);
+        QCOMPARE(data->data("text/uri-list"), QByteArray("file:///a/plain.txt\r\n"));
+        QCOMPARE(data->text(), QString("/a/plain.txt"));
+    }
 };
 
 FERRISK_UI_TEST(ResultsDragTest)
