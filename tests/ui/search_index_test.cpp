@@ -57,7 +57,7 @@ private slots:
             std::unique_ptr<IndexStore> store;
             QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
             LocalEntrySource source(tree_);
-            for (const std::string folder : {tree_ + "/", tree_ + "/sub/"}) {
+            for (const std::string& folder : {tree_ + "/", tree_ + "/sub/"}) {
                 std::vector<DirEntry> entries;
                 QVERIFY(source.List(folder, entries, nullptr).ok());
                 for (auto& e : entries)
