@@ -20,6 +20,12 @@ namespace ferrisk {
 
 namespace {
 
+/// "corrupt: " and libarchive's words for what went wrong; it may have none.
+Status Corrupt(archive* zip) {
+    const char* error = archive_error_string(zip);
+    return Status::Error(std::string("corrupt: ") + (error ? error : "unreadable archive data"));
+}
+
 /// How the text of one kind of part is found in its XML: the text of `textElements` is taken;
 /// `lineEnds` end a line when they close, `tabEnds` add a tab when they close; `lineBreaks`
 /// and `tabs` are empty elements that stand for a line break or a tab.
@@ -88,7 +94,7 @@ int ReadEntry(void* context, char* buffer, int length) {
     auto& input = *static_cast<EntryInput*>(context);
     const la_ssize_t n = archive_read_data(input.zip, buffer, static_cast<std::size_t>(length));
     if (n < 0) {
-        input.failure = Status::Error(std::string("corrupt: ") + archive_error_string(input.zip));
+        input.failure = Corrupt(input.zip);
         return -1;
     }
     if (Status ok = input.budget.Expand(n); !ok.ok()) {
@@ -189,7 +195,7 @@ Status ReadOfficeText(int fd, DocumentKind kind, DocumentBudget& budget) {
     // would also take entries that the directory no longer lists.
     archive_read_support_format_zip_seekable(zip.get());
     if (archive_read_open_fd(zip.get(), fd, 64 * 1024) != ARCHIVE_OK)
-        return Status::Error(std::string("corrupt: ") + archive_error_string(zip.get()));
+        return Corrupt(zip.get());
     bool anyPart = false;
     EntryInput input{zip.get(), budget, Status::Ok()};
     for (;;) {
@@ -200,7 +206,7 @@ Status ReadOfficeText(int fd, DocumentKind kind, DocumentBudget& budget) {
         if (next == ARCHIVE_EOF)
             break;
         if (next < ARCHIVE_WARN)
-            return Status::Error(std::string("corrupt: ") + archive_error_string(zip.get()));
+            return Corrupt(zip.get());
         const char* rawName = archive_entry_pathname(entry);
         const std::string_view name = rawName ? rawName : "";
         const PartRules* rules = RulesOfPart(name, kind);

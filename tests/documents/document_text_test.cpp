@@ -123,6 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // Six megabytes of XML from a file of a few kilobytes.
                       SkipCase{"bomb.docx", "expands more than 200 times its size"}));
 
+// A damaged ZIP whose fault libarchive reports without any words, read as an office document
+// (found by the fuzzer: the reason was read from a null pointer and the reader crashed).
+TEST(DocumentSkipTest, DamageWithoutWordsIsStillCorrupt) {
+    const std::string bytes = FixtureBytes("corrupt-silent.docx");
+    ASSERT_FALSE(bytes.empty());
+    MemoryByteSource source(bytes, 1 << 20);
+    const Status status = ReadDocumentText(source, DocumentKind::OfficeOpenXml, {}, nullptr,
+                                           [](std::string_view) { return true; });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message().rfind("corrupt", 0), 0u) << status.message();
+}
+
 TEST(DocumentLimitsTest, EachLimitSkipsTheDocumentWithItsOwnReason) {
     struct Case {
         const char* file;
