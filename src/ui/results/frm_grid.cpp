@@ -319,17 +319,8 @@ void TfrmGrid::AddSortItems(QMenu* menu) {
 void TfrmGrid::buildMenus() {
     context_ = new QMenu(this);
     context_->setObjectName("pmGrid");
-    connect(context_->addAction("Open"), &QAction::triggered, this,
-            [this] { actions_->Open(ActionNames()); });
-    connect(context_->addAction("Copy"), &QAction::triggered, this,
-            [this] { actions_->Copy(ActionNames()); });
-    connect(context_->addAction("Move"), &QAction::triggered, this,
-            [this] { actions_->Move(ActionNames()); });
-    connect(context_->addAction("Open Folder"), &QAction::triggered, this,
-            [this] { actions_->OpenFolder(ActionNames()); });
-    // Map Network Drive always takes the current row.
-    connect(context_->addAction("Map Network Drive"), &QAction::triggered, this,
-            [this] { actions_->MapNetworkDrive(CurrentName()); });
+    actions_->AddMenuItems(
+        context_, [this] { return ActionNames(); }, [this] { return CurrentName(); });
     AddShowColumnsItems(context_->addMenu("Show columns"));
     AddSortItems(context_->addMenu("Sort result by.."));
     contextLoad_ = context_->addAction("&Load Search Results");

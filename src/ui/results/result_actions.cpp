@@ -12,9 +12,11 @@
 #include "ui/transfers/transfer_job.h"
 #include "ui/main/user_prompts.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -168,6 +170,18 @@ void ResultActions::MapNetworkDrive(const QString& name) {
     }
     // gio asks for credentials itself and may take long: it runs on its own.
     QProcess::startDetached(gio, {"mount", url.toString()});
+}
+
+void ResultActions::AddMenuItems(QMenu* menu, std::function<QStringList()> names,
+                                 std::function<QString()> current) {
+    connect(menu->addAction("Open"), &QAction::triggered, this, [this, names] { Open(names()); });
+    connect(menu->addAction("Copy"), &QAction::triggered, this, [this, names] { Copy(names()); });
+    connect(menu->addAction("Move"), &QAction::triggered, this, [this, names] { Move(names()); });
+    connect(menu->addAction("Open Folder"), &QAction::triggered, this,
+            [this, names] { OpenFolder(names()); });
+    // Map Network Drive always takes the current row.
+    connect(menu->addAction("Map Network Drive"), &QAction::triggered, this,
+            [this, current] { MapNetworkDrive(current()); });
 }
 
 } // namespace ferrisk

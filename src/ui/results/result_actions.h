@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QTableView;
 class QWidget;
 
@@ -66,6 +67,11 @@ public:
     /// Map Network Drive for one name: its share folder is offered for mounting; FTP results and
     /// local files are left alone.
     void MapNetworkDrive(const QString& name);
+
+    /// Adds Open, Copy, Move, Open Folder and Map Network Drive to `menu`: the first four act on
+    /// the names `names` gives when chosen, Map Network Drive on the name `current` gives.
+    void AddMenuItems(QMenu* menu, std::function<QStringList()> names,
+                      std::function<QString()> current);
 
     /// True while an Open, Copy or Move is still working through its names.
     bool Busy() const;

@@ -121,16 +121,8 @@ TfrmTaskResults::TfrmTaskResults(const QStringList& taskNames, UserPrompts& prom
 void TfrmTaskResults::buildMenu() {
     context_ = new QMenu(this);
     context_->setObjectName("pmTaskResults");
-    connect(context_->addAction("Open"), &QAction::triggered, this,
-            [this] { actions_->Open(ActionNames()); });
-    connect(context_->addAction("Copy"), &QAction::triggered, this,
-            [this] { actions_->Copy(ActionNames()); });
-    connect(context_->addAction("Move"), &QAction::triggered, this,
-            [this] { actions_->Move(ActionNames()); });
-    connect(context_->addAction("Open Folder"), &QAction::triggered, this,
-            [this] { actions_->OpenFolder(ActionNames()); });
-    connect(context_->addAction("Map Network Drive"), &QAction::triggered, this,
-            [this] { actions_->MapNetworkDrive(CurrentName()); });
+    actions_->AddMenuItems(
+        context_, [this] { return ActionNames(); }, [this] { return CurrentName(); });
 }
 
 void TfrmTaskResults::SetSizeUnitSource(std::function<int()> source) {
