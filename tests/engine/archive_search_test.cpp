@@ -7,6 +7,7 @@
 #include "engine/event_loop_dispatcher.h"
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
+#include "support/search_run.h"
 #include "support/test_support.h"
 
 #include <gmock/gmock.h>
@@ -63,14 +64,8 @@ protected:
         request.fuzzy = fuzzy;
         request.onlySelected = true;
         request.selectedResources = {tree.string()};
-        int finished = 0;
-        manager.SetConfig(&config);
-        manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-        manager.Start(request);
-        dispatcher.WaitUntil([&] { return finished > 0; });
-        dispatcher.RunPending();
         std::vector<std::string> names;
-        const ResultStore& results = manager.Results();
+        const ResultStore& results = test::SearchToTheEnd(dispatcher, manager, config, request);
         for (int row = 0; row < results.Count(); ++row) {
             const std::string name = results.Filename(row);
             EXPECT_EQ(name.rfind(tree.string() + "/", 0), 0u) << name;
@@ -84,17 +79,7 @@ protected:
 
     /// The "Skipped" lines of the log so far, from the path on.
     std::vector<std::string> skippedLines() {
-        std::vector<std::string> lines;
-        const std::string log = test::readFile(dir.path() / "ferrisk.log");
-        const std::string marker = "Skipped: " + tree.string() + "/";
-        for (std::size_t at = log.find(marker); at != std::string::npos;
-             at = log.find(marker, at + 1))
-            lines.push_back(
-                log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
-        for (auto& line : lines)
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-        return lines;
+        return test::SkippedLinesUnder(dir.path() / "ferrisk.log", tree);
     }
 
     test::TempDir dir;

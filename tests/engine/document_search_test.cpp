@@ -8,6 +8,7 @@
 #include "engine/content_test.h"
 #include "engine/event_loop_dispatcher.h"
 #include "engine/thread_manager.h"
+#include "support/search_run.h"
 #include "support/test_support.h"
 
 #include <gmock/gmock.h>
@@ -52,14 +53,8 @@ protected:
         request.fuzzy = fuzzy;
         request.onlySelected = true;
         request.selectedResources = {tree.string()};
-        int finished = 0;
-        manager.SetConfig(&config);
-        manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
-        manager.Start(request);
-        dispatcher.WaitUntil([&] { return finished > 0; });
-        dispatcher.RunPending();
         std::map<std::string, std::string> rows;
-        const ResultStore& results = manager.Results();
+        const ResultStore& results = test::SearchToTheEnd(dispatcher, manager, config, request);
         for (int row = 0; row < results.Count(); ++row)
             rows[fs::path(results.Filename(row)).filename().string()] = results.Relevancy(row);
         return rows;
@@ -74,18 +69,7 @@ protected:
 
     /// The "Skipped" lines of the log so far, from the file name on.
     std::vector<std::string> skippedLines() {
-        std::vector<std::string> lines;
-        const std::string log = test::readFile(dir.path() / "ferrisk.log");
-        const std::string marker = "Skipped: " + tree.string() + "/";
-        for (std::size_t at = log.find(marker); at != std::string::npos;
-             at = log.find(marker, at + 1)) {
-            std::string line =
-                log.substr(at + marker.size(), log.find('\n', at) - at - marker.size());
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
+        return test::SkippedLinesUnder(dir.path() / "ferrisk.log", tree);
     }
 
     test::TempDir dir;
