@@ -115,7 +115,9 @@ private slots:
         const QString saved = home_->DataFolder() + "/set.srd";
         QVERIFY(window.Grid()->SaveResultsTo(saved));
         const QString stored = ReadText(saved);
-        QVERIFY2(stored.contains("14:07:08") && !stored.contains("PM"), qPrintable(stored));
+        // (The stored row is searched for its quoted time only: the temporary folder's random
+        // name may hold any letters, "PM" among them.)
+        QVERIFY2(stored.contains("\"14:07:08\"") && !stored.contains(" PM\""), qPrintable(stored));
 
         // The filters window describes the filter in the same formats.
         window.findChild<QAction*>("mnuSearchFilters")->trigger();
