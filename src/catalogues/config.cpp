@@ -120,6 +120,7 @@ TConfig::TConfig(ConfigRole role, std::function<TDateTime()> clock)
                                 {"VIEWRESULTSFILESIZEIN", FieldType::Integer},
                                 {"SEARCHDOCUMENTS", FieldType::Boolean},
                                 {"ARCHIVEDEPTH", FieldType::Integer},
+                                {"INDEXSERVER", FieldType::String, 255},
                             });
     loadProblem_ = LoadProblemText(outcome, table_.fileName());
 }
@@ -194,6 +195,7 @@ void TConfig::copyCurrentRow() {
     ARCHIVEDEPTH = kDefaultArchiveDepth;
     if (!table_.isNull("ARCHIVEDEPTH"))
         SetArchiveDepth(table_.asInteger("ARCHIVEDEPTH"));
+    INDEXSERVER = table_.asString("INDEXSERVER");
     if (ACTIVEFILTERID != -1)
         LoadActiveFilter();
     else
@@ -237,6 +239,7 @@ void TConfig::writeRow(bool markDefault) {
     table_.setInteger("VIEWRESULTSFILESIZEIN", VIEWRESULTSFILESIZEIN);
     table_.setBoolean("SEARCHDOCUMENTS", SEARCHDOCUMENTS);
     table_.setInteger("ARCHIVEDEPTH", ARCHIVEDEPTH);
+    table_.setString("INDEXSERVER", INDEXSERVER);
 }
 
 std::int32_t TConfig::AppendCurrent() {

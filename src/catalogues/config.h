@@ -167,6 +167,10 @@ public:
     static constexpr std::int32_t kMaxArchiveDepth = 8;
     /// Sets ARCHIVEDEPTH; a value outside 0 to kMaxArchiveDepth is ignored.
     void SetArchiveDepth(std::int32_t depth);
+    /// Where the file index is kept: empty for the embedded database in the data folder, or
+    /// the connection string of a shared PostgreSQL server ("host=db dbname=ferrisk user=..").
+    /// Never holds a password: the server's password comes from the user's ~/.pgpass.
+    std::string INDEXSERVER;
 
     /// The settings were changed in the configuration dialog and not saved since.
     bool Modified = false;

@@ -135,6 +135,7 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
         config.VIEWRESULTSFILESIZEIN = 2;
         config.SEARCHDOCUMENTS = false;
         config.SetArchiveDepth(5);
+        config.INDEXSERVER = "host=db.office.lan dbname=ferrisk user=crawler";
         config.AppendCurrent();
         ASSERT_TRUE(config.UpdateRow(0)); // keeps LOADPREDCONFIG false this time
     }
@@ -165,6 +166,7 @@ TEST_F(ConfigTest, EveryFieldSurvivesTheFile) {
     EXPECT_EQ(config.VIEWRESULTSFILESIZEIN, 2);
     EXPECT_FALSE(config.SEARCHDOCUMENTS);
     EXPECT_EQ(config.ARCHIVEDEPTH, 5);
+    EXPECT_EQ(config.INDEXSERVER, "host=db.office.lan dbname=ferrisk user=crawler");
 }
 
 // A config.tbl written before the document columns existed: its rows load with documents
@@ -192,6 +194,7 @@ TEST_F(ConfigTest, RowsWithoutTheDocumentColumnsLoadWithTheirDefaults) {
         EXPECT_EQ(config.THREADSCOUNT, 4);
         EXPECT_TRUE(config.SEARCHDOCUMENTS);
         EXPECT_EQ(config.ARCHIVEDEPTH, 2);
+        EXPECT_EQ(config.INDEXSERVER, ""); // the embedded index
         config.SEARCHDOCUMENTS = false;
         ASSERT_TRUE(config.UpdateRow(0));
     }
