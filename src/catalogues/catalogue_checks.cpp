@@ -109,4 +109,53 @@ FtpServerProblem(std::string_view host, const std::vector<std::string>& listedHo
     return std::nullopt;
 }
 
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char p, char t) { return p == lowerAscii(t); });
+}
+
+/// A `password` keyword: at the start, after a blank, or as a URI parameter (after `?` or `&`),
+/// followed by `=` with any blanks between.
+bool hasPasswordKeyword(std::string_view text) {
+    constexpr std::string_view keyword = "password";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool wordStart = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t' ||
+                               text[i - 1] == '\n' || text[i - 1] == '?' || text[i - 1] == '&';
+        if (!wordStart || !startsWithNoCase(text.substr(i), keyword))
+            continue;
+        std::size_t j = i + keyword.size();
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
+            ++j;
+        if (j < text.size() && text[j] == '=')
+            return true;
+    }
+    return false;
+}
+
+/// A URI whose user part holds a colon: "postgresql://user:secret@host/db".
+bool hasUriPassword(std::string_view text) {
+    std::string_view rest;
+    for (std::string_view scheme : {std::string_view("postgresql://"), std::string_view("postgres://")})
+        if (startsWithNoCase(text, scheme))
+            rest = text.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const std::size_t at = authority.rfind('@');
+    return at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<InputProblem> IndexServerProblem(std::string_view connection) {
+    if (hasPasswordKeyword(connection) || hasUriPassword(connection))
+        return warning("The index server must not hold a password: put it in ~/.pgpass.");
+    return std::nullopt;
+}
+
 } // namespace ferrisk

@@ -81,4 +81,12 @@ std::string FtpHostWithoutScheme(std::string_view host);
 std::optional<InputProblem>
 FtpServerProblem(std::string_view host, const std::vector<std::string>& listedHosts, bool adding);
 
+/// Where a configuration keeps its file index (TConfig::INDEXSERVER): a PostgreSQL connection
+/// string, keyword form ("host=db dbname=ferrisk user=crawler") or URI ("postgresql://crawler@db/
+/// ferrisk"), or empty for the embedded index. It is stored in config.tbl, which is no place for
+/// a secret: a `password` keyword (also as a URI parameter) or a password in a URI's user part
+/// ("user:secret@host") is refused with "The index server must not hold a password: put it in
+/// ~/.pgpass." ("Warning").
+std::optional<InputProblem> IndexServerProblem(std::string_view connection);
+
 } // namespace ferrisk

@@ -141,5 +141,42 @@ TEST(FtpHostWithoutScheme, RemovesTheFirstSchemeOnly) {
     EXPECT_EQ(FtpHostWithoutScheme("ftp://ftp://host"), "ftp://host");
 }
 
+// The index server's connection string is stored in config.tbl: a password in any of the
+// forms libpq reads is refused, while user names, ports, several hosts and words that merely
+// contain "password" pass.
+TEST(IndexServerProblem, RefusesAPasswordInEitherForm) {
+    struct Case {
+        const char* connection;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"host=db.office.lan dbname=ferrisk user=crawler", false},
+        {"host=db dbname=ferrisk user=crawler password=secret", true},
+        {"password=secret host=db", true},
+        {"host=db PASSWORD = secret", true},
+        {"host=db\tpassword\t='two words'", true},
+        {"host=db passfile=/home/me/.pgpass", false},
+        {"host=db application_name=nopassword=", false},
+        {"postgresql://crawler@db.office.lan:5432/ferrisk", false},
+        {"postgresql://crawler:secret@db.office.lan/ferrisk", true},
+        {"postgres://crawler:@db/ferrisk", true},
+        {"POSTGRESQL://crawler:secret@db/ferrisk", true},
+        {"postgresql://db1:5432,db2:5433/ferrisk?user=crawler", false},
+        {"postgresql://db/ferrisk?user=crawler&password=secret", true},
+        {"postgresql://db/ferrisk?password=secret", true},
+        {"postgresql://crawler@db/ferrisk?target_session_attrs=any#a:b@c", false},
+    };
+    for (const Case& c : cases) {
+        const auto problem = IndexServerProblem(c.connection);
+        EXPECT_EQ(problem.has_value(), c.refused) << c.connection;
+        if (problem) {
+            EXPECT_EQ(problem->text, "The index server must not hold a password: put it in "
+                                     "~/.pgpass.");
+            EXPECT_EQ(problem->caption, "Warning");
+        }
+    }
+}
+
 } // namespace
 } // namespace ferrisk

@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -382,6 +384,75 @@ private slots:
         Press(*reset, "btnDefaults");
         Press(*reset, "btnOK");
         QVERIFY(config_->SEARCHDOCUMENTS);
+    }
+
+    // The index server field: its caption, hint and tooltip, the stored text shown, a typed one
+    // stored without its outer blanks, and the defaults button turning back to this computer's
+    // index.
+    void indexServerField() {
+        config_->INDEXSERVER = "host=old.lan dbname=ferrisk";
+        auto d = open();
+        d->show();
+        auto* field = Child<QLineEdit>(*d, "edtIndexServer");
+        QStringList captions; // the labels that name the field for the keyboard and screen readers
+        for (const QLabel* label : d->findChildren<QLabel*>())
+            if (label->buddy() == field)
+                captions << label->text();
+        QCOMPARE(captions, QStringList{"Index server:"});
+        QCOMPARE(field->placeholderText(), QString("empty: this computer's index"));
+        QVERIFY(field->toolTip().contains("PostgreSQL connection string"));
+        QVERIFY(field->toolTip().contains("~/.pgpass"));
+        QCOMPARE(field->text(), QString("host=old.lan dbname=ferrisk"));
+        QVERIFY(!d->SettingsChanged());
+
+        d->SetPage(TfrmConfig::SearchSettingsPage);
+        field->setFocus();
+        TypeInto(field, "  host=db.office.lan dbname=ferrisk user=crawler ");
+        QVERIFY(d->SettingsChanged());
+        Press(*d, "btnOK");
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(config_->INDEXSERVER, std::string("host=db.office.lan dbname=ferrisk user=crawler"));
+        QVERIFY(config_->Modified);
+
+        auto reset = open();
+        QCOMPARE(Child<QLineEdit>(*reset, "edtIndexServer")->text(),
+                 QString("host=db.office.lan dbname=ferrisk user=crawler"));
+        Press(*reset, "btnDefaults");
+        Press(*reset, "btnOK");
+        QCOMPARE(config_->INDEXSERVER, std::string());
+    }
+
+    // A password typed into the index server field refuses OK: the message, the field focused on
+    // its page, and nothing applied.
+    void indexServerRefusesAPassword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("keyword") << "host=db dbname=ferrisk user=crawler password=secret";
+        QTest::newRow("uri") << "postgresql://crawler:secret@db/ferrisk";
+    }
+    void indexServerRefusesAPassword() {
+        QFETCH(QString, typed);
+        auto d = open();
+        d->show();
+        Child<QCheckBox>(*d, "chbStartup")->setChecked(!config_->STARTUP);
+        auto* field = Child<QLineEdit>(*d, "edtIndexServer");
+        TypeInto(field, typed);
+        d->SetPage(TfrmConfig::FilterPage);
+        Press(*d, "btnOK");
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(d->isVisible());
+        QCOMPARE(boxes_.Texts(),
+                 QStringList{"The index server must not hold a password: put it in ~/.pgpass."});
+        QCOMPARE(boxes_.shown[0].caption, QString("Warning"));
+        QCOMPARE(d->CurrentPage(), int(TfrmConfig::SearchSettingsPage));
+        QCOMPARE(d->focusWidget(), static_cast<QWidget*>(field));
+        QVERIFY(!config_->Modified);
+        QCOMPARE(config_->INDEXSERVER, std::string());
+
+        // Without the password the same dialog closes and stores the rest.
+        TypeInto(field, "host=db dbname=ferrisk user=crawler");
+        Press(*d, "btnOK");
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(config_->INDEXSERVER, std::string("host=db dbname=ferrisk user=crawler"));
     }
 
     void cancelAppliesNothing() {

@@ -65,6 +65,7 @@ class LoadSaveConfigurationTest : public QObject {
         for (const QString& name : list) {
             config_->NAME = name.toStdString();
             config_->THREADSCOUNT = 2 + static_cast<int>(name.size());
+            config_->INDEXSERVER = "host=" + name.toStdString();
             config_->AppendCurrent();
         }
         config_->MarkDefault(0);
@@ -88,6 +89,7 @@ private slots:
         store({"Office", "Home"});
         config_->NAME = "in use";
         config_->THREADSCOUNT = 42;
+        config_->INDEXSERVER = "host=in.use";
         TfrmLoadSaveConfiguration load(TfrmLoadSaveConfiguration::Kind::Load, *config_);
         QCOMPARE(load.windowTitle(), QString("Load Configuration"));
         QVERIFY(!load.NameField()->isEnabled());
@@ -100,6 +102,7 @@ private slots:
         // Listing does not touch the configuration in use.
         QCOMPARE(config_->NAME, std::string("in use"));
         QCOMPARE(config_->THREADSCOUNT, 42);
+        QCOMPARE(config_->INDEXSERVER, std::string("host=in.use"));
         // Choosing a row shows its name.
         load.List()->setCurrentItem(load.List()->topLevelItem(1));
         QCOMPARE(load.ConfigurationName(), QString("Home"));
@@ -129,6 +132,7 @@ private slots:
         QCOMPARE(marks, QStringList({"No", "No", "Yes"}));
         QCOMPARE(config_->NAME, std::string("Home"));
         QCOMPARE(config_->THREADSCOUNT, 6);
+        QCOMPARE(config_->INDEXSERVER, std::string("host=Home"));
         QVERIFY(!config_->Modified);
         QCOMPARE(names(storedRows()), QStringList({"Office", "Home", "Lab*"}));
     }

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -192,6 +193,15 @@ void TfrmConfig::buildSearchSettingsPage(QWidget* page) {
     edtThreadsCount_ = new DigitSpinEdit(int(kThreadsCountSetting.minimum),
                                          int(kThreadsCountSetting.maximum), 3, page);
     edtThreadsCount_->setObjectName("edtThreadsCount");
+    // Where the file index is kept: this computer's database, or a shared PostgreSQL server.
+    // The text is stored in config.tbl, so a password never goes into it.
+    edtIndexServer_ = new QLineEdit(page);
+    edtIndexServer_->setObjectName("edtIndexServer");
+    edtIndexServer_->setMaxLength(255);
+    edtIndexServer_->setPlaceholderText("empty: this computer's index");
+    edtIndexServer_->setToolTip(
+        "A PostgreSQL connection string of a shared index, e.g. host=db.office.lan "
+        "dbname=ferrisk user=crawler.\nThe password goes in ~/.pgpass, not here.");
 
     auto* grid = new QGridLayout(page);
     grid->addWidget(chbSearchHistory_, 0, 0, 1, 2);
@@ -206,14 +216,19 @@ void TfrmConfig::buildSearchSettingsPage(QWidget* page) {
     grid->addWidget(threads, 4, 0);
     grid->addWidget(edtThreadsCount_, 4, 1);
     grid->addWidget(chbSearchDocuments_, 5, 0, 1, 2);
+    auto* indexServer = new QLabel("Index server:", page);
+    indexServer->setBuddy(edtIndexServer_);
+    grid->addWidget(indexServer, 6, 0);
+    grid->addWidget(edtIndexServer_, 6, 1, 1, 2);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(6, 1);
+    grid->setRowStretch(7, 1);
 
     for (QCheckBox* b :
          {chbSearchHistory_, chbSearchOnLocal_, chbSearchOnFtp_, chbSearchDocuments_})
         connect(b, &QCheckBox::toggled, this, &TfrmConfig::changed);
     for (DigitSpinEdit* e : {edtMinSimilarity_, edtThreadsCount_})
         connect(e, &DigitSpinEdit::textEdited, this, &TfrmConfig::changed);
+    connect(edtIndexServer_, &QLineEdit::textChanged, this, &TfrmConfig::changed);
 }
 
 void TfrmConfig::buildNetSearchPage(QWidget* page) {
@@ -341,6 +356,7 @@ void TfrmConfig::fill() {
     chbSearchOnLocal_->setChecked(config_.SEARCHONLOCAL);
     chbSearchOnFtp_->setChecked(config_.SEARCHONFTP);
     chbSearchDocuments_->setChecked(config_.SEARCHDOCUMENTS);
+    edtIndexServer_->setText(Qs(config_.INDEXSERVER));
     edtThreadsCount_->SetText(QString::number(config_.THREADSCOUNT));
     const TConfig::DisplayColumns columns = config_.GetDisplayColumns();
     chbColSize_->setChecked(columns.size);
@@ -817,6 +833,7 @@ void TfrmConfig::ResetGeneralOptions() {
     chbSearchHistory_->setChecked(true);
     chbSearchOnFtp_->setChecked(false);
     chbSearchDocuments_->setChecked(true);
+    edtIndexServer_->clear();
     edtThreadsCount_->SetText("10");
     rbSizeIn_[0]->setChecked(true);
     changed();
@@ -828,18 +845,29 @@ bool TfrmConfig::checkNumberField(DigitSpinEdit* field, const NumberSetting& set
         NumberSettingProblem(setting, value ? std::optional<long long>(*value) : std::nullopt);
     if (!problem)
         return true;
-    context_.Boxes().Tell(this, Qs(problem->text), Qs(problem->caption),
-                          MessageBoxes::Icon::Warning);
+    refuseField(field, problem->text, problem->caption);
+    return false;
+}
+
+bool TfrmConfig::checkIndexServer() {
+    const auto problem = IndexServerProblem(edtIndexServer_->text().toStdString());
+    if (!problem)
+        return true;
+    refuseField(edtIndexServer_, problem->text, problem->caption);
+    return false;
+}
+
+void TfrmConfig::refuseField(QWidget* field, const std::string& text, const std::string& caption) {
+    context_.Boxes().Tell(this, Qs(text), Qs(caption), MessageBoxes::Icon::Warning);
     SetPage(SearchSettingsPage);
     field->setFocus();
-    return false;
 }
 
 void TfrmConfig::accept() {
     // Nothing is applied unless every field can be: an empty or far number refuses OK.
     if (settingsChanged_) {
         if (!checkNumberField(edtMinSimilarity_, kMinSimilaritySetting) ||
-            !checkNumberField(edtThreadsCount_, kThreadsCountSetting))
+            !checkNumberField(edtThreadsCount_, kThreadsCountSetting) || !checkIndexServer())
             return;
     }
     QDialog::accept();
@@ -856,6 +884,7 @@ void TfrmConfig::apply() {
     c.SEARCHONLOCAL = chbSearchOnLocal_->isChecked();
     c.SEARCHONFTP = chbSearchOnFtp_->isChecked();
     c.SEARCHDOCUMENTS = chbSearchDocuments_->isChecked();
+    c.INDEXSERVER = edtIndexServer_->text().trimmed().toStdString();
     c.THREADSCOUNT = edtThreadsCount_->Value().value_or(c.THREADSCOUNT);
     c.SetDisplayColumns(chbColSize_->isChecked(), chbColDateTime_->isChecked(),
                         chbColAttributes_->isChecked(), chbColRelevancy_->isChecked());

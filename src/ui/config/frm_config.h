@@ -16,6 +16,7 @@
 #include <string>
 
 class QCheckBox;
+class QLineEdit;
 class QMimeData;
 class QPushButton;
 class QRadioButton;
@@ -97,7 +98,8 @@ public:
     void DropOnFtpList(const QMimeData* data, QObject* source);
 
     /// OK: with changed settings, the similarity and thread fields must hold numbers in their
-    /// ranges; the dialog stays open with the focus on the first that does not.
+    /// ranges and the index server no password; the dialog stays open with the focus on the
+    /// first field that fails.
     void accept() override;
     /// Applies the fields when closed with OK after a change, and loads the active filter back
     /// into the configuration's filter object however it closes.
@@ -135,6 +137,9 @@ private:
     std::int32_t markedActiveFilter() const;
     void updateActiveCaption();
     bool checkNumberField(DigitSpinEdit* field, const NumberSetting& setting);
+    bool checkIndexServer();
+    /// Shows `text` ("Warning" etc.), turns to the "Search Settings" page and focuses `field`.
+    void refuseField(QWidget* field, const std::string& text, const std::string& caption);
     void apply();
 
     TConfig& config_;
@@ -166,6 +171,7 @@ private:
     QCheckBox* chbSearchDocuments_ = nullptr;
     DigitSpinEdit* edtMinSimilarity_ = nullptr;
     DigitSpinEdit* edtThreadsCount_ = nullptr;
+    QLineEdit* edtIndexServer_ = nullptr;
     // Net Search
     QRadioButton* rbSearchIn_[3] = {};
     TfrmNetworkTreeView* tree_ = nullptr;

@@ -46,6 +46,7 @@ std::vector<StoredRow> storedRows(TConfig& config) {
         std::int32_t VIEWRESULTSFILESIZEIN;
         bool SEARCHDOCUMENTS;
         std::int32_t ARCHIVEDEPTH;
+        std::string INDEXSERVER;
     } kept{config.NAME,
            config.ID,
            config.STARTUP,
@@ -65,7 +66,8 @@ std::vector<StoredRow> storedRows(TConfig& config) {
            config.SHOWTHREADS,
            config.VIEWRESULTSFILESIZEIN,
            config.SEARCHDOCUMENTS,
-           config.ARCHIVEDEPTH};
+           config.ARCHIVEDEPTH,
+           config.INDEXSERVER};
 
     std::vector<StoredRow> rows;
     for (int n = 1; n <= config.Count(); ++n)
@@ -93,6 +95,7 @@ std::vector<StoredRow> storedRows(TConfig& config) {
     config.VIEWRESULTSFILESIZEIN = kept.VIEWRESULTSFILESIZEIN;
     config.SEARCHDOCUMENTS = kept.SEARCHDOCUMENTS;
     config.ARCHIVEDEPTH = kept.ARCHIVEDEPTH;
+    config.INDEXSERVER = kept.INDEXSERVER;
     // Loading the rows loaded their active filters: the one in use goes back.
     if (config.ACTIVEFILTERID != -1)
         config.LoadActiveFilter();
