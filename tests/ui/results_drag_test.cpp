@@ -6,7 +6,6 @@
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 
-#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -30,21 +29,7 @@ class ResultsDragTest : public QObject {
         grid_->Model().Reload();
     }
 
-    // What a drag started from the grid carries: the view hands the model the selected cells
-    // that the model lets be dragged, as QAbstractItemView::startDrag does.
-    std::unique_ptr<QMimeData> dragData(const QList<int>& rows) {
-        QTableView* grid = view();
-        const QAbstractItemModel* model = grid->model();
-        grid->clearSelection();
-        for (const int row : rows)
-            grid->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select |
-                                                                     QItemSelectionModel::Rows);
-        QModelIndexList draggable;
-        for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
-            if (model->flags(index) & Qt::ItemIsDragEnabled)
-                draggable << index;
-        return std::unique_ptr<QMimeData>(model->mimeData(draggable));
-    }
+    std::unique_ptr<QMimeData> dragData(const QList<int>& rows) { return DragDataOf(*view(), rows); }
 
 private slots:
     void init() {

@@ -167,3 +167,24 @@ std::string ShareTestSkipReason() {
 }
 
 } // namespace ferrisk::test
+
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QTableView>
+
+namespace ferrisk::test {
+
+std::unique_ptr<QMimeData> DragDataOf(QTableView& view, const QList<int>& rows) {
+    const QAbstractItemModel* model = view.model();
+    view.clearSelection();
+    for (const int row : rows)
+        view.selectionModel()->select(model->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QModelIndexList draggable;
+    for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+        if (model->flags(index) & Qt::ItemIsDragEnabled)
+            draggable << index;
+    return std::unique_ptr<QMimeData>(model->mimeData(draggable));
+}
+
+} // namespace ferrisk::test

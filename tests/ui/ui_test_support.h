@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "ui/main/user_prompts.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class QMimeData;
+class QTableView;
 
 namespace ferrisk::test {
 
@@ -104,5 +108,10 @@ std::string ShareTestSkipReason();
 
 /// A small fixture tree: a.txt (5 bytes), b.txt (7), c.doc (3), sub/d.txt (11).
 void MakeSmallTree(const TempDir& dir, const std::string& folder);
+
+/// What a drag started from `view` with the rows `rows` selected carries: the view hands its
+/// model the selected cells that the model lets be dragged, as QAbstractItemView::startDrag
+/// does. Null when the model makes no data of them.
+std::unique_ptr<QMimeData> DragDataOf(QTableView& view, const QList<int>& rows);
 
 } // namespace ferrisk::test

@@ -71,6 +71,11 @@ TfrmTaskResults::TfrmTaskResults(const QStringList& taskNames, UserPrompts& prom
     grdSearchResult_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSearchResult_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdSearchResult_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows are dragged out as the results grid drags them (ResultsModel::mimeData: addresses in
+    // text/uri-list, names in text/plain); nothing is dropped in.
+    grdSearchResult_->setDragEnabled(true);
+    grdSearchResult_->setDragDropMode(QAbstractItemView::DragOnly);
+    grdSearchResult_->setDefaultDropAction(Qt::CopyAction);
     grdSearchResult_->setShowGrid(true);
     grdSearchResult_->setWordWrap(false);
     grdSearchResult_->setContextMenuPolicy(Qt::CustomContextMenu);
