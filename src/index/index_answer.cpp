@@ -1,56 +1,188 @@
-// A search answered from the file index, with content tests on the local files it names.
+// A search answered from the file index, with content tests on the files it names.
 #include "index/index_answer.h"
 
+#include "catalogues/config.h"
+#include "catalogues/search_ftp.h"
 #include "engine/content_test.h"
+#include "engine/host_names.h"
 #include "engine/split_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <map>
 
 namespace ferrisk {
 namespace {
 
 constexpr std::size_t kBatch = 512;
+// Rows reach the sink at most this far apart while they come, as a walk's do, so slow content
+// tests still show their first answers at once.
+constexpr auto kFlushInterval = std::chrono::milliseconds(50);
 
 bool IsLocalFolder(const std::string& folder) { return folder.starts_with("/"); }
 
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// The excluding list as a walk applies it: a folder whose path holds a line is not searched
+/// (its files are not tested), and a computer whose address lies in a range is not walked.
+class ExcludingList {
+public:
+    explicit ExcludingList(const std::vector<std::string>& lines) {
+        for (const auto& line : lines) {
+            if (line.empty())
+                continue;
+            if (line.find(';') != std::string::npos) {
+                if (const auto range = ParseAddressRange(line))
+                    ranges_.push_back(*range);
+            } else {
+                linesUpper_.push_back(upper(line));
+            }
+        }
+    }
+
+    bool Excludes(const std::string& folder) {
+        if (!linesUpper_.empty()) {
+            const std::string folderUpper = upper(folder);
+            for (const auto& line : linesUpper_)
+                if (folderUpper.find(line) != std::string::npos)
+                    return true;
+        }
+        if (ranges_.empty() || !folder.starts_with("\\\\"))
+            return false;
+        const std::string host = folder.substr(2, folder.find('\\', 2) - 2);
+        auto known = addresses_.find(upper(host));
+        if (known == addresses_.end()) {
+            // A name is looked up once per answer, as the walk looks up its target.
+            const std::string address =
+                IsDottedAddress(host) ? host : SplitResource("\\\\" + host).Address;
+            known = addresses_.emplace(upper(host), address).first;
+        }
+        const std::string& address = known->second;
+        if (address.empty())
+            return false;
+        return std::any_of(ranges_.begin(), ranges_.end(), [&](const AddressRange& range) {
+            if (!address.starts_with(range.prefix))
+                return false;
+            const std::string last = address.substr(range.prefix.size());
+            if (last.empty() || last.size() > 3 ||
+                !std::all_of(last.begin(), last.end(),
+                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                return false;
+            const int n = std::stoi(last);
+            return n >= range.first && n <= range.last;
+        });
+    }
+
+private:
+    std::vector<std::string> linesUpper_;
+    std::vector<AddressRange> ranges_;
+    std::map<std::string, std::string> addresses_; // host (upper-cased) to its address
+};
+
 } // namespace
 
-Status AnswerFromIndex(IndexStore& store, const SearchRequest& request,
-                       const SearchFilterValues* filter, int minSimilarity,
-                       const std::vector<std::string>& within, RunSink& sink,
+IndexAnswerRequest IndexAnswerRequestFor(const SearchRequest& search, const TConfig& config) {
+    IndexAnswerRequest request;
+    request.search = search;
+    if (config.RunFilterId() != -1)
+        request.filter = static_cast<const SearchFilterValues&>(config.Filters);
+    request.minSimilarity = config.MINSIMILARITY;
+    request.documents = config.SEARCHDOCUMENTS;
+    if (config.SEARCHOPTION == 2)
+        request.excluding = config.ListComputers;
+    return request;
+}
+
+std::vector<std::string> IndexRoots(const std::vector<std::string>& resources) {
+    std::vector<std::string> roots;
+    for (const auto& resource : resources) {
+        if (resource.empty())
+            continue;
+        const bool share = resource.starts_with("\\\\");
+        const bool ftp = ProtocolOfAddress(resource).has_value();
+        std::string root = ftp ? WithoutCredentials(resource) : resource;
+        const char separator = share ? '\\' : '/';
+        if (root.back() != separator)
+            root += separator;
+        roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, RunSink& sink,
                        IndexAnswerSummary& summary, const CancelToken* cancel,
                        const std::function<void(const ResultRow&, std::int64_t)>& onAnswer) {
     summary = {};
     IndexQuery query;
-    query.masks = request.masks;
-    query.masksInclusive = request.masksInclusive;
-    query.filter = filter;
-    query.within = within;
+    query.masks = request.search.masks;
+    query.masksInclusive = request.search.masksInclusive;
+    query.filter = request.filter ? &*request.filter : nullptr;
+    query.within = IndexRoots(request.within);
     ContentCriteria content;
-    content.searchText = TrimBlanks(request.searchText);
-    content.textInclusive = request.textInclusive;
-    content.fuzzy = request.fuzzy;
-    content.minSimilarity = minSimilarity;
+    content.searchText = TrimBlanks(request.search.searchText);
+    content.textInclusive = request.search.textInclusive;
+    content.fuzzy = request.search.fuzzy;
+    content.minSimilarity = request.minSimilarity;
+    ExcludingList excluding(request.excluding);
 
     sink.RunStarted();
     std::vector<ResultRow> batch;
+    auto lastFlush = std::chrono::steady_clock::now();
     const auto flush = [&] {
         if (!batch.empty())
             sink.RowsFound(0, batch);
         batch.clear();
+        lastFlush = std::chrono::steady_clock::now();
+    };
+    // Whether the file passes the content test now; files that cannot be read are not answered.
+    const auto contentPasses = [&](const IndexAnswer& answer, ResultRow& row) {
+        ContentTestResult tested;
+        const IndexedFile& file = *answer.file;
+        if (IsLocalFolder(file.folder)) {
+            tested = ContentTest(row.filename, content, cancel, request.documents);
+        } else {
+            if (!request.openRemote) {
+                ++summary.contentNotTested;
+                return false;
+            }
+            DirEntry entry;
+            entry.name = file.name;
+            entry.size = file.size;
+            entry.lastWrite = file.lastWrite;
+            entry.attributes = file.attributes;
+            Status opened;
+            auto bytes = request.openRemote(file.folder, entry, opened, cancel);
+            if (!bytes) {
+                ++summary.contentUnreadable;
+                return false;
+            }
+            const DocumentReading reading{file.name, {}};
+            tested = ContentTestSource(*bytes, content, cancel,
+                                       request.documents ? &reading : nullptr);
+        }
+        if (!tested.status) {
+            if (!tested.cancelled && !IsCancelled(cancel))
+                ++summary.contentUnreadable;
+            return false;
+        }
+        row.relevancy = tested.relevancy;
+        return tested.passes;
     };
     const Status searched = SearchIndex(store, query, [&](const IndexAnswer& answer) {
         if (IsCancelled(cancel))
             return false;
+        if (!batch.empty() && std::chrono::steady_clock::now() - lastFlush >= kFlushInterval)
+            flush();
+        if (excluding.Excludes(answer.file->folder))
+            return true;
         ResultRow row = answer.row;
-        if (!content.searchText.empty()) {
-            if (!IsLocalFolder(answer.file->folder)) {
-                ++summary.contentNotTested;
-                return true;
-            }
-            const ContentTestResult tested = ContentTest(row.filename, content, cancel);
-            if (!tested.status || !tested.passes)
-                return true; // gone, unreadable or without the text now
-            row.relevancy = tested.relevancy;
-        }
+        if (!content.searchText.empty() && !contentPasses(answer, row))
+            return true;
         ++summary.files;
         summary.bytes += row.size;
         if (summary.oldestSeen == 0 || answer.file->lastSeen < summary.oldestSeen)
@@ -69,6 +201,19 @@ Status AnswerFromIndex(IndexStore& store, const SearchRequest& request,
     totals.stopped = IsCancelled(cancel);
     sink.RunFinished(totals);
     return searched;
+}
+
+Status AnswerFromIndex(IndexStore& store, const SearchRequest& request,
+                       const SearchFilterValues* filter, int minSimilarity,
+                       const std::vector<std::string>& within, RunSink& sink,
+                       IndexAnswerSummary& summary, const CancelToken* cancel) {
+    IndexAnswerRequest answer;
+    answer.search = request;
+    if (filter)
+        answer.filter = *filter;
+    answer.minSimilarity = minSimilarity;
+    answer.within = within;
+    return AnswerFromIndex(store, answer, sink, summary, cancel);
 }
 
 std::string AgeText(std::int64_t seenAt, std::int64_t now) {

@@ -2,10 +2,12 @@
 // mask matcher and filter test decide with the rules of each folder's source.
 #include "index/file_index.h"
 
+#include "catalogues/search_ftp.h"
 #include "engine/file_filter.h"
 #include "engine/mask_match.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace ferrisk {
@@ -38,9 +40,22 @@ bool Taken(const MaskSet& set, const std::string& name, bool inclusive) {
     return any == inclusive;
 }
 
+/// Whether `folder` lies below `root`: paths of shares compare without regard to case, as the
+/// servers compare them (a tree selection "\\PC1\Docs" holds the folders "\\pc1\docs\...").
+bool Below(const std::string& folder, const std::string& root) {
+    if (folder.size() < root.size())
+        return false;
+    if (!root.starts_with("\\\\"))
+        return folder.starts_with(root);
+    return std::equal(root.begin(), root.end(), folder.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 } // namespace
 
-bool IsFtpFolder(const std::string& folder) { return folder.rfind("ftp://", 0) == 0; }
+bool IsFtpFolder(const std::string& folder) { return ProtocolOfAddress(folder).has_value(); }
 
 std::string WithoutCredentials(const std::string& text) {
     const auto scheme = text.find("://");
@@ -122,7 +137,7 @@ Status SearchIndex(IndexStore& store, const IndexQuery& query,
     return store.Candidates(literals, [&](const IndexedFile& file) {
         if (!query.within.empty() &&
             std::none_of(query.within.begin(), query.within.end(),
-                         [&](const std::string& root) { return file.folder.starts_with(root); }))
+                         [&](const std::string& root) { return Below(file.folder, root); }))
             return true;
         const bool ftp = IsFtpFolder(file.folder);
         if (!Taken(ftp ? ftpMasks : folderMasks, file.name, inclusive))

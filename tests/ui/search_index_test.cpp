@@ -1,16 +1,20 @@
-// "Search the index" in the main window: the answer comes at once from the file index, with the
-// status line saying how old it is; a damaged index is reported and a walk still runs.
+// "Search the index" in the main window: the answer comes from the file index on a thread of its
+// own, with the status line saying how old it is and a "Last seen" column; the window stays
+// responsive and Stop Search ends it; a damaged index is reported and a walk still runs.
 #include "engine/local_entry_source.h"
 #include "index/file_index.h"
 #include "ui/main/frm_main.h"
 #include "ui/results/frm_grid.h"
+#include "ui/common/qt_date_time.h"
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -26,6 +30,18 @@ QStringList gridNames(TfrmMain& window) {
         names << model.CellText(r, ResultsModel::Filename);
     names.sort();
     return names;
+}
+
+/// An index of `count` files in one folder that a crawl of `target` listed.
+void indexManyFiles(const std::string& target, int count) {
+    std::unique_ptr<IndexStore> store;
+    QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
+    std::vector<DirEntry> entries(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        entries[static_cast<std::size_t>(i)].name = "file" + std::to_string(i) + ".txt";
+        entries[static_cast<std::size_t>(i)].size = i;
+    }
+    QVERIFY(store->ReplaceFolder({target, target + "/", entries}, NowSeconds()).ok());
 }
 
 } // namespace
@@ -51,7 +67,8 @@ private slots:
     }
     void cleanup() { home_.reset(); }
 
-    void answersAtOnceFromTheIndex() {
+    void answersFromTheIndexWithTheTimeEachFolderWasSeen() {
+        const std::int64_t seenAt = NowSeconds() - 7200;
         {
             // The index as a crawl leaves it: both folders listed.
             std::unique_ptr<IndexStore> store;
@@ -63,18 +80,83 @@ private slots:
                 for (auto& e : entries)
                     if (!e.isFolder)
                         QVERIFY(source.FillDetails(folder, e));
-                QVERIFY(store->ReplaceFolder({tree_, folder, entries}, NowSeconds() - 7200).ok());
+                QVERIFY(store->ReplaceFolder({tree_, folder, entries}, seenAt).ok());
             }
         }
         ScriptedPrompts prompts;
         auto w = StartWindow(prompts);
         search(*w, "*.txt", true);
-        // No run: the rows are there when the click returns.
-        QVERIFY(!w->SearchRunning());
+        QVERIFY(WaitForSearchEnd(*w));
         const QString root = QString::fromStdString(tree_);
         QCOMPARE(gridNames(*w), QStringList({root + "/a.txt", root + "/b.txt", root + "/sub/d.txt"}));
         QCOMPARE(w->StatusText(0), QString("Found in the index: 3 files, total size: 23; the "
                                            "oldest answer was seen 2 hours ago"));
+        QCOMPARE(w->findChild<QPushButton*>("btnSearch")->text(), QString("Start Search"));
+
+        // Each row says when its folder was listed, in the user's date and time formats.
+        const ResultsModel& model = w->Grid()->Model();
+        QCOMPARE(model.columnCount(), int(ResultsModel::ColumnCount) + 1);
+        QCOMPARE(model.headerData(ResultsModel::LastSeen, Qt::Horizontal).toString(),
+                 QString("Last seen"));
+        const QDateTime seen = QDateTime::fromSecsSinceEpoch(seenAt);
+        const QString seenText = LocaleDateText(seen.date()) + " " + LocaleTimeText(seen.time());
+        for (int r = 0; r < model.rowCount(); ++r)
+            QCOMPARE(model.CellText(r, ResultsModel::LastSeen), seenText);
+        const ExportSheet sheet = w->Grid()->ExportCells();
+        QCOMPARE(QString::fromStdString(sheet.header.back()), QString("Last seen"));
+
+        // A walk's rows have no such column, and their export keeps its six columns.
+        search(*w, "*.txt", false);
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(w->StatusText(0), QString("Found: 3 files, total size: 23"));
+        QCOMPARE(model.columnCount(), int(ResultsModel::ColumnCount));
+        QCOMPARE(w->Grid()->ExportCells().header.size(), std::size_t(ResultsModel::ColumnCount));
+    }
+
+    void theWindowStaysResponsiveAndStopEndsTheAnswer() {
+        // Far more rows than the answer may hand over before the window has taken them: it can
+        // only end while the window's event loop runs.
+        constexpr int kFiles = 100000;
+        indexManyFiles(tree_, kFiles);
+        ScriptedPrompts prompts;
+        auto w = StartWindow(prompts);
+        auto* button = w->findChild<QPushButton*>("btnSearch");
+        search(*w, "*.txt", true);
+        QVERIFY(w->SearchRunning());
+        QCOMPARE(button->text(), QString("Stop Search"));
+        // The event loop runs while the index is read: a timer fires and presses Stop Search.
+        bool runningWhenPressed = false;
+        QString captionWhenPressed;
+        QTimer::singleShot(0, w.get(), [&] {
+            runningWhenPressed = w->SearchRunning();
+            captionWhenPressed = button->text();
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        QVERIFY(WaitForSearchEnd(*w));
+        QVERIFY(runningWhenPressed);
+        QCOMPARE(captionWhenPressed, QString("Stop Search"));
+        QCOMPARE(button->text(), QString("Start Search"));
+        QVERIFY(w->Grid()->Model().rowCount() < kFiles);
+        QVERIFY2(w->StatusText(0).startsWith("Found in the index: ") &&
+                     w->StatusText(0).endsWith("(stopped by the user)"),
+                 qPrintable(w->StatusText(0)));
+
+        // Run to its end, the same answer holds every file.
+        search(*w, "*.txt", true);
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(w->Grid()->Model().rowCount(), kFiles);
+    }
+
+    void aWindowClosedWhileAnsweringEndsTheAnswer() {
+        indexManyFiles(tree_, 50000);
+        ScriptedPrompts prompts;
+        auto w = StartWindow(prompts);
+        search(*w, "*.txt", true);
+        QVERIFY(w->SearchRunning());
+        w.reset(); // the answer's thread is ended with the window; its events are dropped
+        QCoreApplication::processEvents();
+        std::unique_ptr<IndexStore> store;
+        QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
     }
 
     void aDamagedIndexIsReportedAndAWalkStillRuns() {
@@ -85,7 +167,7 @@ private slots:
         ScriptedPrompts prompts;
         auto w = StartWindow(prompts);
         search(*w, "*.txt", true);
-        QVERIFY(!w->SearchRunning());
+        QVERIFY(WaitForSearchEnd(*w));
         QVERIFY(w->StatusText(0).contains("is damaged"));
         QCOMPARE(w->Grid()->Model().rowCount(), 0);
         search(*w, "*.txt", false);

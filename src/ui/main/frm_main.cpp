@@ -10,6 +10,7 @@
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "index/index_answer.h"
+#include "index/index_answer_run.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
@@ -165,6 +166,7 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     // A window destroyed without closing (tests) still ends its runs before its parts go away.
+    indexRun_.reset();
     coordinator_.reset();
     config_.reset();
     tasks_.reset();
@@ -732,9 +734,13 @@ void TfrmMain::StartOrStopSearch() {
     if (!coordinator_ || !config_)
         return;
     if (SearchRunning()) {
-        if (TLogFile* log = ActivityLog())
-            log->Write(ManualStopMessage(coordinator_->RunLabel()));
-        coordinator_->Stop();
+        if (indexRun_ && indexRun_->Running()) {
+            indexRun_->Stop();
+        } else {
+            if (TLogFile* log = ActivityLog())
+                log->Write(ManualStopMessage(coordinator_->RunLabel()));
+            coordinator_->Stop();
+        }
         SetStatusText(0, "Wait for terminate threads");
         return;
     }
@@ -846,6 +852,10 @@ void TfrmMain::startSearch() {
 
     searchStarted_ = std::chrono::steady_clock::now();
     c.Start(std::move(request), *runSink_);
+    searchStartedShown();
+}
+
+void TfrmMain::searchStartedShown() {
     searchTag_ = 1;
     btnSearch_->setText("Stop Search");
     btnSearch_->setToolTip("Stop Search");
@@ -856,36 +866,49 @@ void TfrmMain::startSearch() {
 
 void TfrmMain::answerFromIndex(const SearchRequest& request,
                                const std::vector<std::string>& selected) {
-    // Answers at once from what earlier crawls listed; an index that cannot be opened is
-    // reported and a search without the switch still walks.
-    std::unique_ptr<IndexStore> store;
-    if (Status s = OpenSqliteIndex(DefaultIndexPath(), store, 0); !s) {
-        SetStatusText(0, s.message());
-        return;
+    // Answers from what earlier crawls listed, on a thread of its own: opening the database,
+    // reading a million rows and testing contents never freeze the window. An index that
+    // cannot be opened is reported and a search without the switch still walks.
+    IndexAnswerRequest answer = IndexAnswerRequestFor(request, *config_);
+    answer.within = selected;
+    if (!indexRun_)
+        indexRun_ = std::make_unique<IndexAnswerRun>(*dispatcher_, *runSink_);
+    grid_->Model().ShowLastSeen(true);
+    searchStarted_ = std::chrono::steady_clock::now();
+    indexRun_->Start(
+        [path = DefaultIndexPath()](std::unique_ptr<IndexStore>& store) {
+            return OpenSqliteIndex(path, store, 0);
+        },
+        std::move(answer),
+        [this](const Status& status, const IndexAnswerSummary& summary, bool stopped) {
+            indexAnswerFinished(status, summary, stopped);
+        },
+        [this](const std::vector<std::int64_t>& seen) { grid_->Model().AddLastSeen(seen); });
+    searchStartedShown();
+}
+
+void TfrmMain::indexAnswerFinished(const Status& status, const IndexAnswerSummary& summary,
+                                   bool stopped) {
+    std::string text;
+    if (!status) {
+        text = status.message();
+    } else {
+        text = "Found in the index: " + std::to_string(summary.files) +
+               " files, total size: " + SizeText(summary.bytes);
+        if (summary.oldestSeen > 0)
+            text += "; the oldest answer was seen " + AgeText(summary.oldestSeen, NowSeconds()) +
+                    " ago";
+        if (summary.contentNotTested > 0)
+            text += "; " + std::to_string(summary.contentNotTested) +
+                    " files of shares and FTP servers not tested for the text";
+        if (summary.contentUnreadable > 0)
+            text += "; " + std::to_string(summary.contentUnreadable) +
+                    " files could not be read for the text";
+        if (stopped)
+            text += " (" + std::string(kStoppedByUserText) + ")";
     }
-    std::vector<std::string> within;
-    for (const auto& folder : selected)
-        within.push_back(folder.ends_with("/") || folder.ends_with("\\")
-                             ? folder
-                             : folder + (folder.starts_with("\\\\") ? "\\" : "/"));
-    IndexAnswerSummary summary;
-    const Status answered = AnswerFromIndex(
-        *store, request, config_->RunFilterId() != -1 ? &config_->Filters : nullptr,
-        config_->MINSIMILARITY, within, *runSink_, summary);
-    grid_->SortColumn(0);
-    if (!answered) {
-        SetStatusText(0, answered.message());
-        return;
-    }
-    std::string text = "Found in the index: " + std::to_string(summary.files) +
-                       " files, total size: " + SizeText(summary.bytes);
-    if (summary.oldestSeen > 0)
-        text += "; the oldest answer was seen " + AgeText(summary.oldestSeen, NowSeconds()) +
-                " ago";
-    if (summary.contentNotTested > 0)
-        text += "; " + std::to_string(summary.contentNotTested) +
-                " files of shares and FTP servers not tested for the text";
     SetStatusText(0, text);
+    searchEnded(summary.files, SizeText(summary.bytes));
 }
 
 void TfrmMain::onSearchFinished(const std::string& sizeText) {
@@ -894,6 +917,12 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
     const std::string outcome = coordinator_->Outcome().Text();
     SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText +
                          (outcome.empty() ? "" : " (" + outcome + ")"));
+    if (TLogFile* log = ActivityLog())
+        log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
+    searchEnded(rows, sizeText);
+}
+
+void TfrmMain::searchEnded(int rows, const std::string& sizeText) {
     searchTag_ = 0;
     grid_->SortColumn(0);
     btnSearch_->setText("Start Search");
@@ -901,8 +930,6 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
     mnuStartSearch_->setText("S&tart Search");
     SetStatusText(1, "Active threads: 0");
     SetProgressVisible(false);
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
     // The end lines go where the start lines went, also when the setting changed meanwhile.
     if (historyLogged_) {
         const QString history = HistoryLogPath();
@@ -1107,7 +1134,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
                 hide();
             else
                 showMinimized();
-            coordinator_->Stop();
+            if (indexRun_ && indexRun_->Running())
+                indexRun_->Stop();
+            else
+                coordinator_->Stop();
         }
         return;
     }
@@ -1139,6 +1169,7 @@ void TfrmMain::shutdown() {
     schedulerLock_.reset();
     grid_->Model().SetStore(nullptr);
     mtSearchResultTable_.Clear();
+    guarded("shutdown", [this] { indexRun_.reset(); });
     guarded("shutdown", [this] { coordinator_.reset(); });
     guarded("shutdown", [this] { config_.reset(); });
     guarded("shutdown", [this] { tasks_.reset(); });

@@ -37,6 +37,8 @@ class QTreeWidgetItem;
 namespace ferrisk {
 
 class HelpWindow;
+class IndexAnswerRun;
+struct IndexAnswerSummary;
 class MainWindowDialogs;
 class QtDispatcher;
 class SchedulerLock;
@@ -184,7 +186,14 @@ private:
     void onSearchFinished(const std::string& sizeText);
     void startSearch();
     /// Answers the search from the file index into the grid, below `selected` when given.
+    /// On a thread of its own: the window stays responsive, and Stop Search ends it.
     void answerFromIndex(const SearchRequest& request, const std::vector<std::string>& selected);
+    void indexAnswerFinished(const Status& status, const IndexAnswerSummary& summary, bool stopped);
+    /// The end of a search of the window, a walk's or an answer from the index: the buttons,
+    /// the controls and the end lines of the history, after the status line has its text.
+    void searchEnded(int rows, const std::string& sizeText);
+    /// The start of a search of the window: Stop Search on the button, the controls disabled.
+    void searchStartedShown();
     void shutdown();
     void maskInclusiveToggled(bool on);
     void textInclusiveToggled(bool on);
@@ -212,6 +221,8 @@ private:
     class WindowSink;
     std::unique_ptr<WindowSink> runSink_;
     std::unique_ptr<TThreadManager> coordinator_;
+    /// The answer from the file index when "Search the index" is on; it reports to runSink_.
+    std::unique_ptr<IndexAnswerRun> indexRun_;
     std::unique_ptr<TTask> tasks_;
     std::unique_ptr<SchedulerLock> schedulerLock_; // held while this window starts the tasks
     HistoryList maskHistory_;

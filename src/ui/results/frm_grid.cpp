@@ -130,7 +130,8 @@ QStringList TfrmGrid::ActionNames() const {
 ExportSheet TfrmGrid::ExportCells() const {
     ExportSheet sheet;
     std::vector<int> columns;
-    for (int c = 0; c < ResultsModel::ColumnCount; ++c)
+    // "Last seen" is exported with the answers from the file index that show it.
+    for (int c = 0; c < model_->columnCount(); ++c)
         if (ColumnVisible(c)) {
             columns.push_back(c);
             sheet.header.push_back(model_->headerData(c, Qt::Horizontal).toString().toStdString());

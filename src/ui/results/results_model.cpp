@@ -10,6 +10,7 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QMimeData>
 #include <QTime>
@@ -85,8 +86,34 @@ ResultColumn ResultsModel::StoredColumn(int column) {
     return column >= 0 && column < ColumnCount ? kStored[column] : ResultColumn::Filename;
 }
 
+void ResultsModel::dropLastSeen() {
+    lastSeenShown_ = false;
+    lastSeen_.clear();
+}
+
+void ResultsModel::ShowLastSeen(bool on) {
+    if (on == lastSeenShown_)
+        return;
+    if (on) {
+        beginInsertColumns({}, LastSeen, LastSeen);
+        lastSeenShown_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, LastSeen, LastSeen);
+        dropLastSeen();
+        endRemoveColumns();
+    }
+}
+
+void ResultsModel::AddLastSeen(const std::vector<std::int64_t>& seen) {
+    if (store_)
+        lastSeen_.resize(static_cast<std::size_t>(store_->Count()));
+    lastSeen_.insert(lastSeen_.end(), seen.begin(), seen.end());
+}
+
 void ResultsModel::SetStore(ResultStore* store) {
     beginResetModel();
+    dropLastSeen();
     store_ = store;
     order_.resize(store_ ? static_cast<std::size_t>(store_->Count()) : 0);
     std::iota(order_.begin(), order_.end(), 0);
@@ -110,6 +137,7 @@ void ResultsModel::RowsAppended(int first, int count) {
 
 void ResultsModel::Clear() {
     beginResetModel();
+    dropLastSeen();
     if (store_)
         store_->Clear();
     order_.clear();
@@ -127,7 +155,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (lastSeenShown_ ? 1 : 0);
 }
 
 Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
@@ -169,9 +197,16 @@ QMimeData* ResultsModel::mimeData(const QModelIndexList& indexes) const {
 
 QString ResultsModel::CellText(int viewRow, int column) const {
     const int row = TableRow(viewRow);
-    if (!store_ || row < 0 || column < 0 || column >= ColumnCount)
+    if (!store_ || row < 0 || column < 0 || column >= columnCount())
         return {};
     switch (column) {
+    case LastSeen: {
+        const auto at = static_cast<std::size_t>(row);
+        if (at >= lastSeen_.size() || lastSeen_[at] <= 0)
+            return {};
+        const QDateTime seen = QDateTime::fromSecsSinceEpoch(lastSeen_[at]);
+        return LocaleDateText(seen.date()) + " " + LocaleTimeText(seen.time());
+    }
     case Filename:
         return QString::fromStdString(store_->Filename(row));
     case Size:
@@ -206,6 +241,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case Size:
         case Date:
         case Time:
+        case LastSeen:
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         case Attributes:
             return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -242,6 +278,8 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return QVariant::fromValue(headerAlignment_[section]);
     if (role != Qt::DisplayRole)
         return {};
+    if (orientation == Qt::Horizontal && section == LastSeen && lastSeenShown_)
+        return QStringLiteral("Last seen");
     if (orientation == Qt::Horizontal)
         return section < headers_.size() ? headers_[section] : ColumnHeader(section);
     return section + 1;

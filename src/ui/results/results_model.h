@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,8 +18,18 @@ namespace ferrisk {
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    /// Grid columns, in their fixed order.
-    enum Column { Filename = 0, Size, Date, Time, Attributes, Relevancy, ColumnCount };
+    /// Grid columns, in their fixed order. "Last seen" follows them only while the rows are
+    /// answers from the file index (ShowLastSeen); ColumnCount counts the six others.
+    enum Column {
+        Filename = 0,
+        Size,
+        Date,
+        Time,
+        Attributes,
+        Relevancy,
+        ColumnCount,
+        LastSeen = ColumnCount
+    };
 
     explicit ResultsModel(QObject* parent = nullptr);
 
@@ -29,6 +40,14 @@ public:
     void SetSizeUnitSource(std::function<int()> source) { sizeUnit_ = std::move(source); }
     /// The Size unit now in force.
     int SizeUnit() const { return sizeUnit_ ? sizeUnit_() : 0; }
+
+    /// Shows or hides the "Last seen" column: when the folder of each row's file was last
+    /// listed, for answers from the file index. Hiding it forgets the times. Emptying the rows,
+    /// binding another store or showing it afresh hides it too.
+    void ShowLastSeen(bool on);
+    bool LastSeenShown() const { return lastSeenShown_; }
+    /// The last-seen times (seconds since 1970) of the rows appended next, in stored order.
+    void AddLastSeen(const std::vector<std::int64_t>& seen);
 
     /// `count` rows were appended to the store, the first at stored position `first`.
     void RowsAppended(int first, int count);
@@ -75,6 +94,9 @@ private:
     std::function<int()> sizeUnit_;
     QStringList headers_; // empty: ColumnHeader()
     Qt::Alignment headerAlignment_[ColumnCount] = {};
+    bool lastSeenShown_ = false;
+    std::vector<std::int64_t> lastSeen_; // by stored position
+    void dropLastSeen(); // within a model reset
 };
 
 } // namespace ferrisk
