@@ -1,7 +1,8 @@
 // FileIndex: the names and details of the files that runs listed, kept between runs so that a
 // name search is answered at once from what was already crawled. A folder seen again replaces
-// what the index held of it, in one transaction: a run stopped halfway, a killed process or a
-// full disk loses at most the folder being written. The index holds names, sizes, times and
+// what the index held of it, whole or not at all: a run stopped halfway or a killed process
+// loses at most the folders of the transaction being written, and a full disk only the folder
+// that did not fit. The index holds names, sizes, times and
 // attributes, never contents and never credentials.
 //
 // The answer of a search is the walk's answer for what the index holds: the store narrows the
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,17 @@ public:
     /// subfolders it no longer lists with everything below them), marked seen at `seenAt`.
     /// One transaction: on failure the folder keeps its former rows.
     virtual Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) = 0;
+
+    /// One folder of ReplaceFolders.
+    struct FolderUpdate {
+        const FolderListing* listing = nullptr;
+        std::int64_t seenAt = 0;
+    };
+    /// Replaces several folders, each as ReplaceFolder does, and says for each whether it was
+    /// written. Each folder stays whole: one that fails keeps its former rows, and a failure of
+    /// one never loses another. A store may write them in fewer transactions, which is what
+    /// makes filling the index fast; this one writes them one by one.
+    virtual std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders);
 
     /// Calls `each` for every indexed file whose name contains at least one of `literals`
     /// (ignoring the case of ASCII letters), or for every file when `literals` is empty; the

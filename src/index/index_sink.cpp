@@ -51,6 +51,11 @@ std::int64_t IndexSink::FilesWritten() const {
 }
 
 void IndexSink::writerMain() {
+    // Whatever the walkers queued while the last batch was written goes in the next one, up to
+    // a bound that keeps a transaction (and what a killed process loses) small.
+    constexpr std::size_t kMaxBatchEntries = 50000;
+    std::vector<Pending> batch;
+    std::vector<IndexStore::FolderUpdate> updates;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
@@ -59,23 +64,32 @@ void IndexSink::writerMain() {
                 return;
             continue;
         }
-        Pending next = std::move(queue_.front());
-        queue_.pop_front();
+        batch.clear();
+        std::size_t entries = 0;
+        while (!queue_.empty() && (batch.empty() || entries < kMaxBatchEntries)) {
+            entries += queue_.front().listing.entries.size();
+            batch.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
         writing_ = true;
         lock.unlock();
-        Status written = store_ ? store_->ReplaceFolder(next.listing, next.seenAt)
-                                : Status::Error("The file index is not open");
-        std::int64_t files = 0;
-        for (const auto& entry : next.listing.entries)
-            files += entry.isFolder ? 0 : 1;
+        updates.clear();
+        for (const Pending& pending : batch)
+            updates.push_back({&pending.listing, pending.seenAt});
+        std::vector<Status> written =
+            store_ ? store_->ReplaceFolders(updates)
+                   : std::vector<Status>(batch.size(), Status::Error("The file index is not open"));
         lock.lock();
         writing_ = false;
-        if (written) {
-            ++folders_;
-            files_ += files;
-        } else if (problem_.ok()) {
-            problem_ = std::move(written);
-            queue_.clear(); // nothing more is written after a failure
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (written[i]) {
+                ++folders_;
+                for (const auto& entry : batch[i].listing.entries)
+                    files_ += entry.isFolder ? 0 : 1;
+            } else if (problem_.ok()) {
+                problem_ = std::move(written[i]);
+                queue_.clear(); // nothing more is written after a failure
+            }
         }
         if (queue_.empty())
             idle_.notify_all();

@@ -1,12 +1,15 @@
-// The embedded file index: one SQLite database in WAL mode, written one folder per transaction.
+// The embedded file index: one SQLite database in WAL mode.
 //
-// Schema (PRAGMA user_version 1):
-//   targets(id, name)                              the share, computer, local folder or server
-//   folders(id, target_id, parent_id, path, last_seen)
-//   files(id, folder_id, name, size, mtime, attr)  mtime as the listing's TDateTime
-//   names                                          FTS5 trigram index over files.name
-// A folder's last-seen time covers its files, and folder paths are kept once, so a file costs
-// its name, three numbers and its share of the trigram index.
+// Schema (PRAGMA user_version 2):
+//   targets(id, name)                      the share, computer, local folder or server
+//   folders(id, target_id, parent_id, path, last_seen, file_count, names, details)
+//       a folder's files in one row: `names` is their names joined by "\n" (what the trigram
+//       index reads), `details` their name lengths, sizes, times and attributes, packed
+//   folder_names                           FTS5 trigram index over folders.names
+// A row per folder rather than per file makes writing a folder one insert and one pass of the
+// trigram index, several times faster than a row and an index entry per file, and the database
+// about half the size. A search narrows to the folders whose names hold a literal, then to the
+// names that hold it.
 #include "index/file_index.h"
 
 #include "catalogues/data_folder.h"
@@ -15,37 +18,132 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
 namespace ferrisk {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
-// Each step brings the schema from the version before it to its own (index + 1).
-const char* const kMigrations[] = {
-    R"sql(
-    CREATE TABLE targets(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
-    CREATE TABLE folders(id INTEGER PRIMARY KEY, target_id INTEGER NOT NULL,
-                         parent_id INTEGER, path TEXT NOT NULL UNIQUE,
-                         last_seen INTEGER NOT NULL);
+// The first schema kept a row per file in "files", each name in an FTS5 table "names"; an
+// index still in it is converted on opening (see migrate).
+
+// The second schema: a row per folder. Created under the name "folders2" when an index of the
+// first schema is converted, then renamed.
+constexpr const char* kSchema2Folders = R"sql(
+    CREATE TABLE folders2(id INTEGER PRIMARY KEY, target_id INTEGER NOT NULL,
+                          parent_id INTEGER, path TEXT NOT NULL UNIQUE,
+                          last_seen INTEGER NOT NULL, file_count INTEGER NOT NULL,
+                          names TEXT NOT NULL, details BLOB NOT NULL);
+    )sql";
+constexpr const char* kSchema2Rest = R"sql(
     CREATE INDEX folders_parent ON folders(parent_id);
     CREATE INDEX folders_seen ON folders(last_seen);
-    CREATE TABLE files(id INTEGER PRIMARY KEY, folder_id INTEGER NOT NULL, name TEXT NOT NULL,
-                       size INTEGER NOT NULL, mtime REAL NOT NULL, attr INTEGER NOT NULL);
-    CREATE INDEX files_folder ON files(folder_id);
-    CREATE VIRTUAL TABLE names USING fts5(name, content='files', content_rowid='id',
-                                          tokenize='trigram', detail='none');
-    CREATE TRIGGER files_added AFTER INSERT ON files BEGIN
-        INSERT INTO names(rowid, name) VALUES (new.id, new.name);
+    CREATE VIRTUAL TABLE folder_names USING fts5(names, content='folders', content_rowid='id',
+                                                 tokenize='trigram', detail='none');
+    INSERT INTO folder_names(folder_names) VALUES ('rebuild');
+    CREATE TRIGGER folders_added AFTER INSERT ON folders BEGIN
+        INSERT INTO folder_names(rowid, names) VALUES (new.id, new.names);
     END;
-    CREATE TRIGGER files_removed AFTER DELETE ON files BEGIN
-        INSERT INTO names(names, rowid, name) VALUES ('delete', old.id, old.name);
+    CREATE TRIGGER folders_removed AFTER DELETE ON folders BEGIN
+        INSERT INTO folder_names(folder_names, rowid, names) VALUES ('delete', old.id, old.names);
     END;
-    )sql",
+    CREATE TRIGGER folders_changed AFTER UPDATE OF names ON folders BEGIN
+        INSERT INTO folder_names(folder_names, rowid, names) VALUES ('delete', old.id, old.names);
+        INSERT INTO folder_names(rowid, names) VALUES (new.id, new.names);
+    END;
+    )sql";
+
+// --- The packed files of a folder -------------------------------------------------------------
+// `details` holds, for each file in the order of `names`: the name's length, the size and the
+// attributes as unsigned LEB128 numbers, and the time as the 8 bytes of its double.
+
+void PutNumber(std::string& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+bool TakeNumber(const unsigned char*& p, const unsigned char* end, std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; shift < 64 && p < end; shift += 7) {
+        const unsigned char byte = *p++;
+        value |= std::uint64_t{byte & 0x7fu} << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+struct PackedFiles {
+    std::string names;
+    std::string details;
+    std::int64_t count = 0;
 };
-static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
+
+void Pack(PackedFiles& packed, const std::string& name, std::int64_t size, TDateTime lastWrite,
+          std::uint32_t attributes) {
+    if (packed.count++)
+        packed.names.push_back('\n');
+    packed.names += name;
+    PutNumber(packed.details, name.size());
+    PutNumber(packed.details, static_cast<std::uint64_t>(size));
+    PutNumber(packed.details, attributes);
+    char time[sizeof(double)];
+    const double value = lastWrite;
+    std::memcpy(time, &value, sizeof time);
+    packed.details.append(time, sizeof time);
+}
+
+PackedFiles PackListing(const std::vector<DirEntry>& entries) {
+    PackedFiles packed;
+    for (const auto& entry : entries)
+        if (!entry.isFolder)
+            Pack(packed, entry.name, entry.size, entry.lastWrite, entry.attributes);
+    return packed;
+}
+
+// Calls `each` with every file of a packed folder (`file.folder` and `lastSeen` already set);
+// false when the row is damaged. `stopped` tells whether `each` asked to stop.
+bool Unpack(const std::string& names, const std::string& details, IndexedFile& file,
+            const std::function<bool(const IndexedFile&)>& each, bool& stopped) {
+    const auto* p = reinterpret_cast<const unsigned char*>(details.data());
+    const auto* end = p + details.size();
+    std::size_t at = 0;
+    while (p < end) {
+        std::uint64_t length = 0, size = 0, attributes = 0;
+        if (!TakeNumber(p, end, length) || !TakeNumber(p, end, size) ||
+            !TakeNumber(p, end, attributes) || end - p < static_cast<long>(sizeof(double)) ||
+            length > names.size() - std::min(at, names.size()))
+            return false;
+        double time;
+        std::memcpy(&time, p, sizeof time);
+        p += sizeof time;
+        file.name.assign(names, at, length);
+        at += length + 1;
+        file.size = static_cast<std::int64_t>(size);
+        file.attributes = static_cast<std::uint32_t>(attributes);
+        file.lastWrite = time;
+        if (!each(file)) {
+            stopped = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+// Whether `name` holds `literal`, ignoring the case of ASCII letters.
+bool HoldsIgnoringAsciiCase(const std::string& name, const std::string& literal) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::search(name.begin(), name.end(), literal.begin(), literal.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
 
 class Statement {
 public:
@@ -78,6 +176,12 @@ public:
     }
     std::int64_t int64(int column) { return sqlite3_column_int64(stmt_, column); }
     double real(int column) { return sqlite3_column_double(stmt_, column); }
+    std::string blob(int column) {
+        const void* p = sqlite3_column_blob(stmt_, column);
+        return p ? std::string(static_cast<const char*>(p),
+                               static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
     std::string text(int column) {
         const auto* p = sqlite3_column_text(stmt_, column);
         return p ? std::string(reinterpret_cast<const char*>(p),
@@ -116,6 +220,7 @@ public:
     SqliteIndex(std::string path, int busyTimeoutMs)
         : path_(std::move(path)), busyTimeoutMs_(busyTimeoutMs) {}
     ~SqliteIndex() override {
+        kept_.clear();
         if (db_)
             sqlite3_close_v2(db_);
     }
@@ -152,11 +257,10 @@ public:
             if (st.ok() && st.step() == SQLITE_ROW)
                 version = static_cast<int>(st.int64(0));
             st.reset();
-            for (int v = version; v < kSchemaVersion; ++v)
-                if (Status s = exec(kMigrations[v]); !s) {
-                    exec("ROLLBACK");
-                    return s;
-                }
+            if (Status s = migrate(version); !s) {
+                exec("ROLLBACK");
+                return s;
+            }
             if (Status s = exec("PRAGMA user_version=" + std::to_string(kSchemaVersion)); !s) {
                 exec("ROLLBACK");
                 return s;
@@ -168,51 +272,106 @@ public:
     }
 
     Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) override {
-        const std::string folder = WithoutCredentials(listing.folder);
-        if (folder.empty())
-            return Status::Error("The file index was given a folder without a path");
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return s;
-        Status written = replace(WithoutCredentials(listing.target), folder, listing.entries, seenAt);
-        if (!written) {
-            exec("ROLLBACK");
+        if (Status written = replace(listing, seenAt); !written) {
+            rollback();
             return written;
         }
-        return exec("COMMIT");
+        if (Status s = exec("COMMIT"); !s) {
+            rollback();
+            return s;
+        }
+        return Status::Ok();
+    }
+
+    std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders) override {
+        // One transaction for the lot, each folder on a savepoint of its own so that a folder
+        // that fails is rolled back alone. Every commit costs the trigram index a segment to
+        // merge later, which is why a folder per transaction is several times slower.
+        std::vector<Status> written(folders.size(), Status::Ok());
+        if (folders.size() < 2) {
+            for (std::size_t i = 0; i < folders.size(); ++i)
+                written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
+            return written;
+        }
+        if (Status s = exec("BEGIN IMMEDIATE"); !s) {
+            std::fill(written.begin(), written.end(), s);
+            return written;
+        }
+        bool whole = true;
+        for (std::size_t i = 0; i < folders.size() && whole; ++i) {
+            if (Status s = exec("SAVEPOINT folder"); !s) {
+                whole = false;
+                break;
+            }
+            written[i] = replace(*folders[i].listing, folders[i].seenAt);
+            if (!written[i])
+                exec("ROLLBACK TO folder");
+            exec("RELEASE folder");
+            // A full disk or an I/O fault may roll the whole transaction back by itself.
+            whole = !sqlite3_get_autocommit(db_);
+        }
+        if (whole && exec("COMMIT"))
+            return written;
+        // The transaction is lost (its commit failed, or SQLite rolled it back): each folder
+        // is written again in a transaction of its own, so only the one that cannot be
+        // written is lost.
+        rollback();
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
+        return written;
     }
 
     Status Candidates(const std::vector<std::string>& literals,
                       const std::function<bool(const IndexedFile&)>& each) override {
-        // Files in folder order; a folder's path is read once for all its files.
-        static constexpr const char* kAll =
-            "SELECT d.path, f.name, f.size, f.mtime, f.attr, d.last_seen FROM files f "
-            "JOIN folders d ON d.id = f.folder_id ORDER BY f.folder_id, f.id";
-        std::string sql;
-        if (literals.empty()) {
-            sql = kAll;
-        } else {
-            sql = "SELECT d.path, f.name, f.size, f.mtime, f.attr, d.last_seen FROM files f "
-                  "JOIN folders d ON d.id = f.folder_id WHERE f.id IN (";
+        // Folders in the order they were first listed; the trigram index narrows to folders
+        // with a name holding a literal, and the names are then tested one by one. A literal
+        // the index cannot take as it is narrows nothing: one shorter than a trigram, one with
+        // LIKE's own "%" or "_" (an ESCAPE clause would keep the trigram index out), or one
+        // with a line break, which could span two names.
+        const bool narrow =
+            !literals.empty() && std::none_of(literals.begin(), literals.end(), [](const auto& l) {
+                return l.size() < 3 || l.find_first_of("%_\n") != std::string::npos;
+            });
+        std::string sql = "SELECT path, last_seen, names, details FROM folders";
+        if (narrow) {
+            sql += " WHERE id IN (";
             for (std::size_t i = 0; i < literals.size(); ++i)
                 sql += std::string(i ? " UNION " : "") +
-                       "SELECT rowid FROM names WHERE name LIKE ?" + std::to_string(i + 1);
-            sql += ") ORDER BY f.folder_id, f.id";
+                       "SELECT rowid FROM folder_names WHERE names LIKE ?" + std::to_string(i + 1);
+            sql += ")";
         }
+        sql += " ORDER BY id";
         Statement st(db_, sql.c_str());
         if (!st.ok())
             return failure("cannot be searched");
-        for (std::size_t i = 0; i < literals.size(); ++i)
-            st.bind(static_cast<int>(i + 1), "%" + literals[i] + "%");
+        if (narrow)
+            for (std::size_t i = 0; i < literals.size(); ++i)
+                st.bind(static_cast<int>(i + 1), "%" + literals[i] + "%");
+        const auto holdsALiteral = [&literals](const std::string& name) {
+            return std::any_of(literals.begin(), literals.end(), [&name](const std::string& l) {
+                return HoldsIgnoringAsciiCase(name, l);
+            });
+        };
+        const std::function<bool(const IndexedFile&)> passOn =
+            literals.empty() ? each : [&](const IndexedFile& file) {
+                return !holdsALiteral(file.name) || each(file);
+            };
         IndexedFile file;
+        std::string names, details;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
             file.folder = st.text(0);
-            file.name = st.text(1);
-            file.size = st.int64(2);
-            file.lastWrite = st.real(3);
-            file.attributes = static_cast<std::uint32_t>(st.int64(4));
-            file.lastSeen = st.int64(5);
-            if (!each(file))
+            file.lastSeen = st.int64(1);
+            names = st.text(2);
+            details = st.blob(3);
+            bool stopped = false;
+            if (!Unpack(names, details, file, passOn, stopped))
+                return Status::Error("The file index " + path_ + " is damaged (the files of " +
+                                     file.folder + " cannot be read); rebuild it with "
+                                     "ferrisk-cli index rebuild or delete it");
+            if (stopped)
                 return Status::Ok();
         }
         return rc == SQLITE_DONE ? Status::Ok() : failure("cannot be searched");
@@ -222,7 +381,7 @@ public:
         stats = {};
         Statement st(db_,
                      "SELECT (SELECT count(*) FROM targets), (SELECT count(*) FROM folders), "
-                     "(SELECT count(*) FROM files), (SELECT min(last_seen) FROM folders), "
+                     "(SELECT coalesce(sum(file_count), 0) FROM folders), (SELECT min(last_seen) FROM folders), "
                      "(SELECT max(last_seen) FROM folders), (SELECT user_version FROM "
                      "pragma_user_version)");
         if (!st.ok() || st.step() != SQLITE_ROW)
@@ -245,14 +404,10 @@ public:
         foldersRemoved = 0;
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return s;
-        Statement files(db_, "DELETE FROM files WHERE folder_id IN "
-                             "(SELECT id FROM folders WHERE last_seen < ?1)");
         Statement folders(db_, "DELETE FROM folders WHERE last_seen < ?1");
         Statement targets(db_, "DELETE FROM targets WHERE id NOT IN "
                                "(SELECT DISTINCT target_id FROM folders)");
-        if (!files.ok() || !folders.ok() || !targets.ok() ||
-            files.bind(1, seenBefore).step() != SQLITE_DONE ||
-            folders.bind(1, seenBefore).step() != SQLITE_DONE) {
+        if (!folders.ok() || !targets.ok() || folders.bind(1, seenBefore).step() != SQLITE_DONE) {
             Status s = failure("cannot be pruned");
             exec("ROLLBACK");
             return s;
@@ -267,7 +422,7 @@ public:
     }
 
     Status Rebuild() override {
-        if (Status s = exec("INSERT INTO names(names) VALUES ('rebuild'); REINDEX"); !s)
+        if (Status s = exec("INSERT INTO folder_names(folder_names) VALUES ('rebuild'); REINDEX"); !s)
             return s;
         if (Status s = exec("VACUUM"); !s)
             return s;
@@ -289,7 +444,7 @@ public:
             return failure("cannot be checked");
         if (!problems.empty())
             return Status::Error("The file index " + path_ + " is damaged: " + problems);
-        return exec("INSERT INTO names(names, rank) VALUES ('integrity-check', 1)");
+        return exec("INSERT INTO folder_names(folder_names, rank) VALUES ('integrity-check', 1)");
     }
 
 private:
@@ -320,99 +475,148 @@ private:
         return failure("cannot be written");
     }
 
-    std::int64_t targetId(const std::string& target) {
-        Statement find(db_, "SELECT id FROM targets WHERE name = ?1");
-        if (find.ok() && find.bind(1, target).step() == SQLITE_ROW)
-            return find.int64(0);
-        Statement add(db_, "INSERT INTO targets(name) VALUES (?1)");
-        if (!add.ok() || add.bind(1, target).step() != SQLITE_DONE)
-            return -1;
-        return sqlite3_last_insert_rowid(db_);
+    // A statement prepared once and kept for the life of the connection; `Use` resets it and
+    // its bindings when done, so that no statement is left running at a commit.
+    class Use {
+    public:
+        explicit Use(Statement* st) : st_(st) {}
+        ~Use() {
+            if (st_)
+                st_->reset();
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        bool ok() const { return st_ && st_->ok(); }
+        Statement* operator->() { return st_; }
+
+    private:
+        Statement* st_;
+    };
+    Use kept(const char* sql) {
+        auto& st = kept_[sql];
+        if (!st)
+            st = std::make_unique<Statement>(db_, sql);
+        return Use(st.get());
     }
 
-    Status replace(const std::string& target, const std::string& folder,
-                   const std::vector<DirEntry>& entries, std::int64_t seenAt) {
-        const std::int64_t target_id = targetId(target);
+    void rollback() {
+        if (!sqlite3_get_autocommit(db_))
+            exec("ROLLBACK");
+    }
+
+    std::int64_t targetId(const std::string& target) {
+        std::int64_t id = -1;
+        if (Use find = kept("SELECT id FROM targets WHERE name = ?1");
+            find.ok() && find->bind(1, target).step() == SQLITE_ROW) {
+            id = find->int64(0);
+        } else if (Use add = kept("INSERT INTO targets(name) VALUES (?1)");
+                   add.ok() && add->bind(1, target).step() == SQLITE_DONE) {
+            id = sqlite3_last_insert_rowid(db_);
+        }
+        return id;
+    }
+
+    // The id of the folder at `path`, or -1 when the index holds none.
+    std::int64_t folderId(const std::string& path) {
+        Use st = kept("SELECT id FROM folders WHERE path = ?1");
+        return st.ok() && st->bind(1, path).step() == SQLITE_ROW ? st->int64(0) : -1;
+    }
+
+    // Brings a database of schema `version` to the current one, inside the caller's
+    // transaction.
+    Status migrate(int version) {
+        if (version == 0)
+            return exec(std::string("CREATE TABLE targets(id INTEGER PRIMARY KEY, "
+                                    "name TEXT NOT NULL UNIQUE);") +
+                        kSchema2Folders + "ALTER TABLE folders2 RENAME TO folders;" + kSchema2Rest);
+        // Schema 1: each folder's file rows are packed into the folder's row.
+        if (Status s = exec(kSchema2Folders); !s)
+            return s;
+        {
+            Statement folders(db_, "SELECT id FROM folders ORDER BY id");
+            Statement files(db_, "SELECT name, size, mtime, attr FROM files WHERE folder_id = ?1 "
+                                 "ORDER BY id");
+            Statement add(db_, "INSERT INTO folders2(id, target_id, parent_id, path, last_seen, "
+                               "file_count, names, details) SELECT id, target_id, parent_id, "
+                               "path, last_seen, ?2, ?3, ?4 FROM folders WHERE id = ?1");
+            if (!folders.ok() || !files.ok() || !add.ok())
+                return failure("cannot be converted");
+            while (folders.step() == SQLITE_ROW) {
+                const std::int64_t id = folders.int64(0);
+                PackedFiles packed;
+                files.bind(1, id);
+                while (files.step() == SQLITE_ROW)
+                    Pack(packed, files.text(0), files.int64(1), files.real(2),
+                         static_cast<std::uint32_t>(files.int64(3)));
+                files.reset();
+                add.bind(1, id).bind(2, packed.count).bind(3, packed.names);
+                sqlite3_bind_blob(add.get(), 4, packed.details.data(),
+                                  static_cast<int>(packed.details.size()), SQLITE_TRANSIENT);
+                if (add.step() != SQLITE_DONE)
+                    return failure("cannot be converted");
+                add.reset();
+            }
+        }
+        return exec(std::string("DROP TRIGGER files_added; DROP TRIGGER files_removed; "
+                                "DROP TABLE names; DROP TABLE files; DROP TABLE folders; "
+                                "ALTER TABLE folders2 RENAME TO folders;") +
+                    kSchema2Rest);
+    }
+
+    Status replace(const FolderListing& listing, std::int64_t seenAt) {
+        const std::string folder = WithoutCredentials(listing.folder);
+        if (folder.empty())
+            return Status::Error("The file index was given a folder without a path");
+        const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
-        std::int64_t parentId = -1;
-        if (const std::string parent = ParentFolder(folder); !parent.empty()) {
-            Statement st(db_, "SELECT id FROM folders WHERE path = ?1");
-            if (st.ok() && st.bind(1, parent).step() == SQLITE_ROW)
-                parentId = st.int64(0);
-        }
-        std::int64_t folderId = -1;
+        const std::string parent = ParentFolder(folder);
+        const std::int64_t parentId = parent.empty() ? -1 : folderId(parent);
+        const PackedFiles packed = PackListing(listing.entries);
+        std::int64_t id = folderId(folder);
         {
-            Statement st(db_, "SELECT id FROM folders WHERE path = ?1");
-            if (!st.ok())
+            Use write = id >= 0 ? kept("UPDATE folders SET target_id = ?1, parent_id = ?2, "
+                                       "last_seen = ?4, file_count = ?5, names = ?6, "
+                                       "details = ?7 WHERE id = ?8")
+                                : kept("INSERT INTO folders(target_id, parent_id, path, "
+                                       "last_seen, file_count, names, details) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+            if (!write.ok())
                 return failure("cannot be written");
-            if (st.bind(1, folder).step() == SQLITE_ROW)
-                folderId = st.int64(0);
-        }
-        if (folderId >= 0) {
-            Statement clear(db_, "DELETE FROM files WHERE folder_id = ?1");
-            Statement seen(db_, "UPDATE folders SET last_seen = ?1, target_id = ?2, parent_id = ?3 "
-                                "WHERE id = ?4");
-            if (!clear.ok() || !seen.ok() || clear.bind(1, folderId).step() != SQLITE_DONE)
-                return failure("cannot be written");
-            seen.bind(1, seenAt).bind(2, target_id).bind(4, folderId);
+            write->bind(1, target_id).bind(4, seenAt).bind(5, packed.count).bind(6, packed.names);
             if (parentId >= 0)
-                seen.bind(3, parentId);
-            if (seen.step() != SQLITE_DONE)
+                write->bind(2, parentId);
+            sqlite3_bind_blob(write->get(), 7, packed.details.data(),
+                              static_cast<int>(packed.details.size()), SQLITE_TRANSIENT);
+            if (id >= 0)
+                write->bind(8, id);
+            else
+                write->bind(3, folder);
+            if (write->step() != SQLITE_DONE)
                 return failure("cannot be written");
-        } else {
-            Statement add(db_, "INSERT INTO folders(target_id, parent_id, path, last_seen) "
-                               "VALUES (?1, ?2, ?3, ?4)");
-            if (!add.ok())
-                return failure("cannot be written");
-            add.bind(1, target_id).bind(3, folder).bind(4, seenAt);
-            if (parentId >= 0)
-                add.bind(2, parentId);
-            if (add.step() != SQLITE_DONE)
-                return failure("cannot be written");
-            folderId = sqlite3_last_insert_rowid(db_);
+            if (id < 0)
+                id = sqlite3_last_insert_rowid(db_);
         }
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
-        for (const auto& entry : entries)
+        for (const auto& entry : listing.entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
         std::vector<std::string> gone;
         {
-            Statement st(db_, "SELECT path FROM folders WHERE parent_id = ?1");
+            Use st = kept("SELECT path FROM folders WHERE parent_id = ?1");
             if (!st.ok())
                 return failure("cannot be written");
-            st.bind(1, folderId);
-            while (st.step() == SQLITE_ROW)
-                if (std::string path = st.text(0); !listedFolders.contains(path))
+            st->bind(1, id);
+            while (st->step() == SQLITE_ROW)
+                if (std::string path = st->text(0); !listedFolders.contains(path))
                     gone.push_back(std::move(path));
         }
         for (const auto& path : gone) {
-            Statement files(db_, "DELETE FROM files WHERE folder_id IN (SELECT id FROM folders "
-                                 "WHERE path >= ?1 AND path < ?2)");
-            Statement folders(db_, "DELETE FROM folders WHERE path >= ?1 AND path < ?2");
-            const std::string past = PastSubtree(path);
-            if (!files.ok() || !folders.ok() ||
-                files.bind(1, path).bind(2, past).step() != SQLITE_DONE ||
-                folders.bind(1, path).bind(2, past).step() != SQLITE_DONE)
+            Use remove = kept("DELETE FROM folders WHERE path >= ?1 AND path < ?2");
+            if (!remove.ok() || remove->bind(1, path).bind(2, PastSubtree(path)).step() != SQLITE_DONE)
                 return failure("cannot be written");
-        }
-        Statement add(db_, "INSERT INTO files(folder_id, name, size, mtime, attr) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5)");
-        if (!add.ok())
-            return failure("cannot be written");
-        for (const auto& entry : entries) {
-            if (entry.isFolder)
-                continue;
-            add.bind(1, folderId)
-                .bind(2, entry.name)
-                .bind(3, static_cast<std::int64_t>(entry.size))
-                .bind(4, static_cast<double>(entry.lastWrite))
-                .bind(5, static_cast<std::int64_t>(entry.attributes));
-            if (add.step() != SQLITE_DONE)
-                return failure("cannot be written");
-            add.reset();
         }
         return Status::Ok();
     }
@@ -420,6 +624,7 @@ private:
     std::string path_;
     int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
+    std::map<const char*, std::unique_ptr<Statement>> kept_; // by the address of their text
 };
 
 } // namespace

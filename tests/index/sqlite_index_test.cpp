@@ -1,0 +1,124 @@
+// The embedded store's own ways: an index written in the first schema (a row per file) is
+// converted with every file and detail on opening, and a batch of folders written together
+// keeps each folder whole when one of them fails.
+#include "index/file_index.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <tuple>
+
+namespace ferrisk {
+namespace {
+
+using Details = std::tuple<std::int64_t, TDateTime, std::uint32_t, std::int64_t>;
+
+std::map<std::string, Details> Everything(IndexStore& store,
+                                          const std::vector<std::string>& literals = {}) {
+    std::map<std::string, Details> files;
+    EXPECT_TRUE(store.Candidates(literals, [&](const IndexedFile& f) {
+        files[f.folder + f.name] = {f.size, f.lastWrite, f.attributes, f.lastSeen};
+        return true;
+    }));
+    return files;
+}
+
+DirEntry File(const std::string& name, std::int64_t size) {
+    DirEntry entry;
+    entry.name = name;
+    entry.size = size;
+    entry.lastWrite = 45000.25;
+    entry.attributes = 0x21;
+    return entry;
+}
+
+TEST(SqliteIndex, AnIndexOfTheFirstSchemaIsConvertedWithEveryFile) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "index.sqlite").string();
+    {
+        // As the first version of the store wrote it: a row per file, its trigram index fed
+        // by triggers.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* kFirstVersion = R"sql(
+            PRAGMA journal_mode=WAL;
+            CREATE TABLE targets(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+            CREATE TABLE folders(id INTEGER PRIMARY KEY, target_id INTEGER NOT NULL,
+                                 parent_id INTEGER, path TEXT NOT NULL UNIQUE,
+                                 last_seen INTEGER NOT NULL);
+            CREATE INDEX folders_parent ON folders(parent_id);
+            CREATE INDEX folders_seen ON folders(last_seen);
+            CREATE TABLE files(id INTEGER PRIMARY KEY, folder_id INTEGER NOT NULL,
+                               name TEXT NOT NULL, size INTEGER NOT NULL, mtime REAL NOT NULL,
+                               attr INTEGER NOT NULL);
+            CREATE INDEX files_folder ON files(folder_id);
+            CREATE VIRTUAL TABLE names USING fts5(name, content='files', content_rowid='id',
+                                                  tokenize='trigram', detail='none');
+            CREATE TRIGGER files_added AFTER INSERT ON files BEGIN
+                INSERT INTO names(rowid, name) VALUES (new.id, new.name);
+            END;
+            CREATE TRIGGER files_removed AFTER DELETE ON files BEGIN
+                INSERT INTO names(names, rowid, name) VALUES ('delete', old.id, old.name);
+            END;
+            INSERT INTO targets VALUES (1, '\\PC\docs');
+            INSERT INTO folders VALUES (1, 1, NULL, '\\PC\docs\', 100);
+            INSERT INTO folders VALUES (2, 1, 1, '\\PC\docs\old\', 200);
+            INSERT INTO folders VALUES (3, 1, 1, '\\PC\docs\empty\', 300);
+            INSERT INTO files VALUES (1, 1, 'Contract 2024.docx', 5000000000, 45000.5, 33);
+            INSERT INTO files VALUES (2, 2, 'notes.txt', 0, 44000.75, 32);
+            INSERT INTO files VALUES (3, 1, 'line' || char(10) || 'break.txt', 7, 1.5, 1);
+            PRAGMA user_version=1;
+        )sql";
+        ASSERT_EQ(sqlite3_exec(db, kFirstVersion, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::unique_ptr<IndexStore> store;
+    ASSERT_TRUE(OpenSqliteIndex(path, store)) << OpenSqliteIndex(path, store).message();
+    const std::map<std::string, Details> expected = {
+        {"\\\\PC\\docs\\Contract 2024.docx", {5000000000, 45000.5, 33, 100}},
+        {"\\\\PC\\docs\\line\nbreak.txt", {7, 1.5, 1, 100}},
+        {"\\\\PC\\docs\\old\\notes.txt", {0, 44000.75, 32, 200}},
+    };
+    EXPECT_EQ(Everything(*store), expected);
+    EXPECT_EQ(Everything(*store, {"TRACT"}).size(), 1u);
+    IndexStats stats;
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.folders, 3);
+    EXPECT_EQ(stats.files, 3);
+    EXPECT_EQ(stats.oldestSeen, 100);
+    EXPECT_EQ(stats.schemaVersion, 2);
+    EXPECT_TRUE(store->Check()) << store->Check().message();
+    // The converted folders are the ones a crawl replaces: "old" is gone from the listing.
+    const FolderListing again{"\\\\PC\\docs", "\\\\PC\\docs\\", {File("new.txt", 1)}};
+    ASSERT_TRUE(store->ReplaceFolder(again, 400));
+    EXPECT_EQ(Everything(*store).size(), 1u);
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.folders, 1);
+}
+
+TEST(SqliteIndex, AFolderThatFailsInABatchIsTheOnlyOneLost) {
+    test::TempDir dir;
+    std::unique_ptr<IndexStore> store;
+    ASSERT_TRUE(OpenSqliteIndex((dir.path() / "index.sqlite").string(), store));
+    const FolderListing first{"/data", "/data/a/", {File("one.txt", 1)}};
+    const FolderListing broken{"/data", "", {File("lost.txt", 2)}};
+    const FolderListing third{"/data", "/data/b/", {File("three.txt", 3)}};
+    const IndexStore::FolderUpdate batch[] = {{&first, 10}, {&broken, 10}, {&third, 10}};
+    const std::vector<Status> written = store->ReplaceFolders(batch);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_TRUE(written[0]);
+    EXPECT_FALSE(written[1]);
+    EXPECT_TRUE(written[2]);
+    const auto files = Everything(*store);
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files.contains("/data/a/one.txt"));
+    EXPECT_TRUE(files.contains("/data/b/three.txt"));
+    EXPECT_TRUE(store->Check()) << store->Check().message();
+}
+
+} // namespace
+} // namespace ferrisk
