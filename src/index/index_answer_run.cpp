@@ -51,9 +51,9 @@ public:
             ++shared_->inFlight;
         }
         std::vector<ResultRow> batch(rows.begin(), rows.end());
-        std::vector<std::int64_t> seen(seen_.begin(),
-                                       seen_.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(seen_.size(), rows.size())));
+        std::vector<std::int64_t> seen(
+            seen_.begin(),
+            seen_.begin() + static_cast<std::ptrdiff_t>(std::min(seen_.size(), rows.size())));
         seen_.erase(seen_.begin(), seen_.begin() + static_cast<std::ptrdiff_t>(seen.size()));
         dispatcher_.Post([shared = shared_, lastSeen = lastSeen_, target, batch = std::move(batch),
                           seen = std::move(seen)] {
@@ -102,7 +102,9 @@ IndexAnswerRun::~IndexAnswerRun() {
         worker_.join();
 }
 
-bool IndexAnswerRun::Running() const { return shared_ && shared_->running; }
+bool IndexAnswerRun::Running() const {
+    return shared_ && shared_->running;
+}
 
 void IndexAnswerRun::Stop() {
     if (!shared_)
@@ -133,9 +135,9 @@ void IndexAnswerRun::Start(Opener open, IndexAnswerRequest request, Finished fin
         Status status = open(store);
         if (status && store) {
             PostingSink sink(dispatcher_, shared, std::move(lastSeen));
-            status = AnswerFromIndex(
-                *store, request, sink, summary, &shared->cancel,
-                [&](const ResultRow&, std::int64_t seenAt) { sink.Seen(seenAt); });
+            status =
+                AnswerFromIndex(*store, request, sink, summary, &shared->cancel,
+                                [&](const ResultRow&, std::int64_t seenAt) { sink.Seen(seenAt); });
         }
         store.reset(); // the database is closed before the answer is told to be over
         const bool stopped = shared->cancel.IsCancelled();

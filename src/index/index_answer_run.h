@@ -20,8 +20,8 @@ public:
     using Opener = std::function<Status(std::unique_ptr<IndexStore>&)>;
     /// The end of an answer, on the main thread, after the sink's RunFinished (none when the
     /// store could not be opened).
-    using Finished = std::function<void(const Status& status, const IndexAnswerSummary& summary,
-                                        bool stopped)>;
+    using Finished =
+        std::function<void(const Status& status, const IndexAnswerSummary& summary, bool stopped)>;
     /// The last-seen times of the rows of the RowsFound that follows it, on the main thread.
     using LastSeen = std::function<void(const std::vector<std::int64_t>& seen)>;
 
@@ -34,8 +34,7 @@ public:
     IndexAnswerRun& operator=(const IndexAnswerRun&) = delete;
 
     /// Starts an answer (main thread, while none runs).
-    void Start(Opener open, IndexAnswerRequest request, Finished finished,
-               LastSeen lastSeen = {});
+    void Start(Opener open, IndexAnswerRequest request, Finished finished, LastSeen lastSeen = {});
     /// Asks the running answer to end; its Finished still comes (main thread).
     void Stop();
     /// True from Start until Finished has been called (main thread).
