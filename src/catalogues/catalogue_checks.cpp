@@ -142,12 +142,14 @@ bool hasPasswordKeyword(std::string_view text) {
 /// A URI whose user part holds a colon: "postgresql://user:secret@host/db".
 bool hasUriPassword(std::string_view text) {
     std::string_view rest;
-    for (std::string_view scheme : {std::string_view("postgresql://"), std::string_view("postgres://")})
+    for (std::string_view scheme :
+         {std::string_view("postgresql://"), std::string_view("postgres://")})
         if (startsWithNoCase(text, scheme))
             rest = text.substr(scheme.size());
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     const std::size_t at = authority.rfind('@');
-    return at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos;
+    return at != std::string_view::npos &&
+           authority.substr(0, at).find(':') != std::string_view::npos;
 }
 
 } // namespace

@@ -411,7 +411,8 @@ private slots:
         QVERIFY(d->SettingsChanged());
         Press(*d, "btnOK");
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(config_->INDEXSERVER, std::string("host=db.office.lan dbname=ferrisk user=crawler"));
+        QCOMPARE(config_->INDEXSERVER,
+                 std::string("host=db.office.lan dbname=ferrisk user=crawler"));
         QVERIFY(config_->Modified);
 
         auto reset = open();

@@ -29,7 +29,9 @@ class ResultsDragTest : public QObject {
         grid_->Model().Reload();
     }
 
-    std::unique_ptr<QMimeData> dragData(const QList<int>& rows) { return DragDataOf(*view(), rows); }
+    std::unique_ptr<QMimeData> dragData(const QList<int>& rows) {
+        return DragDataOf(*view(), rows);
+    }
 
 private slots:
     void init() {

@@ -28,7 +28,8 @@ class TaskResultsDragTest : public QObject {
     void showTask(const QStringList& names) {
         ResultStore table;
         for (const QString& name : names)
-            table.Append({name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", ""});
+            table.Append(
+                {name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", ""});
         QVERIFY(table.SaveCsv(TaskResultsFilePath("Nightly")).ok());
         window_ = std::make_unique<TfrmTaskResults>(QStringList{"Other", "Nightly"}, prompts_);
         window_->TaskList().setCurrentIndex(1); // the user picks the task
@@ -69,10 +70,9 @@ private slots:
 
         const auto data = DragDataOf(window_->Grid(), {3, 2, 1, 0});
         QVERIFY(data);
-        QCOMPARE(data->data("text/uri-list"),
-                 QByteArray("ftp://h:2121/pub/three.txt\r\n"
-                            "smb://pc3/docs/one.txt\r\n"
-                            "file:///b/two%20words.txt\r\n"));
+        QCOMPARE(data->data("text/uri-list"), QByteArray("ftp://h:2121/pub/three.txt\r\n"
+                                                         "smb://pc3/docs/one.txt\r\n"
+                                                         "file:///b/two%20words.txt\r\n"));
         QCOMPARE(data->text(),
                  QString("ftp://h:2121/pub/three.txt\n\\\\PC3\\docs\\one.txt\n/b/two words.txt"));
 

@@ -5,11 +5,10 @@
 #include "ui/common/dialog_header.h"
 #include "ui/common/drop_list_view.h"
 #include "ui/common/message_boxes.h"
+#include "ui/common/row_list_panel.h"
 
 #include <QDialogButtonBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,37 +28,13 @@ CatalogueListDialog::CatalogueListDialog(const DialogContext& context, const Tex
     resize(size);
     header_ = new DialogHeader(texts.title, texts.description, this);
 
-    if (texts.listGroup.isEmpty())
-        listPart_ = new QWidget(this);
-    else
-        listPart_ = new QGroupBox(texts.listGroup, this);
-    list_ = new DropListView(listPart_);
-    list_->setObjectName(texts.listName);
-    list_->setHeaderLabels(texts.columns);
-    list_->header()->resizeSection(0, texts.firstColumnWidth);
-
-    auto makeButton = [this](const char* caption, const char* name) {
-        auto* b = new QPushButton(caption, listPart_);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* add = makeButton("Add", "btnAdd");
-    QPushButton* edit = makeButton("Edit", "btnEdit");
-    QPushButton* remove = makeButton("Delete", "btnDelete");
-    connect(add, &QPushButton::clicked, this, &CatalogueListDialog::AddRow);
-    connect(edit, &QPushButton::clicked, this, &CatalogueListDialog::EditRow);
-    connect(remove, &QPushButton::clicked, this, &CatalogueListDialog::DeleteRow);
-    auto* column = new QVBoxLayout;
-    column->addWidget(add);
-    column->addWidget(edit);
-    column->addWidget(remove);
-    column->addStretch();
-    auto* listLayout = new QHBoxLayout(listPart_);
-    if (texts.listGroup.isEmpty())
-        listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(list_, 1);
-    listLayout->addLayout(column);
+    listPart_ = new RowListPanel({texts.listName, "btnAdd", "btnEdit", "btnDelete"}, texts.columns,
+                                 texts.firstColumnWidth, this, texts.listGroup);
+    list_ = listPart_->List();
+    connect(listPart_->AddButton(), &QPushButton::clicked, this, &CatalogueListDialog::AddRow);
+    connect(listPart_->EditButton(), &QPushButton::clicked, this, &CatalogueListDialog::EditRow);
+    connect(listPart_->DeleteButton(), &QPushButton::clicked, this,
+            &CatalogueListDialog::DeleteRow);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);

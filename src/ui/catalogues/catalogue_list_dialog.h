@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 namespace ferrisk {
 
 class DialogHeader;
+class RowListPanel;
 
 class CatalogueListDialog : public QDialog {
     Q_OBJECT
@@ -57,7 +58,7 @@ protected:
     /// The body below the header: the list's part (with stretch `listStretch`) is in it, and a
     /// window may add widgets of its own beside it.
     QBoxLayout* Middle() const { return middle_; }
-    QWidget* ListPart() const { return listPart_; }
+    RowListPanel* ListPart() const { return listPart_; }
     /// Reports `loadProblem` (the catalogue as read when the window opened) and lists the rows.
     void ShowStored(const std::string& loadProblem);
     /// Lists the stored rows anew; the row `currentId` (else the first) becomes current.
@@ -82,7 +83,7 @@ private:
     Texts texts_;
     DialogHeader* header_ = nullptr;
     DropListView* list_ = nullptr;
-    QWidget* listPart_ = nullptr;
+    RowListPanel* listPart_ = nullptr;
     QBoxLayout* middle_ = nullptr;
 };
 

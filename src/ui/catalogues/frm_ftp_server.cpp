@@ -4,6 +4,7 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/search_ftp.h"
 #include "network/ftp_client.h"
+#include "ui/common/dialog_context.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
@@ -210,6 +211,36 @@ void TfrmFtpServer::accept() {
         return;
     }
     QDialog::accept();
+}
+
+std::optional<StoredFtpServer> AddFtpServerThroughDialog(TSearchFTP& ftp, const QStringList& listed,
+                                                         const DialogContext& context,
+                                                         QWidget* parent) {
+    TfrmFtpServer dialog(TfrmFtpServer::Mode::Adding, context.Boxes(), parent);
+    dialog.SetListedHosts(listed);
+    if (context.Run(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    StoredFtpServer stored{dialog.Server(), {}};
+    stored.change = ftp.Add(stored.server);
+    stored.server.id = stored.change.id;
+    return stored;
+}
+
+std::optional<StoredFtpServer> EditFtpServerThroughDialog(TSearchFTP& ftp,
+                                                          const TSearchFTP::Server& shown,
+                                                          const DialogContext& context,
+                                                          QWidget* parent) {
+    TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, context.Boxes(), parent);
+    dialog.SetServer(Qs(shown.host), Qs(shown.user), Qs(shown.password));
+    // Protocol, folder and certificate are not in the lists' columns: read from the table.
+    if (const auto stored = ftp.GetById(shown.id))
+        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
+    if (context.Run(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    StoredFtpServer stored{dialog.Server(), {}};
+    stored.server.id = shown.id;
+    stored.change = ftp.Update(stored.server);
+    return stored;
 }
 
 } // namespace ferrisk

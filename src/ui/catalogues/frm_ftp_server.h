@@ -6,6 +6,7 @@
 // server.
 #pragma once
 
+#include "catalogues/row_change.h"
 #include "catalogues/search_ftp.h"
 #include "ui/common/logon_fields.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +25,7 @@ namespace ferrisk {
 
 class DialogHeader;
 class MessageBoxes;
+struct DialogContext;
 
 class TfrmFtpServer : public QDialog {
     Q_OBJECT
@@ -73,5 +76,25 @@ private:
     QLineEdit* edtCertificate_ = nullptr;
     QPushButton* btnCheck_ = nullptr;
 };
+
+/// A server stored through the FTP server dialog: the server as stored (with its ID) and how the
+/// catalogue took the change.
+struct StoredFtpServer {
+    TSearchFTP::Server server;
+    RowChange change;
+};
+
+/// Add in the FTP server lists: runs the dialog for a new server (refusing the hosts `listed`)
+/// and adds it to `ftp`. Nothing when the dialog is cancelled.
+std::optional<StoredFtpServer> AddFtpServerThroughDialog(TSearchFTP& ftp, const QStringList& listed,
+                                                         const DialogContext& context,
+                                                         QWidget* parent);
+/// Edit in the FTP server lists: runs the dialog on `shown` (host, login and password as the
+/// list shows them; protocol, folder and certificate are read from `ftp` by its ID) and stores
+/// the change. Nothing when the dialog is cancelled.
+std::optional<StoredFtpServer> EditFtpServerThroughDialog(TSearchFTP& ftp,
+                                                          const TSearchFTP::Server& shown,
+                                                          const DialogContext& context,
+                                                          QWidget* parent);
 
 } // namespace ferrisk

@@ -37,25 +37,20 @@ void TfrmFtpServers::ListRows() {
 }
 
 std::optional<RowChange> TfrmFtpServers::AddStored() {
-    TfrmFtpServer dialog(TfrmFtpServer::Mode::Adding, Context().Boxes(), this);
-    dialog.SetListedHosts(List()->ColumnTexts(0));
-    if (Context().Run(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return ftp_.Add(dialog.Server());
+    if (auto stored = AddFtpServerThroughDialog(ftp_, List()->ColumnTexts(0), Context(), this))
+        return stored->change;
+    return std::nullopt;
 }
 
 std::optional<RowChange> TfrmFtpServers::EditStored(QTreeWidgetItem* row) {
-    TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, Context().Boxes(), this);
-    dialog.SetServer(row->text(0), row->data(0, kLoginRole).toString(),
-                     row->data(0, kPasswordRole).toString());
-    // Protocol, folder and certificate are not in the list's columns: read from the table.
-    if (const auto stored = ftp_.GetById(IdOf(row)))
-        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
-    if (Context().Run(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    TSearchFTP::Server server = dialog.Server();
-    server.id = IdOf(row);
-    return ftp_.Update(server);
+    TSearchFTP::Server shown;
+    shown.host = row->text(0).toStdString();
+    shown.user = row->data(0, kLoginRole).toString().toStdString();
+    shown.password = row->data(0, kPasswordRole).toString().toStdString();
+    shown.id = IdOf(row);
+    if (auto stored = EditFtpServerThroughDialog(ftp_, shown, Context(), this))
+        return stored->change;
+    return std::nullopt;
 }
 
 RowChange TfrmFtpServers::DeleteStored(std::int32_t id) {

@@ -13,6 +13,7 @@
 #include "ui/catalogues/frm_net_resource.h"
 #include "ui/network/frm_network_tree_view.h"
 #include "ui/common/message_boxes.h"
+#include "ui/common/row_list_panel.h"
 #include "ui/network/network_tree_drop.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_strings.h"
@@ -48,14 +49,6 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
-}
-
-QVBoxLayout* buttonColumn(std::initializer_list<QPushButton*> buttons) {
-    auto* column = new QVBoxLayout;
-    for (QPushButton* b : buttons)
-        column->addWidget(b);
-    column->addStretch();
-    return column;
 }
 
 /// "\\a.b.c.d-e" of the five range parts.
@@ -247,19 +240,16 @@ void TfrmConfig::buildNetSearchPage(QWidget* page) {
         connect(rbSearchIn_[i], &QRadioButton::toggled, this, &TfrmConfig::changed);
     }
 
-    lvResources_ = new DropListView(page);
-    lvResources_->setObjectName("lvResources");
-    lvResources_->setHeaderLabels({"Resource", "IP Address"});
-    lvResources_->header()->resizeSection(0, 200);
+    auto* resources = new RowListPanel(
+        {"lvResources", "btnAddResource", "btnEditResource", "btnDeleteResource"},
+        {"Resource", "IP Address"}, 200, page);
+    lvResources_ = resources->List();
     lvResources_->SetDropHandlers(IsNetworkTreeDrag, [this](const QMimeData* data, QObject* src) {
         DropOnResourceList(data, src);
     });
-    QPushButton* add = button("Add", "btnAddResource", page);
-    QPushButton* edit = button("Edit", "btnEditResource", page);
-    QPushButton* remove = button("Delete", "btnDeleteResource", page);
-    connect(add, &QPushButton::clicked, this, &TfrmConfig::AddResource);
-    connect(edit, &QPushButton::clicked, this, &TfrmConfig::EditResource);
-    connect(remove, &QPushButton::clicked, this, &TfrmConfig::DeleteResource);
+    connect(resources->AddButton(), &QPushButton::clicked, this, &TfrmConfig::AddResource);
+    connect(resources->EditButton(), &QPushButton::clicked, this, &TfrmConfig::EditResource);
+    connect(resources->DeleteButton(), &QPushButton::clicked, this, &TfrmConfig::DeleteResource);
 
     auto* map = new QGroupBox("Network Map", page);
     map->setObjectName("gbNetworkMap");
@@ -274,31 +264,24 @@ void TfrmConfig::buildNetSearchPage(QWidget* page) {
     mapBottom->addWidget(new QLabel("Drag/Drop over to left.", map), 1);
     mapLayout->addLayout(mapBottom);
 
-    auto* resources = new QHBoxLayout;
-    resources->addWidget(lvResources_, 1);
-    resources->addLayout(buttonColumn({add, edit, remove}));
     auto* left = new QVBoxLayout;
     left->addWidget(searchIn);
-    left->addLayout(resources, 1);
+    left->addWidget(resources, 1);
     auto* layout = new QHBoxLayout(page);
     layout->addLayout(left, 3);
     layout->addWidget(map, 2);
 }
 
 void TfrmConfig::buildFtpPage(QWidget* page) {
-    lvFtp_ = new DropListView(page);
-    lvFtp_->setObjectName("lvFtp");
-    lvFtp_->setHeaderLabels({"FTP Servers", "Login"});
-    lvFtp_->header()->resizeSection(0, 240);
+    auto* servers = new RowListPanel({"lvFtp", "btnAddFtp", "btnEditFtp", "btnDeleteFtp"},
+                                     {"FTP Servers", "Login"}, 240, page);
+    lvFtp_ = servers->List();
     lvFtp_->SetDropHandlers(
         [this](const QMimeData*, QObject* source) { return source == lvAllFtp_; },
         [this](const QMimeData* data, QObject* source) { DropOnFtpList(data, source); });
-    QPushButton* add = button("Add", "btnAddFtp", page);
-    QPushButton* edit = button("Edit", "btnEditFtp", page);
-    QPushButton* remove = button("Delete", "btnDeleteFtp", page);
-    connect(add, &QPushButton::clicked, this, &TfrmConfig::AddFtpServer);
-    connect(edit, &QPushButton::clicked, this, &TfrmConfig::EditFtpServer);
-    connect(remove, &QPushButton::clicked, this, &TfrmConfig::DeleteFtpServer);
+    connect(servers->AddButton(), &QPushButton::clicked, this, &TfrmConfig::AddFtpServer);
+    connect(servers->EditButton(), &QPushButton::clicked, this, &TfrmConfig::EditFtpServer);
+    connect(servers->DeleteButton(), &QPushButton::clicked, this, &TfrmConfig::DeleteFtpServer);
 
     auto* all = new QGroupBox("FTP Servers", page);
     all->setObjectName("gbFtpServers");
@@ -314,29 +297,24 @@ void TfrmConfig::buildFtpPage(QWidget* page) {
     allLayout->addWidget(addToList, 0, Qt::AlignLeft);
 
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lvFtp_, 3);
-    layout->addLayout(buttonColumn({add, edit, remove}));
+    layout->addWidget(servers, 3);
     layout->addWidget(all, 2);
 }
 
 void TfrmConfig::buildFilterPage(QWidget* page) {
-    lvFilters_ = new DropListView(page);
-    lvFilters_->setObjectName("lvFilters");
-    lvFilters_->setHeaderLabels({"Filter name", "Comment", "Active"});
-    lvFilters_->header()->resizeSection(0, 160);
+    auto* filters =
+        new RowListPanel({"lvFilters", "btnAddFilter", "btnEditFilter", "btnDeleteFilter"},
+                         {"Filter name", "Comment", "Active"}, 160, page);
+    lvFilters_ = filters->List();
     lvFilters_->header()->resizeSection(1, 360);
-    QPushButton* add = button("Add", "btnAddFilter", page);
-    QPushButton* edit = button("Edit", "btnEditFilter", page);
-    QPushButton* remove = button("Delete", "btnDeleteFilter", page);
-    btnSetActive_ = button("Set Active", "btnSetActive", page);
-    connect(add, &QPushButton::clicked, this, &TfrmConfig::AddFilter);
-    connect(edit, &QPushButton::clicked, this, &TfrmConfig::EditFilter);
-    connect(remove, &QPushButton::clicked, this, &TfrmConfig::DeleteFilter);
+    btnSetActive_ = filters->AppendButton("Set Active", "btnSetActive");
+    connect(filters->AddButton(), &QPushButton::clicked, this, &TfrmConfig::AddFilter);
+    connect(filters->EditButton(), &QPushButton::clicked, this, &TfrmConfig::EditFilter);
+    connect(filters->DeleteButton(), &QPushButton::clicked, this, &TfrmConfig::DeleteFilter);
     connect(btnSetActive_, &QPushButton::clicked, this, &TfrmConfig::ToggleActiveFilter);
     connect(lvFilters_, &QTreeWidget::currentItemChanged, this, &TfrmConfig::updateActiveCaption);
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lvFilters_, 1);
-    layout->addLayout(buttonColumn({add, edit, remove, btnSetActive_}));
+    layout->addWidget(filters, 1);
 }
 
 // --- opening --------------------------------------------------------------------------------
@@ -635,29 +613,27 @@ bool TfrmConfig::listHasHost(const QString& host) const {
     return lvFtp_->ColumnTexts(0).contains(host);
 }
 
+TSearchFTP::Server TfrmConfig::ftpRowServer(const QTreeWidgetItem* row) {
+    TSearchFTP::Server server;
+    server.host = row->text(0).toStdString();
+    server.user = row->data(0, LoginRole).toString().toStdString();
+    server.password = row->data(0, PasswordRole).toString().toStdString();
+    server.id = row->data(0, IdRole).toInt();
+    return server;
+}
+
 void TfrmConfig::copyFtpRow(const QTreeWidgetItem* from) {
     if (!from || listHasHost(from->text(0)))
         return;
-    TSearchFTP::Server server;
-    server.host = from->text(0).toStdString();
-    server.user = from->data(0, LoginRole).toString().toStdString();
-    server.password = from->data(0, PasswordRole).toString().toStdString();
-    server.id = from->data(0, IdRole).toInt();
-    addFtpRow(lvFtp_, server);
+    addFtpRow(lvFtp_, ftpRowServer(from));
     changed();
 }
 
 void TfrmConfig::AddFtpServer() {
-    TfrmFtpServer dialog(TfrmFtpServer::Mode::Adding, context_.Boxes(), this);
-    dialog.SetListedHosts(lvFtp_->ColumnTexts(0));
-    if (context_.Run(dialog) != QDialog::Accepted)
+    const auto stored = AddFtpServerThroughDialog(ftp_, lvFtp_->ColumnTexts(0), context_, this);
+    if (!stored || !ReportRowChange(context_.Boxes(), this, stored->change))
         return;
-    TSearchFTP::Server server = dialog.Server();
-    const RowChange change = ftp_.Add(server);
-    if (!ReportRowChange(context_.Boxes(), this, change))
-        return;
-    server.id = change.id;
-    addFtpRow(lvFtp_, server);
+    addFtpRow(lvFtp_, stored->server);
     fillAllFtp();
     changed();
 }
@@ -666,24 +642,17 @@ void TfrmConfig::EditFtpServer() {
     QTreeWidgetItem* row = lvFtp_->CurrentOrFirst();
     if (!row)
         return;
-    TfrmFtpServer dialog(TfrmFtpServer::Mode::Editing, context_.Boxes(), this);
-    dialog.SetServer(row->text(0), row->data(0, LoginRole).toString(),
-                     row->data(0, PasswordRole).toString());
-    if (const auto stored = ftp_.GetById(row->data(0, IdRole).toInt()))
-        dialog.SetSecure(stored->protocol, Qs(stored->folder), Qs(stored->certificate));
-    if (context_.Run(dialog) != QDialog::Accepted)
+    const auto stored = EditFtpServerThroughDialog(ftp_, ftpRowServer(row), context_, this);
+    if (!stored)
         return;
-    TSearchFTP::Server server = dialog.Server();
-    server.id = row->data(0, IdRole).toInt();
-    const RowChange change = ftp_.Update(server);
     // A server another program deleted meanwhile is not stored again: it leaves both lists.
-    ReportRowChange(context_.Boxes(), this, change,
+    ReportRowChange(context_.Boxes(), this, stored->change,
                     "This ftp server was deleted by another program meanwhile; the changes were "
                     "not saved.");
-    if (!change.write.ok())
+    if (!stored->change.write.ok())
         return;
-    if (change.found)
-        setFtpRow(row, true, server);
+    if (stored->change.found)
+        setFtpRow(row, true, stored->server);
     else
         delete row;
     fillAllFtp();

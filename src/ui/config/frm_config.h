@@ -126,6 +126,8 @@ private:
     QTreeWidgetItem* addFtpRow(DropListView* list, const TSearchFTP::Server& server);
     void setFtpRow(QTreeWidgetItem* row, bool configList, const TSearchFTP::Server& server);
     bool listHasHost(const QString& host) const;
+    /// The server a row of either FTP list stands for (host, log-on and ID).
+    static TSearchFTP::Server ftpRowServer(const QTreeWidgetItem* row);
     void copyFtpRow(const QTreeWidgetItem* from);
     /// Lists every stored FTP server anew in the list of all servers.
     void fillAllFtp();
