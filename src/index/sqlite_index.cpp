@@ -368,9 +368,7 @@ public:
             details = st.blob(3);
             bool stopped = false;
             if (!Unpack(names, details, file, passOn, stopped))
-                return Status::Error("The file index " + path_ + " is damaged (the files of " +
-                                     file.folder + " cannot be read); rebuild it with "
-                                     "ferrisk-cli index rebuild or delete it");
+                return damagedFolder(file.folder);
             if (stopped)
                 return Status::Ok();
         }
@@ -444,10 +442,33 @@ public:
             return failure("cannot be checked");
         if (!problems.empty())
             return Status::Error("The file index " + path_ + " is damaged: " + problems);
-        return exec("INSERT INTO folder_names(folder_names, rank) VALUES ('integrity-check', 1)");
+        if (Status s = exec("INSERT INTO folder_names(folder_names, rank) "
+                            "VALUES ('integrity-check', 1)");
+            !s)
+            return s;
+        // The packed files of every folder read back whole, as many as the folder counts.
+        Statement folders(db_, "SELECT path, file_count, names, details FROM folders");
+        if (!folders.ok())
+            return failure("cannot be checked");
+        IndexedFile file;
+        while ((rc = folders.step()) == SQLITE_ROW) {
+            file.folder = folders.text(0);
+            std::int64_t count = 0;
+            bool stopped = false;
+            if (!Unpack(folders.text(2), folders.blob(3), file,
+                        [&count](const IndexedFile&) { return ++count, true; }, stopped) ||
+                count != folders.int64(1))
+                return damagedFolder(file.folder);
+        }
+        return rc == SQLITE_DONE ? Status::Ok() : failure("cannot be checked");
     }
 
 private:
+    Status damagedFolder(const std::string& folder) const {
+        return Status::Error("The file index " + path_ + " is damaged (the files of " + folder +
+                             " cannot be read); delete it, and the next crawls fill it again");
+    }
+
     Status failure(const std::string& what) const {
         const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
         const std::string detail = db_ ? sqlite3_errmsg(db_) : "out of memory";

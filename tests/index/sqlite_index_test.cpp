@@ -120,5 +120,45 @@ TEST(SqliteIndex, AFolderThatFailsInABatchIsTheOnlyOneLost) {
     EXPECT_TRUE(store->Check()) << store->Check().message();
 }
 
+// An index holding the folder /data/a/ with two files, then damaged by `damage` (SQL) from
+// another connection.
+std::unique_ptr<IndexStore> DamagedIndex(const test::TempDir& dir, const char* damage) {
+    const std::string path = (dir.path() / "index.sqlite").string();
+    std::unique_ptr<IndexStore> store;
+    EXPECT_TRUE(OpenSqliteIndex(path, store));
+    const FolderListing listing{"/data", "/data/a/", {File("one.txt", 1), File("two.txt", 2)}};
+    EXPECT_TRUE(store->ReplaceFolder(listing, 10));
+    EXPECT_TRUE(store->Check());
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, damage, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return store;
+}
+
+// A folder row damaged inside (its packed details cut short, or counting fewer files than it
+// holds) is reported by the check, naming the folder; cut short, it is reported by a search
+// that reaches it too, instead of an answer with part of the folder.
+TEST(SqliteIndex, AFolderWhosePackedFilesAreDamagedIsReported) {
+    const struct {
+        const char* damage;
+        bool searchFails;
+    } cases[] = {
+        {"UPDATE folders SET details = substr(details, 1, 5) WHERE path = '/data/a/'", true},
+        {"UPDATE folders SET file_count = 1 WHERE path = '/data/a/'", false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::unique_ptr<IndexStore> store = DamagedIndex(dir, c.damage);
+        ASSERT_TRUE(store);
+        const Status checked = store->Check();
+        EXPECT_FALSE(checked) << c.damage;
+        EXPECT_NE(checked.message().find("is damaged (the files of /data/a/"), std::string::npos)
+            << checked.message();
+        const Status searched = store->Candidates({}, [](const IndexedFile&) { return true; });
+        EXPECT_EQ(searched.ok(), !c.searchFails) << c.damage;
+    }
+}
+
 } // namespace
 } // namespace ferrisk
