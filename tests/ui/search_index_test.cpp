@@ -1,6 +1,7 @@
 // "Search the index" in the main window: the answer comes from the file index on a thread of its
 // own, with the status line saying how old it is and a "Last seen" column; the window stays
 // responsive and Stop Search ends it; a damaged index is reported and a walk still runs.
+#include "catalogues/data_folder.h"
 #include "engine/local_entry_source.h"
 #include "index/file_index.h"
 #include "ui/main/frm_main.h"
@@ -165,14 +166,57 @@ private slots:
             out << std::string(8192, 'x');
         }
         ScriptedPrompts prompts;
-        auto w = StartWindow(prompts);
+        auto w = StartWindow(prompts, {"/dev"});
         search(*w, "*.txt", true);
         QVERIFY(WaitForSearchEnd(*w));
         QVERIFY(w->StatusText(0).contains("is damaged"));
         QCOMPARE(w->Grid()->Model().rowCount(), 0);
+        // The walk cannot feed the index: it says so once, in the status line and the log,
+        // and finds what it finds.
         search(*w, "*.txt", false);
         QVERIFY(WaitForSearchEnd(*w));
         QCOMPARE(w->StatusText(0), QString("Found: 3 files, total size: 23"));
+        QVERIFY2(w->StatusText(3).startsWith("File index not updated: ") &&
+                     w->StatusText(3).contains("is damaged"),
+                 qPrintable(w->StatusText(3)));
+        w.reset();
+        std::ifstream logFile(DataFolderPath() + "/ferrisk.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(logFile)),
+                              std::istreambuf_iterator<char>());
+        const std::string line = "GUI search: the file index was not updated: ";
+        const auto first = log.find(line);
+        QVERIFY(first != std::string::npos);
+        QVERIFY(log.find(line, first + 1) == std::string::npos);
+    }
+
+    void theWindowsWalksFeedTheIndexThatThenAnswersTheSame() {
+        ScriptedPrompts prompts;
+        auto w = StartWindow(prompts);
+        search(*w, "*.*", false);
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(w->StatusText(0), QString("Found: 4 files, total size: 26"));
+        QCOMPARE(w->StatusText(3), QString());
+        const QStringList walked = gridNames(*w);
+        // The index's writer works on after the walk; the index holds the walk's files once
+        // it has written them.
+        const auto indexed = [] {
+            QStringList names;
+            std::unique_ptr<IndexStore> store;
+            if (!OpenSqliteIndex(DefaultIndexPath(), store, 0))
+                return names;
+            (void)store->Candidates({}, [&](const IndexedFile& file) {
+                names << QString::fromStdString(file.folder + file.name);
+                return true;
+            });
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(indexed(), walked, 60000);
+
+        search(*w, "*.*", true);
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(gridNames(*w), walked);
+        QVERIFY(w->StatusText(0).startsWith("Found in the index: 4 files, total size: 26"));
     }
 };
 

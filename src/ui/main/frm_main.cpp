@@ -11,6 +11,7 @@
 #include "engine/thread_manager.h"
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
+#include "index/index_sink.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
@@ -130,6 +131,20 @@ protected:
 
 private:
     TfrmMain& window_;
+};
+
+/// Hands only the walkers' listings to the file index: the rows, the progress and the end of
+/// the walk are the window's. (The index sink's own end of a run would wait for its writer.)
+class TfrmMain::ListingsSink : public RunSink {
+public:
+    explicit ListingsSink(IndexSink& index) : index_(index) {}
+    bool WantsProgress() const override { return false; }
+    void RowsFound(int, std::span<const ResultRow>) override {}
+    bool WantsListings() const override { return true; }
+    void FolderListed(const FolderListing& listing) override { index_.FolderListed(listing); }
+
+private:
+    IndexSink& index_;
 };
 
 TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
@@ -851,8 +866,48 @@ void TfrmMain::startSearch() {
                                                  request.textInclusive, request.fuzzy));
 
     searchStarted_ = std::chrono::steady_clock::now();
-    c.Start(std::move(request), *runSink_);
+    c.Start(std::move(request), walkSink());
     searchStartedShown();
+}
+
+Status TfrmMain::openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs) const {
+    return OpenSqliteIndex(DefaultIndexPath(), store, busyTimeoutMs);
+}
+
+RunSink& TfrmMain::walkSink() {
+    SetStatusText(3, "");
+    if (!indexSink_) {
+        walkSink_.reset();
+        listingsSink_.reset();
+        std::unique_ptr<IndexStore> store;
+        if (Status opened = openIndex(store, 10000); !opened) {
+            reportIndexProblem(opened.message());
+            return *runSink_;
+        }
+        indexSink_ = std::make_unique<IndexSink>(std::move(store));
+        listingsSink_ = std::make_unique<ListingsSink>(*indexSink_);
+        walkSink_ = std::make_unique<TeeSink>(*runSink_, *listingsSink_);
+    }
+    return *walkSink_;
+}
+
+void TfrmMain::checkIndexWrites() {
+    if (!indexSink_)
+        return;
+    if (const Status written = indexSink_->Problem(); !written) {
+        reportIndexProblem(written.message());
+        // Nothing more is written after a failure: the next walk opens the index again.
+        walkSink_.reset();
+        listingsSink_.reset();
+        indexSink_.reset();
+    }
+}
+
+void TfrmMain::reportIndexProblem(const std::string& message) {
+    SetStatusText(3, "File index not updated: " + message);
+    if (TLogFile* log = ActivityLog())
+        log->Write(std::string(kRunLabelInteractive) +
+                   " search: the file index was not updated: " + LogSafeText(message));
 }
 
 void TfrmMain::searchStartedShown() {
@@ -919,6 +974,7 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
                          (outcome.empty() ? "" : " (" + outcome + ")"));
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
+    checkIndexWrites();
     searchEnded(rows, sizeText);
 }
 
@@ -1171,6 +1227,12 @@ void TfrmMain::shutdown() {
     mtSearchResultTable_.Clear();
     guarded("shutdown", [this] { indexRun_.reset(); });
     guarded("shutdown", [this] { coordinator_.reset(); });
+    // What the walks listed is written before the window goes.
+    guarded("shutdown", [this] {
+        walkSink_.reset();
+        listingsSink_.reset();
+        indexSink_.reset();
+    });
     guarded("shutdown", [this] { config_.reset(); });
     guarded("shutdown", [this] { tasks_.reset(); });
     if (TLogFile* log = ActivityLog()) {

@@ -38,6 +38,8 @@ namespace ferrisk {
 
 class HelpWindow;
 class IndexAnswerRun;
+class IndexSink;
+class IndexStore;
 struct IndexAnswerSummary;
 class MainWindowDialogs;
 class QtDispatcher;
@@ -194,6 +196,15 @@ private:
     void searchEnded(int rows, const std::string& sizeText);
     /// The start of a search of the window: Stop Search on the button, the controls disabled.
     void searchStartedShown();
+    /// The sink of a walk of the window: the window's, with the file index beside it when it
+    /// can be opened (a failure is reported and the walk goes on without it).
+    RunSink& walkSink();
+    /// After a walk: a failure of the file index's writer is reported and the index dropped.
+    void checkIndexWrites();
+    /// Reports a file index that is not updated (fourth section of the status line, log).
+    void reportIndexProblem(const std::string& message);
+    /// Opens the file index of the active configuration.
+    Status openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs) const;
     void shutdown();
     void maskInclusiveToggled(bool on);
     void textInclusiveToggled(bool on);
@@ -220,6 +231,13 @@ private:
     /// is gone.
     class WindowSink;
     std::unique_ptr<WindowSink> runSink_;
+    /// The file index fed by the window's walks, as scheduled tasks feed it: the walkers'
+    /// listings go to its writer thread beside the window's sink. Opened at the first walk;
+    /// dropped after a failure (and opened again at the next walk).
+    class ListingsSink;
+    std::unique_ptr<IndexSink> indexSink_;
+    std::unique_ptr<ListingsSink> listingsSink_;
+    std::unique_ptr<TeeSink> walkSink_;
     std::unique_ptr<TThreadManager> coordinator_;
     /// The answer from the file index when "Search the index" is on; it reports to runSink_.
     std::unique_ptr<IndexAnswerRun> indexRun_;
