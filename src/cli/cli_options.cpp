@@ -29,6 +29,7 @@ enum LongOnly {
     kExport,
     kIndex,
     kUpdateIndex,
+    kIndexServer,
 };
 
 bool parseInt(const char* text, int low, int high, int& out) {
@@ -72,6 +73,9 @@ File index:
                            on what was indexed, a search text then tested on each local
                            file that passes; TARGETs (optional) limit it to their folders
       --update-index       keep every folder this run reads in the file index
+      --index-server CONNINFO
+                           for this run, the file index in that PostgreSQL server
+                           ("" for the embedded one) instead of the configuration's
 
 Network:
       --user NAME          user for share and FTP targets (stored credentials otherwise)
@@ -141,6 +145,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"export", required_argument, nullptr, kExport},
         {"index", no_argument, nullptr, kIndex},
         {"update-index", no_argument, nullptr, kUpdateIndex},
+        {"index-server", required_argument, nullptr, kIndexServer},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
@@ -228,6 +233,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             break;
         case kUpdateIndex:
             o.updateIndex = true;
+            break;
+        case kIndexServer:
+            o.indexServer = optarg;
             break;
         case 'h':
             o.help = true;

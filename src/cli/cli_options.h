@@ -38,6 +38,7 @@ struct Options {
     std::string listShares;      ///< print the shares of this host
     bool fromIndex = false;      ///< --index: answer from the file index, no walk
     bool updateIndex = false;    ///< --update-index: the run's listings go to the file index
+    std::optional<std::string> indexServer; ///< --index-server: where the index is, this run
     bool help = false;
     bool version = false;
     std::vector<std::string> targets;

@@ -2,9 +2,11 @@
 // compacting it.
 #include "cli/index_commands.h"
 
+#include "catalogues/config.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "index/index_answer.h"
+#include "index/open_index.h"
 
 #include <ctime>
 #include <iostream>
@@ -15,13 +17,17 @@ namespace {
 constexpr std::string_view kIndexUsage =
     R"(Usage: ferrisk-cli index COMMAND [OPTIONS] [--data-root DIR]
 The file index keeps the names, sizes, dates and attributes of the files that runs listed
-(index.sqlite in the data folder); ferrisk-cli --index answers searches from it.
+(index.sqlite in the data folder, or the PostgreSQL server of the default
+configuration's index server); ferrisk-cli --index answers searches from it.
 Commands:
   stats                       what the index holds: targets, folders, files, its size on
                               disk and how old its oldest and newest folders are
   prune --older-than DAYS     forget the folders not seen for more than DAYS days
   rebuild                     rebuild the name index and compact the database
   check                       look for damage in the database
+Options:
+  --index-server CONNINFO     the index in that PostgreSQL server ("" for the embedded
+                              one) instead of the default configuration's
 )";
 
 std::string LocalTime(std::int64_t seconds) {
@@ -56,8 +62,19 @@ int Stats(IndexStore& store, const std::string& path) {
 
 } // namespace
 
+std::string ChosenIndexServer(const std::optional<std::string>& given, const TConfig* named) {
+    if (given)
+        return *given;
+    if (named)
+        return named->INDEXSERVER;
+    TConfig defaults(ConfigRole::ReadOnly);
+    const std::int32_t id = defaults.DefaultId();
+    return id != -1 && defaults.LoadById(id) ? defaults.INDEXSERVER : std::string();
+}
+
 int RunIndexCommand(int argc, char** argv) {
-    static const OptionDef knownOptions[] = {kDataRootOption, kHelpOption, {"older-than", true}};
+    static const OptionDef knownOptions[] = {kDataRootOption, kHelpOption, {"older-than", true},
+                                             {"index-server", true}};
     std::string error;
     const auto args = ParseArgs(argc, argv, 1, knownOptions, error);
     if (!args)
@@ -82,9 +99,10 @@ int RunIndexCommand(int argc, char** argv) {
         return Fail("--older-than belongs to index prune");
     }
     PrepareDataFolder(*args);
-    const std::string path = DefaultIndexPath();
+    const std::string server = ChosenIndexServer(args->Value("index-server"), nullptr);
+    const std::string path = IndexLocation(server);
     std::unique_ptr<IndexStore> store;
-    if (Status s = OpenSqliteIndex(path, store); !s)
+    if (Status s = OpenIndex(server, store); !s)
         return Fail(s.message());
     if (command == "stats")
         return Stats(*store, path);

@@ -5,6 +5,7 @@
 #include "engine/activity_log.h"
 #include "engine/search_request.h"
 #include "engine/split_list.h"
+#include "index/open_index.h"
 #include "scheduling/task.h"
 #include "scheduling/task_results_file.h"
 
@@ -174,7 +175,7 @@ void TSchedule::StartRun() {
     // Every scheduled run keeps what it listed in the file index; an index that cannot be
     // opened is logged and the run goes on without it.
     std::unique_ptr<IndexStore> store;
-    if (ferrisk::Status opened = OpenSqliteIndex(DefaultIndexPath(), store); !opened) {
+    if (ferrisk::Status opened = OpenIndex(config, store); !opened) {
         log(request.runLabel + " search: task '" + LogSafeText(Name) + "' " + opened.message());
     } else {
         run->index = std::make_unique<IndexSink>(std::move(store));

@@ -1,18 +1,24 @@
-// The file index's store: a folder seen again replaces its rows, subfolders that are gone are
-// forgotten, the masks' answers are the matcher's, a damaged or locked database is reported,
-// and neither a killed writer nor two writers at once leave it inconsistent.
+// The file index's stores, the embedded database and a PostgreSQL server, each held to the same
+// tests: a folder seen again replaces its rows, subfolders that are gone are forgotten, the
+// masks' answers are the matcher's, a damaged, locked or newer index is reported, and neither
+// a killed writer nor two writers at once leave it inconsistent.
 #include "index/file_index.h"
 
 #include "engine/mask_match.h"
+#include "index_stores.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <netinet/in.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,16 +45,41 @@ FolderListing Listing(const std::string& folder, std::vector<DirEntry> entries) 
     return {"/data", folder, std::move(entries)};
 }
 
-class FileIndexTest : public ::testing::Test {
+using test::StoreKind;
+
+class FileIndexTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override { ASSERT_TRUE(open()) << opened_.message(); }
+    void SetUp() override {
+        ASSERT_EQ(test::ServerProblem(GetParam()), "");
+        location_ = test::NewIndexLocation(GetParam(), dir_.path());
+        ASSERT_TRUE(open()) << opened_.message();
+    }
 
     bool open() {
         store_.reset();
-        opened_ = OpenSqliteIndex(path(), store_, 200);
+        opened_ = test::OpenStore(GetParam(), location_, store_, 200);
         return opened_.ok();
     }
-    std::string path() const { return (dir_.path() / "index.sqlite").string(); }
+    /// The database file, or the connection string of the server's database.
+    const std::string& path() const { return location_; }
+    /// The name of the test's database on the server.
+    std::string database() const {
+        const auto at = location_.find("dbname=") + 7;
+        return location_.substr(at, location_.find(' ', at) - at);
+    }
+    /// Everything the store keeps, as bytes: the file, or every stored text of the server's tables.
+    std::string stored() {
+        if (GetParam() == StoreKind::Sqlite)
+            return test::readFile(path());
+        std::string rows;
+        EXPECT_TRUE(test::PostgresTestServer::Shared().Sql(
+            database(),
+            "SELECT encode(name, 'escape') FROM ferrisk.targets UNION ALL "
+            "SELECT encode(path, 'escape') FROM ferrisk.folders UNION ALL "
+            "SELECT name FROM ferrisk.files",
+            &rows));
+        return rows;
+    }
 
     /// Every indexed path, folder + name.
     std::set<std::string> all() {
@@ -75,11 +106,21 @@ protected:
     }
 
     test::TempDir dir_;
+    std::string location_;
     std::unique_ptr<IndexStore> store_;
     Status opened_;
 };
 
-TEST_F(FileIndexTest, FolderSeenAgainReplacesItsFilesAndForgetsSubfoldersThatAreGone) {
+INSTANTIATE_TEST_SUITE_P(Stores, FileIndexTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         test::StoreName);
+
+/// The tests of the database file itself (damage, SQLite's own locks).
+using SqliteFileIndexTest = FileIndexTest;
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteFileIndexTest, ::testing::Values(StoreKind::Sqlite),
+                         test::StoreName);
+
+TEST_P(FileIndexTest, FolderSeenAgainReplacesItsFilesAndForgetsSubfoldersThatAreGone) {
     ASSERT_TRUE(store_->ReplaceFolder(
         Listing("/data/", {File("a.txt"), File("b.txt"), Folder("old"), Folder("keep")}), 100));
     ASSERT_TRUE(store_->ReplaceFolder(Listing("/data/old/", {File("x.doc"), Folder("deep")}), 100));
@@ -106,7 +147,7 @@ TEST_F(FileIndexTest, FolderSeenAgainReplacesItsFilesAndForgetsSubfoldersThatAre
     EXPECT_TRUE(store_->Check()) << store_->Check().message();
 }
 
-TEST_F(FileIndexTest, DetailsComeBackAsStoredAndTheLastSeenTimeIsTheFolders) {
+TEST_P(FileIndexTest, DetailsComeBackAsStoredAndTheLastSeenTimeIsTheFolders) {
     DirEntry odd = File("ünïcödé 名前.TXT", 5'000'000'000, 0x23);
     odd.lastWrite = 45123.123456789;
     ASSERT_TRUE(store_->ReplaceFolder(Listing("/d/", {odd}), 1234567890));
@@ -123,13 +164,15 @@ TEST_F(FileIndexTest, DetailsComeBackAsStoredAndTheLastSeenTimeIsTheFolders) {
     EXPECT_EQ(seen, 1);
 }
 
-TEST_F(FileIndexTest, CredentialsInAServerAddressAreNeverStored) {
+TEST_P(FileIndexTest, CredentialsInAServerAddressAreNeverStored) {
     ASSERT_TRUE(store_->ReplaceFolder({"ftp://joe:secret@host", "ftp://joe:secret@host/pub/",
                                        {File("a.txt")}},
                                       1));
     EXPECT_EQ(all(), (std::set<std::string>{"ftp://host/pub/a.txt"}));
     store_.reset();
-    EXPECT_EQ(test::readFile(path()).find("secret"), std::string::npos);
+    const std::string kept = stored();
+    EXPECT_NE(kept.find("ftp://host/pub/"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("secret"), std::string::npos);
     EXPECT_EQ(WithoutCredentials("ftp://u@h/x@y"), "ftp://h/x@y");
     EXPECT_EQ(WithoutCredentials("\\\\PC\\a@b\\"), "\\\\PC\\a@b\\");
 }
@@ -151,7 +194,7 @@ TEST(MaskLiteral, IsAPartEveryTakenNameHoldsUnderBothRules) {
 
 // The answers are the mask matcher's, for shares and local folders (enumeration rule) and for
 // FTP servers (plain rule), whether or not the store could narrow by a plain part.
-TEST_F(FileIndexTest, AnswersAreTheMatchersForATableOfMasks) {
+TEST_P(FileIndexTest, AnswersAreTheMatchersForATableOfMasks) {
     const std::vector<std::string> names = {
         "Report2024.DOCX", "report.doc", "README", "readme.txt", "a.b.txt", "a.txt.log",
         "notes.", "x[1].txt", "REPORT", "Résumé.pdf", "résumé.PDF", "100%_done.txt",
@@ -188,7 +231,7 @@ TEST_F(FileIndexTest, AnswersAreTheMatchersForATableOfMasks) {
     }
 }
 
-TEST_F(FileIndexTest, TheFilterIsTestedOnTheStoredDetails) {
+TEST_P(FileIndexTest, TheFilterIsTestedOnTheStoredDetails) {
     ASSERT_TRUE(store_->ReplaceFolder(
         Listing("/f/", {File("small.txt", 10, 0x20), File("big.txt", 10'000, 0x21),
                         File("hidden.txt", 10'000, 0x22)}),
@@ -202,7 +245,7 @@ TEST_F(FileIndexTest, TheFilterIsTestedOnTheStoredDetails) {
               (std::set<std::string>{"/f/big.txt", "/f/hidden.txt"}));
 }
 
-TEST_F(FileIndexTest, PruneForgetsFoldersNotSeenSince) {
+TEST_P(FileIndexTest, PruneForgetsFoldersNotSeenSince) {
     ASSERT_TRUE(store_->ReplaceFolder(Listing("/p/", {File("new.txt"), Folder("old")}), 500));
     ASSERT_TRUE(store_->ReplaceFolder({"/other", "/other/", {File("old.txt")}}, 100));
     std::int64_t removed = 0;
@@ -217,7 +260,7 @@ TEST_F(FileIndexTest, PruneForgetsFoldersNotSeenSince) {
     EXPECT_EQ(search({"*new*"}, true), (std::set<std::string>{"/p/new.txt"}));
 }
 
-TEST_F(FileIndexTest, ADamagedDatabaseIsReportedAsDamaged) {
+TEST_P(SqliteFileIndexTest, ADamagedDatabaseIsReportedAsDamaged) {
     store_.reset();
     for (const char* suffix : {"", "-wal", "-shm"})
         std::remove((path() + suffix).c_str());
@@ -230,17 +273,23 @@ TEST_F(FileIndexTest, ADamagedDatabaseIsReportedAsDamaged) {
     EXPECT_NE(opened_.message().find(path()), std::string::npos);
 }
 
-TEST_F(FileIndexTest, AnIndexOfANewerVersionIsNotTouched) {
+TEST_P(FileIndexTest, AnIndexOfANewerVersionIsNotTouched) {
     store_.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    if (GetParam() == StoreKind::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        ASSERT_TRUE(test::PostgresTestServer::Shared().Sql(
+            database(), "UPDATE ferrisk.schema_version SET version = 99"));
+    }
     EXPECT_FALSE(open());
     EXPECT_NE(opened_.message().find("newer version"), std::string::npos) << opened_.message();
 }
 
-TEST_F(FileIndexTest, ALockedDatabaseIsReportedAndTheFolderKeepsItsRows) {
+TEST_P(SqliteFileIndexTest, ALockedDatabaseIsReportedAndTheFolderKeepsItsRows) {
     ASSERT_TRUE(store_->ReplaceFolder(Listing("/k/", {File("a.txt")}), 1));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
@@ -258,13 +307,14 @@ TEST_F(FileIndexTest, ALockedDatabaseIsReportedAndTheFolderKeepsItsRows) {
 
 /// In a child process: writes `folders` folders of `files` files each below `root`, over and
 /// over (`rounds`), then ends with 0; 1 on any failure.
-pid_t StartWriter(const std::string& path, const std::string& root, int folders, int files,
-                  int rounds) {
+pid_t StartWriter(StoreKind kind, const std::string& path, const std::string& root, int folders,
+                  int files, int rounds) {
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     std::unique_ptr<IndexStore> store;
-    if (!OpenSqliteIndex(path, store, 60000))
+    if (!test::OpenStore(kind, path, store, 60000))
         _exit(1);
     for (int round = 0; round < rounds; ++round)
         for (int f = 0; f < folders; ++f) {
@@ -288,8 +338,8 @@ std::map<std::string, std::set<std::string>> ByFolder(IndexStore& store) {
     return folders;
 }
 
-TEST_F(FileIndexTest, AWriterKilledMidWriteLeavesAConsistentIndex) {
-    const pid_t writer = StartWriter(path(), "/kill/", 50, 200, 1000);
+TEST_P(FileIndexTest, AWriterKilledMidWriteLeavesAConsistentIndex) {
+    const pid_t writer = StartWriter(GetParam(), path(), "/kill/", 50, 200, 1000);
     // Wait until the writer is well into its work, then kill it without warning.
     for (int i = 0; i < 3000; ++i) {
         IndexStats stats;
@@ -314,9 +364,9 @@ TEST_F(FileIndexTest, AWriterKilledMidWriteLeavesAConsistentIndex) {
     EXPECT_TRUE(store_->ReplaceFolder(Listing("/kill/0/", {File("after.txt")}), 1));
 }
 
-TEST_F(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
-    const pid_t first = StartWriter(path(), "/one/", 40, 100, 3);
-    const pid_t second = StartWriter(path(), "/two/", 40, 100, 3);
+TEST_P(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
+    const pid_t first = StartWriter(GetParam(), path(), "/one/", 40, 100, 3);
+    const pid_t second = StartWriter(GetParam(), path(), "/two/", 40, 100, 3);
     for (const pid_t pid : {first, second}) {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -330,6 +380,182 @@ TEST_F(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
     IndexStats stats;
     ASSERT_TRUE(store_->Stats(stats));
     EXPECT_EQ(stats.files, 80 * 100);
+}
+
+// Names are bytes: tabs, line ends, backslashes, LIKE's own signs and sequences that are not
+// UTF-8 come back exactly as listed, and a part holding such a sign still finds its name.
+TEST_P(FileIndexTest, NamesWithAnyBytesComeBackAsListedAndAreFoundByTheirParts) {
+    const std::vector<std::string> names = {"tab\there.txt", "new\nline.txt",  "back\\slash.txt",
+                                            "100%_done.txt", "100ab.txt",      "bad\xff\xfe.txt",
+                                            "quote'\"d.txt", "Caf\xc3\xa9.TXT"};
+    std::vector<DirEntry> entries;
+    for (const auto& n : names)
+        entries.push_back(File(n));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/b\xe9/", entries), 1));
+    std::set<std::string> expected;
+    for (const auto& n : names)
+        expected.insert("/b\xe9/" + n);
+    EXPECT_EQ(all(), expected);
+
+    const struct {
+        const char* literal;
+        const char* name; // must be among the candidates
+    } cases[] = {
+        {"k\\s", "back\\slash.txt"}, {"0%_", "100%_done.txt"},  {"bad", "bad\xff\xfe.txt"},
+        {"BAD", "bad\xff\xfe.txt"},  {"e'\"", "quote'\"d.txt"}, {"b\th", "tab\there.txt"},
+        {"caf", "Caf\xc3\xa9.TXT"},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> found;
+        ASSERT_TRUE(store_->Candidates({c.literal}, [&](const IndexedFile& f) {
+            found.insert(f.name);
+            return true;
+        }));
+        EXPECT_TRUE(found.contains(c.name)) << c.literal;
+        EXPECT_FALSE(found.contains("new\nline.txt")) << c.literal;
+    }
+}
+
+TEST_P(FileIndexTest, AStopAskedByTheCallerEndsTheStreamAndTheStoreStaysUsable) {
+    std::vector<DirEntry> entries;
+    for (int i = 0; i < 5000; ++i) // more than one batch of a server's cursor
+        entries.push_back(File("f" + std::to_string(i) + ".dat"));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/many/", entries), 1));
+    int seen = 0;
+    ASSERT_TRUE(store_->Candidates({}, [&](const IndexedFile&) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+    seen = 0;
+    ASSERT_TRUE(store_->Candidates({".dat"}, [&](const IndexedFile&) { return ++seen > 0; }));
+    EXPECT_EQ(seen, 5000);
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/many/", {File("one.dat")}), 2));
+    EXPECT_EQ(all(), (std::set<std::string>{"/many/one.dat"}));
+}
+
+// --- the server's own faults and rights -----------------------------------------------------
+
+class PostgresIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server.Problem(), ""); }
+
+    /// A role that logs on over TCP with `password`, owning a new database when `owner`.
+    std::string addRole(const std::string& role, const std::string& password, bool owner) {
+        const std::string database = "d_" + role;
+        EXPECT_TRUE(
+            server.Sql("postgres", "CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'"));
+        EXPECT_TRUE(server.Sql("postgres", "CREATE DATABASE " + database + " TEMPLATE template0" +
+                                               (owner ? " OWNER " + role : std::string())));
+        return database;
+    }
+    /// The TCP connection string of `role`, its password in a password file as libpq reads it.
+    std::string overTcp(const std::string& database, const std::string& role,
+                        const std::string& password) {
+        const auto file =
+            dir.write(role + ".pgpass", "127.0.0.1:" + std::to_string(server.Port()) + ":" +
+                                            database + ":" + role + ":" + password + "\n");
+        chmod(file.c_str(), 0600);
+        return "host=127.0.0.1 port=" + std::to_string(server.Port()) + " dbname=" + database +
+               " user=" + role + " passfile=" + file.string();
+    }
+
+    test::PostgresTestServer& server = test::PostgresTestServer::Shared();
+    test::TempDir dir;
+    std::unique_ptr<IndexStore> store;
+};
+
+TEST_F(PostgresIndexTest, APasswordInTheConnectionStringIsRefusedAndNeverRepeated) {
+    for (const std::string conninfo : {"host=127.0.0.1 dbname=x user=u password=Sekrit-Word-93",
+                                       "postgresql://u:Sekrit-Word-93@127.0.0.1:5432/x"}) {
+        const Status opened = OpenIndex(conninfo, store);
+        EXPECT_FALSE(opened) << conninfo;
+        EXPECT_EQ(store, nullptr);
+        EXPECT_NE(opened.message().find("~/.pgpass"), std::string::npos) << opened.message();
+        EXPECT_EQ(opened.message().find("Sekrit-Word-93"), std::string::npos) << opened.message();
+        ASSERT_TRUE(IndexServerUnusable(conninfo).has_value());
+    }
+    EXPECT_FALSE(IndexServerUnusable("host=db.example dbname=ferrisk user=crawler").has_value());
+    EXPECT_FALSE(IndexServerUnusable("postgresql://crawler@db.example/ferrisk").has_value());
+    EXPECT_TRUE(IndexServerUnusable("host=db dbname").has_value()); // not a connection string
+}
+
+TEST_F(PostgresIndexTest, AWrongPasswordAndADeadServerAreReportedNamingTheServer) {
+    const std::string database = addRole("crawler", "Right-Word-17", true);
+    const std::string port = std::to_string(server.Port());
+
+    Status opened = OpenPostgresIndex(overTcp(database, "crawler", "Wrong-Word-29"), store);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.message().find("password authentication failed"), std::string::npos)
+        << opened.message();
+    EXPECT_NE(opened.message().find("crawler@127.0.0.1:" + port + "/" + database),
+              std::string::npos)
+        << opened.message();
+    EXPECT_EQ(opened.message().find("Word-29"), std::string::npos);
+
+    // The password from the password file, as ~/.pgpass gives it: the role sets the index up.
+    opened = OpenIndex(overTcp(database, "crawler", "Right-Word-17"), store);
+    ASSERT_TRUE(opened) << opened.message();
+    EXPECT_TRUE(store->ReplaceFolder(Listing("/t/", {File("a.txt")}), 1));
+
+    // Nothing listens on a port that was just free.
+    int free = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        free = ntohs(address.sin_port);
+        ::close(s);
+    }
+    opened = OpenIndex("host=127.0.0.1 port=" + std::to_string(free) + " dbname=x user=u", store);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.message().find("u@127.0.0.1:" + std::to_string(free) + "/x"),
+              std::string::npos)
+        << opened.message();
+    EXPECT_NE(opened.message().find("could not be opened"), std::string::npos) << opened.message();
+}
+
+TEST_F(PostgresIndexTest, ARoleThatMayNotCreateTheTablesIsToldWhatItNeeds) {
+    const std::string database = addRole("plainrole", "Plain-Word-5", false);
+    const std::string conninfo = overTcp(database, "plainrole", "Plain-Word-5");
+    Status opened = OpenIndex(conninfo, store);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.message().find("CREATE on the database"), std::string::npos)
+        << opened.message();
+    // A DBA makes the schema for the role: the role then sets up its tables there.
+    ASSERT_TRUE(server.Sql(database, "CREATE SCHEMA ferrisk AUTHORIZATION plainrole"));
+    opened = OpenIndex(conninfo, store);
+    ASSERT_TRUE(opened) << opened.message();
+    EXPECT_TRUE(store->ReplaceFolder(Listing("/r/", {File("a.txt")}), 1));
+    IndexStats stats;
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.files, 1);
+    EXPECT_GT(stats.diskBytes, 0);
+}
+
+TEST_F(PostgresIndexTest, NamesAreNarrowedByATrigramIndexAndDamageIsFound) {
+    const std::string conninfo = server.NewDatabase();
+    ASSERT_TRUE(OpenPostgresIndex(conninfo, store));
+    std::string indexes;
+    const std::string database = conninfo.substr(
+        conninfo.find("dbname=") + 7, conninfo.find(" user=") - conninfo.find("dbname=") - 7);
+    ASSERT_TRUE(server.Sql(database,
+                           "SELECT indexname FROM pg_indexes WHERE schemaname = 'ferrisk' "
+                           "AND indexdef LIKE '%gin_trgm_ops%'",
+                           &indexes));
+    EXPECT_NE(indexes.find("files_name_trgm"), std::string::npos) << indexes;
+
+    ASSERT_TRUE(store->ReplaceFolder(Listing("/c/", {File("a.txt"), Folder("s")}), 1));
+    ASSERT_TRUE(store->ReplaceFolder(Listing("/c/s/", {File("b.txt")}), 1));
+    EXPECT_TRUE(store->Check());
+    // Rows of a folder left behind by a hand that deleted the folder alone.
+    ASSERT_TRUE(server.Sql(database, "DELETE FROM ferrisk.folders WHERE path = '/c/s/'::bytea"));
+    const Status checked = store->Check();
+    EXPECT_FALSE(checked);
+    EXPECT_NE(checked.message().find("is damaged: 1 files without their folder"), std::string::npos)
+        << checked.message();
+    ASSERT_TRUE(store->Rebuild());
 }
 
 } // namespace

@@ -1,0 +1,790 @@
+// The file index in a shared PostgreSQL server (libpq): the same tables and meaning as the
+// embedded store, in the schema "ferrisk" of the database the connection string names, so that
+// one machine's crawls answer many users' searches.
+//
+// Schema (ferrisk.schema_version holds 1):
+//   targets(id, name)                                   the share, computer, folder or server
+//   folders(id, target_id, parent_id, path, last_seen)  path as bytes: compared byte by byte
+//   files(id, folder_id, name, raw_name, size, mtime, attr)
+// A name that is not valid UTF-8 keeps its bytes in raw_name and a readable copy (U+FFFD for
+// each bad sequence) in name; the plain parts of masks are ASCII, so the copy narrows them the
+// same. Names are narrowed through a pg_trgm GIN index on their ASCII-lowercased form when the
+// extension can be created, otherwise by a scan.
+//
+// One connection per store: a store is used by one thread at a time, as IndexStore asks.
+#include "index/open_index.h"
+
+#include "catalogues/catalogue_checks.h"
+#include "catalogues/config.h"
+#include "engine/result_export.h"
+#include "index/folder_paths.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace ferrisk {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kFetchRows = 2000;
+// Any number, the same in every Ferrisk: migrations of one database take turns on it.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7040316519011457)";
+// The name as the narrowing compares it: ASCII letters lowercased, nothing else touched.
+#define FERRISK_FOLDED_NAME                                                                        \
+    "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"
+
+// Each step brings the schema from the version before it to its own (index + 1).
+const char* const kMigrations[] = {
+    R"sql(
+    CREATE TABLE ferrisk.targets(id bigserial PRIMARY KEY, name bytea NOT NULL UNIQUE);
+    CREATE TABLE ferrisk.folders(id bigserial PRIMARY KEY, target_id bigint NOT NULL,
+                                 parent_id bigint, path bytea NOT NULL UNIQUE,
+                                 last_seen bigint NOT NULL);
+    CREATE INDEX folders_parent ON ferrisk.folders(parent_id);
+    CREATE INDEX folders_seen ON ferrisk.folders(last_seen);
+    CREATE TABLE ferrisk.files(id bigserial PRIMARY KEY, folder_id bigint NOT NULL,
+                               name text NOT NULL, raw_name bytea, size bigint NOT NULL,
+                               mtime double precision NOT NULL, attr bigint NOT NULL);
+    CREATE INDEX files_folder ON ferrisk.files(folder_id);
+    )sql",
+};
+static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
+
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kTextOid = 25;
+constexpr Oid kByteaOid = 17;
+
+std::uint64_t BigEndian(const char* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+/// One result, freed with it. Columns are read in binary form (every query asks for it).
+class Result {
+public:
+    explicit Result(PGresult* result) : result_(result) {}
+    ~Result() { PQclear(result_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    bool ok() const {
+        const auto status = PQresultStatus(result_);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    PGresult* get() const { return result_; }
+    int rows() const { return PQntuples(result_); }
+    bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+    std::string bytes(int row, int column) const {
+        return {PQgetvalue(result_, row, column),
+                static_cast<std::size_t>(PQgetlength(result_, row, column))};
+    }
+    std::int64_t int64(int row, int column) const {
+        if (isNull(row, column) || PQgetlength(result_, row, column) != 8)
+            return 0;
+        return static_cast<std::int64_t>(BigEndian(PQgetvalue(result_, row, column)));
+    }
+    double real(int row, int column) const {
+        const std::uint64_t bits = static_cast<std::uint64_t>(int64(row, column));
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    std::string sqlState() const {
+        const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+        return state ? state : "";
+    }
+    std::int64_t changed() const { return std::atoll(PQcmdTuples(result_)); }
+
+private:
+    PGresult* result_;
+};
+
+/// The parameters of one statement: texts, 64-bit numbers and bytes, sent in binary where exact.
+class Params {
+public:
+    Params& text(std::string value) { return add(std::move(value), kTextOid, 0); }
+    Params& bytes(std::string value) { return add(std::move(value), kByteaOid, 1); }
+    Params& int8(std::int64_t value) {
+        std::string big(8, '\0');
+        auto bits = static_cast<std::uint64_t>(value);
+        for (int i = 7; i >= 0; --i, bits >>= 8)
+            big[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xff);
+        return add(std::move(big), kInt8Oid, 1);
+    }
+    Params& null(Oid type) {
+        values_.emplace_back();
+        types_.push_back(type);
+        formats_.push_back(1);
+        nulls_.push_back(true);
+        return *this;
+    }
+
+    PGresult* exec(PGconn* conn, const std::string& sql) const {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            values.push_back(nulls_[i] ? nullptr : values_[i].data());
+            lengths.push_back(static_cast<int>(values_[i].size()));
+        }
+        return PQexecParams(conn, sql.c_str(), static_cast<int>(values_.size()), types_.data(),
+                            values.data(), lengths.data(), formats_.data(), 1);
+    }
+
+private:
+    Params& add(std::string value, Oid type, int format) {
+        values_.push_back(std::move(value));
+        types_.push_back(type);
+        formats_.push_back(format);
+        nulls_.push_back(false);
+        return *this;
+    }
+    std::vector<std::string> values_;
+    std::vector<Oid> types_;
+    std::vector<int> formats_;
+    std::vector<bool> nulls_;
+};
+
+using index_paths::ParentFolder;
+using index_paths::PastSubtree;
+
+// `text` in COPY's text format: backslash, tab, newline and carriage return escaped.
+void AppendCopyField(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void AppendHexBytes(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\\\x"; // bytea's "\x" prefix, its backslash escaped for COPY
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0f];
+    }
+}
+
+// A LIKE pattern that finds `literal` anywhere, in the folded form of FERRISK_FOLDED_NAME.
+std::string ContainsPattern(const std::string& literal) {
+    std::string pattern = "%";
+    for (char c : literal) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+// libpq's message on one line, without its trailing newline.
+std::string OneLine(const char* message) {
+    std::string text = message ? message : "";
+    for (char& c : text)
+        if (c == '\n' || c == '\t' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    std::string squeezed;
+    for (const char c : text)
+        if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
+            squeezed += c;
+    return squeezed;
+}
+
+// The connection string's options, parsed by libpq; null when it cannot be parsed.
+struct ParsedConninfo {
+    explicit ParsedConninfo(const std::string& conninfo) {
+        char* error = nullptr;
+        options = PQconninfoParse(conninfo.c_str(), &error);
+        PQfreemem(error); // may echo a part of the string: never shown
+    }
+    ~ParsedConninfo() { PQconninfoFree(options); }
+    ParsedConninfo(const ParsedConninfo&) = delete;
+    ParsedConninfo& operator=(const ParsedConninfo&) = delete;
+    std::string value(const char* keyword) const {
+        for (auto* o = options; o && o->keyword; ++o)
+            if (std::strcmp(o->keyword, keyword) == 0 && o->val)
+                return o->val;
+        return {};
+    }
+    PQconninfoOption* options = nullptr;
+};
+
+// The server as people name it: user@host:port/database, never a password.
+std::string ServerName(const std::string& user, const std::string& host, const std::string& port,
+                       const std::string& database) {
+    std::string name = "PostgreSQL server ";
+    if (!user.empty())
+        name += user + "@";
+    name += host.empty() ? std::string("localhost") : host;
+    if (!port.empty())
+        name += ":" + port;
+    if (!database.empty())
+        name += "/" + database;
+    return name;
+}
+
+class PostgresIndex final : public IndexStore {
+public:
+    PostgresIndex(std::string conninfo, int lockTimeoutMs)
+        : conninfo_(std::move(conninfo)), lockTimeoutMs_(std::max(lockTimeoutMs, 1)) {}
+    ~PostgresIndex() override { PQfinish(conn_); }
+
+    Status Open() {
+        {
+            const ParsedConninfo parsed(conninfo_);
+            server_ = ServerName(parsed.value("user"), parsed.value("host"), parsed.value("port"),
+                                 parsed.value("dbname"));
+        }
+        // Defaults first: the connection string's own values (expanded from "dbname") win over
+        // them, and the encoding after it is always UTF-8.
+        const char* keywords[] = {"connect_timeout", "application_name", "dbname",
+                                  "client_encoding", nullptr};
+        const char* values[] = {"10", "ferrisk", conninfo_.c_str(), "UTF8", nullptr};
+        conn_ = PQconnectdbParams(keywords, values, 1);
+        if (!conn_)
+            return Status::Error("The file index on the " + server_ +
+                                 " could not be opened: out of memory");
+        if (PQstatus(conn_) != CONNECTION_OK)
+            return Status::Error("The file index on the " + server_ +
+                                 " could not be opened: " + OneLine(PQerrorMessage(conn_)));
+        server_ = ServerName(PQuser(conn_), PQhost(conn_), PQport(conn_), PQdb(conn_));
+        // The server's notices ("already exists, skipping") are no news to anyone.
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+        if (Status s = command("SET lock_timeout = " + std::to_string(lockTimeoutMs_), "be set up");
+            !s)
+            return s;
+        int version = 0;
+        if (Status s = readVersion(version); !s)
+            return s;
+        if (version > kSchemaVersion)
+            return newerSchema(version);
+        if (version < kSchemaVersion)
+            return migrate();
+        return Status::Ok();
+    }
+
+    Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) override {
+        const std::string folder = WithoutCredentials(listing.folder);
+        if (folder.empty())
+            return Status::Error("The file index was given a folder without a path");
+        const std::string target = WithoutCredentials(listing.target);
+        if (Status s = reconnect(); !s)
+            return s;
+        // Two writers that meet on the same rows may be chosen to give way (a deadlock): the
+        // one that gave way writes its folder once more.
+        Status written;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            lastState_.clear();
+            written = inTransaction(
+                "BEGIN", [&] { return replace(target, folder, listing.entries, seenAt); });
+            if (written || (lastState_ != "40P01" && lastState_ != "40001"))
+                break;
+        }
+        return written;
+    }
+
+    Status Candidates(const std::vector<std::string>& literals,
+                      const std::function<bool(const IndexedFile&)>& each) override {
+        if (Status s = reconnect(); !s)
+            return s;
+        // Files in folder order, read through a cursor a few thousand at a time.
+        std::string sql = "DECLARE ferrisk_candidates NO SCROLL CURSOR FOR "
+                          "SELECT d.path, files.name, files.raw_name, files.size, files.mtime, "
+                          "files.attr, d.last_seen FROM ferrisk.files "
+                          "JOIN ferrisk.folders d ON d.id = files.folder_id";
+        Params params;
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            sql += std::string(i ? " OR " : " WHERE ") + FERRISK_FOLDED_NAME + " LIKE $" +
+                   std::to_string(i + 1);
+            params.text(ContainsPattern(literals[i]));
+        }
+        sql += " ORDER BY files.folder_id, files.id";
+        return inTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&]() -> Status {
+            if (!Result(params.exec(conn_, sql)).ok())
+                return failure("cannot be searched");
+            IndexedFile file;
+            const std::string fetch =
+                "FETCH FORWARD " + std::to_string(kFetchRows) + " FROM ferrisk_candidates";
+            for (;;) {
+                const Result rows(Params().exec(conn_, fetch));
+                if (!rows.ok())
+                    return failure("cannot be searched");
+                for (int r = 0; r < rows.rows(); ++r) {
+                    file.folder = rows.bytes(r, 0);
+                    file.name = rows.isNull(r, 2) ? rows.bytes(r, 1) : rows.bytes(r, 2);
+                    file.size = rows.int64(r, 3);
+                    file.lastWrite = rows.real(r, 4);
+                    file.attributes = static_cast<std::uint32_t>(rows.int64(r, 5));
+                    file.lastSeen = rows.int64(r, 6);
+                    if (!each(file))
+                        return Status::Ok();
+                }
+                if (rows.rows() < kFetchRows)
+                    return Status::Ok();
+            }
+        });
+    }
+
+    Status Stats(IndexStats& stats) override {
+        stats = {};
+        if (Status s = reconnect(); !s)
+            return s;
+        const Result result(Params().exec(
+            conn_, "SELECT (SELECT count(*) FROM ferrisk.targets), "
+                   "(SELECT count(*) FROM ferrisk.folders), (SELECT count(*) FROM ferrisk.files), "
+                   "coalesce((SELECT min(last_seen) FROM ferrisk.folders), 0), "
+                   "coalesce((SELECT max(last_seen) FROM ferrisk.folders), 0), "
+                   "(SELECT max(version) FROM ferrisk.schema_version)::int8, "
+                   "(pg_total_relation_size('ferrisk.targets') + "
+                   "pg_total_relation_size('ferrisk.folders') + "
+                   "pg_total_relation_size('ferrisk.files') + "
+                   "pg_total_relation_size('ferrisk.schema_version'))::int8"));
+        if (!result.ok() || result.rows() != 1)
+            return failure("cannot be read");
+        stats.targets = result.int64(0, 0);
+        stats.folders = result.int64(0, 1);
+        stats.files = result.int64(0, 2);
+        stats.oldestSeen = result.int64(0, 3);
+        stats.newestSeen = result.int64(0, 4);
+        stats.schemaVersion = static_cast<int>(result.int64(0, 5));
+        stats.diskBytes = result.int64(0, 6);
+        return Status::Ok();
+    }
+
+    Status Prune(std::int64_t seenBefore, std::int64_t& foldersRemoved) override {
+        foldersRemoved = 0;
+        if (Status s = reconnect(); !s)
+            return s;
+        std::int64_t removed = 0;
+        Status pruned = inTransaction("BEGIN", [&]() -> Status {
+            Params when;
+            when.int8(seenBefore);
+            if (!Result(when.exec(conn_, "DELETE FROM ferrisk.files WHERE folder_id IN "
+                                         "(SELECT id FROM ferrisk.folders WHERE last_seen < $1)"))
+                     .ok())
+                return failure("cannot be pruned");
+            const Result folders(
+                when.exec(conn_, "DELETE FROM ferrisk.folders WHERE last_seen < $1"));
+            if (!folders.ok())
+                return failure("cannot be pruned");
+            removed = folders.changed();
+            if (!Result(Params().exec(conn_, "DELETE FROM ferrisk.targets t WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM ferrisk.folders d "
+                                             "WHERE d.target_id = t.id)"))
+                     .ok())
+                return failure("cannot be pruned");
+            return Status::Ok();
+        });
+        if (pruned)
+            foldersRemoved = removed;
+        return pruned;
+    }
+
+    Status Rebuild() override {
+        if (Status s = reconnect(); !s)
+            return s;
+        // A name index the server could not make before (no pg_trgm then) is made now.
+        if (Status s = inTransaction("BEGIN", [&] { return ensureNameIndex(); }); !s)
+            return s;
+        // Rewrites the tables and their indexes, compacted; the planner's figures made anew.
+        return command("VACUUM (FULL, ANALYZE) ferrisk.targets, ferrisk.folders, ferrisk.files",
+                       "cannot be rebuilt");
+    }
+
+    Status Check() override {
+        if (Status s = reconnect(); !s)
+            return s;
+        const Result result(
+            Params().exec(conn_, "SELECT (SELECT count(*) FROM ferrisk.files f WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM ferrisk.folders d WHERE d.id = f.folder_id)), "
+                                 "(SELECT count(*) FROM ferrisk.folders d WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM ferrisk.targets t WHERE t.id = d.target_id)), "
+                                 "(SELECT count(*) FROM ferrisk.schema_version)"));
+        if (!result.ok() || result.rows() != 1)
+            return failure("cannot be checked");
+        std::string problems;
+        const auto note = [&](std::int64_t count, const std::string& what) {
+            if (count != 0)
+                problems += (problems.empty() ? "" : "; ") + std::to_string(count) + " " + what;
+        };
+        note(result.int64(0, 0), "files without their folder");
+        note(result.int64(0, 1), "folders without their target");
+        if (result.int64(0, 2) != 1)
+            problems +=
+                (problems.empty() ? "" : "; ") + std::string("the schema version is not one row");
+        if (!problems.empty())
+            return Status::Error("The file index on the " + server_ + " is damaged: " + problems +
+                                 "; rebuild it with ferrisk-cli index rebuild");
+        return Status::Ok();
+    }
+
+private:
+    Status failure(const std::string& what) {
+        const std::string detail = OneLine(PQerrorMessage(conn_));
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            return Status::Error("The file index on the " + server_ + " is out of reach (" +
+                                 detail + ")");
+        if (lastState_ == "55P03")
+            return Status::Error("The file index on the " + server_ +
+                                 " is locked by another writer (" + detail + ")");
+        if (lastState_ == "42501")
+            return Status::Error("The file index on the " + server_ + " " + what +
+                                 ": the server's role lacks a right (" + detail + ")");
+        return Status::Error("The file index on the " + server_ + " " + what + ": " + detail);
+    }
+
+    // Runs `sql`, keeping the error state of a failure for failure() and the retry.
+    bool run(const std::string& sql) {
+        const Result result(PQexec(conn_, sql.c_str())); // also a script of several statements
+        if (!result.ok())
+            lastState_ = result.sqlState();
+        return result.ok();
+    }
+    bool run(const std::string& sql, const Params& params) {
+        const Result result(params.exec(conn_, sql));
+        if (!result.ok())
+            lastState_ = result.sqlState();
+        return result.ok();
+    }
+
+    Status command(const std::string& sql, const std::string& what) {
+        return run(sql) ? Status::Ok() : failure(what);
+    }
+
+    // `body` between `begin` and COMMIT; rolled back when it fails.
+    template <class Body> Status inTransaction(const std::string& begin, Body&& body) {
+        if (!run(begin))
+            return failure("cannot be written");
+        Status done = body();
+        if (done) {
+            if (run("COMMIT"))
+                return Status::Ok();
+            done = failure("cannot be written");
+        } else {
+            run("ROLLBACK");
+        }
+        return done;
+    }
+
+    // A connection the server ended (a restart, a dead network) is made again before the next
+    // operation.
+    Status reconnect() {
+        lastState_.clear();
+        if (PQstatus(conn_) == CONNECTION_OK)
+            return Status::Ok();
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            return Status::Error("The file index on the " + server_ +
+                                 " is out of reach: " + OneLine(PQerrorMessage(conn_)));
+        return command("SET lock_timeout = " + std::to_string(lockTimeoutMs_), "be set up");
+    }
+
+    Status newerSchema(int version) const {
+        return Status::Error("The file index on the " + server_ +
+                             " was written by a newer version of Ferrisk (schema " +
+                             std::to_string(version) + ")");
+    }
+
+    // The schema version the database holds: 0 without the index's tables.
+    Status readVersion(int& version) {
+        version = 0;
+        const Result exists(
+            Params().exec(conn_, "SELECT to_regclass('ferrisk.schema_version') IS NOT NULL"));
+        if (!exists.ok() || exists.rows() != 1)
+            return failure("cannot be read");
+        if (exists.bytes(0, 0) != std::string(1, '\1'))
+            return Status::Ok();
+        const Result read(Params().exec(
+            conn_, "SELECT coalesce(max(version), 0)::int8 FROM ferrisk.schema_version"));
+        if (!read.ok() || read.rows() != 1)
+            return failure("cannot be read");
+        version = static_cast<int>(read.int64(0, 0));
+        return Status::Ok();
+    }
+
+    Status migrate() {
+        return inTransaction("BEGIN", [&]() -> Status {
+            // Another Ferrisk may be migrating the same database: one after the other, and the
+            // second finds the work done.
+            if (!run(kMigrationLock))
+                return failure("cannot be set up");
+            int version = 0;
+            if (Status s = readVersion(version); !s)
+                return s;
+            if (version > kSchemaVersion)
+                return newerSchema(version);
+            if (version == kSchemaVersion)
+                return Status::Ok();
+            if (version == 0) {
+                // A DBA may have made the schema and given the role CREATE on it alone.
+                const Result schema(
+                    Params().exec(conn_, "SELECT to_regnamespace('ferrisk') IS NULL"));
+                if (!schema.ok())
+                    return failure("cannot be set up");
+                if (schema.rows() == 1 && schema.bytes(0, 0) == std::string(1, '\1') &&
+                    !run("CREATE SCHEMA ferrisk"))
+                    return setupFailure();
+                if (!run("CREATE TABLE ferrisk.schema_version(version integer NOT NULL)") ||
+                    !run("INSERT INTO ferrisk.schema_version VALUES (0)"))
+                    return setupFailure();
+            }
+            for (int v = version; v < kSchemaVersion; ++v)
+                if (!run(kMigrations[v]))
+                    return setupFailure();
+            if (!run("UPDATE ferrisk.schema_version SET version = " +
+                     std::to_string(kSchemaVersion)))
+                return setupFailure();
+            return ensureNameIndex();
+        });
+    }
+
+    Status setupFailure() {
+        if (lastState_ == "42501")
+            return Status::Error(
+                "The file index on the " + server_ +
+                " cannot be set up: the server's role may not create the schema \"ferrisk\" and "
+                "its tables (it needs CREATE on the database, or a DBA creates the schema and "
+                "gives the role CREATE on it): " +
+                OneLine(PQerrorMessage(conn_)));
+        return failure("cannot be set up");
+    }
+
+    // The trigram index of the names, inside the caller's transaction. Without the pg_trgm
+    // extension (it cannot be created by this role) names are narrowed by a scan instead.
+    Status ensureNameIndex() {
+        const std::string whereIsTrgm =
+            "SELECT quote_ident(n.nspname) FROM pg_extension e JOIN pg_namespace n "
+            "ON n.oid = e.extnamespace WHERE e.extname = 'pg_trgm'";
+        Result found(Params().exec(conn_, whereIsTrgm));
+        if (!found.ok())
+            return failure("cannot be set up");
+        std::string schema = found.rows() == 1 ? found.bytes(0, 0) : std::string();
+        if (schema.empty()) {
+            if (!run("SAVEPOINT ferrisk_trgm"))
+                return failure("cannot be set up");
+            if (!run("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA ferrisk")) {
+                if (!run("ROLLBACK TO SAVEPOINT ferrisk_trgm"))
+                    return failure("cannot be set up");
+                return Status::Ok();
+            }
+            schema = "ferrisk";
+        }
+        return command("CREATE INDEX IF NOT EXISTS files_name_trgm ON ferrisk.files USING gin (" +
+                           std::string(FERRISK_FOLDED_NAME) + " " + schema + ".gin_trgm_ops)",
+                       "cannot be set up");
+    }
+
+    std::int64_t targetId(const std::string& target) {
+        Params name;
+        name.bytes(target);
+        for (const char* sql :
+             {"SELECT id FROM ferrisk.targets WHERE name = $1",
+              "INSERT INTO ferrisk.targets(name) VALUES ($1) ON CONFLICT (name) DO NOTHING "
+              "RETURNING id",
+              "SELECT id FROM ferrisk.targets WHERE name = $1"}) {
+            const Result result(name.exec(conn_, sql));
+            if (!result.ok()) {
+                lastState_ = result.sqlState();
+                return -1;
+            }
+            if (result.rows() == 1)
+                return result.int64(0, 0);
+        }
+        return -1;
+    }
+
+    Status replace(const std::string& target, const std::string& folder,
+                   const std::vector<DirEntry>& entries, std::int64_t seenAt) {
+        const std::int64_t target_id = targetId(target);
+        if (target_id < 0)
+            return failure("cannot be written");
+        Params add;
+        add.int8(target_id);
+        if (const std::string parent = ParentFolder(folder); !parent.empty()) {
+            const Result found(Params().bytes(parent).exec(
+                conn_, "SELECT id FROM ferrisk.folders WHERE path = $1"));
+            if (!found.ok())
+                return failure("cannot be written");
+            if (found.rows() == 1)
+                add.int8(found.int64(0, 0));
+            else
+                add.null(kInt8Oid);
+        } else {
+            add.null(kInt8Oid);
+        }
+        add.bytes(folder).int8(seenAt);
+        // The folder's row, new or seen again; it stays locked until the commit, so two writers
+        // of the same folder take turns.
+        const Result upserted(
+            add.exec(conn_, "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen) "
+                            "VALUES ($1, $2, $3, $4) ON CONFLICT (path) DO UPDATE SET "
+                            "target_id = EXCLUDED.target_id, parent_id = EXCLUDED.parent_id, "
+                            "last_seen = EXCLUDED.last_seen RETURNING id"));
+        if (!upserted.ok() || upserted.rows() != 1) {
+            lastState_ = upserted.sqlState();
+            return failure("cannot be written");
+        }
+        const std::int64_t folderId = upserted.int64(0, 0);
+        Params id;
+        id.int8(folderId);
+        if (!run("DELETE FROM ferrisk.files WHERE folder_id = $1", id))
+            return failure("cannot be written");
+        // Subfolders the index knows and the listing no longer holds are gone, with
+        // everything below them.
+        std::set<std::string> listedFolders;
+        for (const auto& entry : entries)
+            if (entry.isFolder)
+                listedFolders.insert(folder + entry.name + folder.back());
+        const Result children(
+            id.exec(conn_, "SELECT path FROM ferrisk.folders WHERE parent_id = $1"));
+        if (!children.ok())
+            return failure("cannot be written");
+        for (int r = 0; r < children.rows(); ++r) {
+            const std::string path = children.bytes(r, 0);
+            if (listedFolders.contains(path))
+                continue;
+            Params range;
+            range.bytes(path).bytes(PastSubtree(path));
+            if (!run("DELETE FROM ferrisk.files WHERE folder_id IN (SELECT id FROM "
+                     "ferrisk.folders WHERE path >= $1 AND path < $2)",
+                     range) ||
+                !run("DELETE FROM ferrisk.folders WHERE path >= $1 AND path < $2", range))
+                return failure("cannot be written");
+        }
+        return copyFiles(folderId, entries);
+    }
+
+    // The folder's files in one COPY.
+    Status copyFiles(std::int64_t folderId, const std::vector<DirEntry>& entries) {
+        if (std::none_of(entries.begin(), entries.end(),
+                         [](const DirEntry& e) { return !e.isFolder; }))
+            return Status::Ok();
+        {
+            const Result started(
+                PQexec(conn_, "COPY ferrisk.files(folder_id, name, raw_name, size, mtime, attr) "
+                              "FROM STDIN"));
+            if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+                lastState_ = started.sqlState();
+                return failure("cannot be written");
+            }
+        }
+        const std::string id = std::to_string(folderId) + "\t";
+        std::string data;
+        bool sent = true;
+        char number[64];
+        for (const auto& entry : entries) {
+            if (entry.isFolder)
+                continue;
+            data += id;
+            const std::string readable = ValidUtf8(entry.name);
+            AppendCopyField(data, readable);
+            data += '\t';
+            if (readable == entry.name)
+                data += "\\N";
+            else
+                AppendHexBytes(data, entry.name);
+            std::snprintf(number, sizeof number, "\t%lld\t%.17g\t%lld\n",
+                          static_cast<long long>(entry.size), static_cast<double>(entry.lastWrite),
+                          static_cast<long long>(entry.attributes));
+            data += number;
+            if (data.size() >= 64 * 1024) {
+                sent = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1;
+                data.clear();
+                if (!sent)
+                    break;
+            }
+        }
+        if (sent && !data.empty())
+            sent = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1;
+        const bool ended = PQputCopyEnd(conn_, sent ? nullptr : "not sent whole") == 1;
+        bool ok = sent && ended;
+        while (PGresult* result = PQgetResult(conn_)) {
+            const Result done(result);
+            if (!done.ok()) {
+                ok = false;
+                lastState_ = done.sqlState();
+            }
+        }
+        return ok ? Status::Ok() : failure("cannot be written");
+    }
+
+    std::string conninfo_;
+    int lockTimeoutMs_;
+    PGconn* conn_ = nullptr;
+    std::string server_;
+    std::string lastState_; // SQLSTATE of the last failed statement
+};
+
+} // namespace
+
+std::optional<std::string> IndexServerUnusable(const std::string& conninfo) {
+    if (auto problem = IndexServerProblem(conninfo))
+        return problem->text;
+    const ParsedConninfo parsed(conninfo);
+    if (!parsed.options)
+        return std::string("The index server setting is not a PostgreSQL connection string "
+                           "(key=value pairs such as \"host=db dbname=ferrisk\", or a "
+                           "postgresql:// address)");
+    if (!parsed.value("password").empty())
+        return std::string("The index server must not hold a password: put it in ~/.pgpass.");
+    return std::nullopt;
+}
+
+Status OpenPostgresIndex(const std::string& conninfo, std::unique_ptr<IndexStore>& store,
+                         int lockTimeoutMs) {
+    store.reset();
+    auto index = std::make_unique<PostgresIndex>(conninfo, lockTimeoutMs);
+    if (Status s = index->Open(); !s)
+        return s;
+    store = std::move(index);
+    return Status::Ok();
+}
+
+Status OpenIndex(const std::string& indexServer, std::unique_ptr<IndexStore>& store,
+                 int busyTimeoutMs) {
+    store.reset();
+    if (indexServer.empty())
+        return OpenSqliteIndex(DefaultIndexPath(), store, busyTimeoutMs);
+    if (auto problem = IndexServerUnusable(indexServer))
+        return Status::Error(*problem);
+    return OpenPostgresIndex(indexServer, store, busyTimeoutMs);
+}
+
+Status OpenIndex(const TConfig& config, std::unique_ptr<IndexStore>& store, int busyTimeoutMs) {
+    return OpenIndex(config.INDEXSERVER, store, busyTimeoutMs);
+}
+
+std::string IndexLocation(const std::string& indexServer) {
+    if (indexServer.empty())
+        return DefaultIndexPath();
+    const ParsedConninfo parsed(indexServer);
+    return ServerName(parsed.value("user"), parsed.value("host"), parsed.value("port"),
+                      parsed.value("dbname"));
+}
+
+} // namespace ferrisk
