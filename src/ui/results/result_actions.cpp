@@ -8,7 +8,7 @@
 #include "ui/common/dialog_file_chooser.h"
 #include "ui/results/result_locations.h"
 #include "ui/results/results_model.h"
-#include "ui/transfers/share_file_source.h"
+#include "transfers/share_file_source.h"
 #include "ui/transfers/transfer_job.h"
 #include "ui/main/user_prompts.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "network/smb_options.h"
-#include "ui/transfers/file_transfer.h"
+#include "transfers/file_transfer.h"
 
 #include <QObject>
 #include <QString>

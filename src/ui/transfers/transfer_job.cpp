@@ -5,7 +5,7 @@
 #include "catalogues/search_ftp.h"
 #include "engine/result_name.h"
 #include "network/ftp_download.h"
-#include "ui/transfers/archive_entry_fetch.h"
+#include "transfers/archive_entry_fetch.h"
 #include "ui/transfers/frm_ftp_progress.h"
 #include "ui/results/result_locations.h"
 #include "ui/main/user_prompts.h"

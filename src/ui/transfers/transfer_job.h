@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/cancel_token.h"
-#include "ui/transfers/file_transfer.h"
+#include "transfers/file_transfer.h"
 #include "ui/transfers/frm_ftp_progress.h"
 
 #include <QObject>

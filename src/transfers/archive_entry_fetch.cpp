@@ -1,5 +1,5 @@
 // Archive entries for Open and Copy: the archive from its place, the entry to a private folder.
-#include "ui/transfers/archive_entry_fetch.h"
+#include "transfers/archive_entry_fetch.h"
 
 #include "archives/archive_extract.h"
 #include "catalogues/search_ftp.h"

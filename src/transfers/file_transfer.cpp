@@ -1,5 +1,5 @@
 // Copying and moving one result file.
-#include "ui/transfers/file_transfer.h"
+#include "transfers/file_transfer.h"
 
 #include "engine/file_byte_source.h"
 

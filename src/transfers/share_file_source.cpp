@@ -1,5 +1,5 @@
 // ShareFileSource: a share file read through its own helper.
-#include "ui/transfers/share_file_source.h"
+#include "transfers/share_file_source.h"
 
 #include "catalogues/network_passwords.h"
 #include "network/smb_names.h"

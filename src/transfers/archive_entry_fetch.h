@@ -4,7 +4,7 @@
 
 #include "catalogues/status.h"
 #include "engine/cancel_token.h"
-#include "ui/transfers/file_transfer.h"
+#include "transfers/file_transfer.h"
 
 #include <string>
 
