@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/mount.h>
+#include <sched.h>
+
 #include <map>
+#include <sstream>
 #include <tuple>
 
 namespace ferrisk {
@@ -158,6 +162,70 @@ TEST(SqliteIndex, AFolderWhosePackedFilesAreDamagedIsReported) {
         const Status searched = store->Candidates({}, [](const IndexedFile&) { return true; });
         EXPECT_EQ(searched.ok(), !c.searchFails) << c.damage;
     }
+}
+
+// The disk fills up while batches of folders are written (a tmpfs of 512 KiB in a mount
+// namespace of a child process): each folder reported written is in the index whole, each one
+// reported failed left nothing behind, the failure says the disk is full, and the index
+// stays consistent. Needs root (or the right to make namespaces).
+TEST(SqliteIndex, AFullDiskLosesOnlyTheFoldersThatDidNotFit) {
+    test::TempDir dir;
+    const std::filesystem::path disk = dir.mkdir("disk");
+    const test::ChildOutcome child = test::RunInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
+            throw test::ChildRefusal("cannot mount a tmpfs here (needs root)");
+        std::unique_ptr<IndexStore> store;
+        if (Status s = OpenSqliteIndex((disk / "index.sqlite").string(), store, 0); !s)
+            throw test::ChildRefusal(s.message());
+        std::ostringstream report;
+        std::map<std::string, std::size_t> written; // folder: its files
+        std::string firstFailure;
+        int failed = 0;
+        for (int round = 0; round < 200 && failed < 10; ++round) {
+            std::vector<FolderListing> listings;
+            for (int f = 0; f < 8; ++f) {
+                FolderListing listing{"/data", "/data/" + std::to_string(round * 8 + f) + "/", {}};
+                for (int i = 0; i < 40; ++i)
+                    listing.entries.push_back(File("a-rather-long-name-to-fill-the-disk-" +
+                                                       std::to_string(i) + ".txt",
+                                                   i));
+                listings.push_back(std::move(listing));
+            }
+            std::vector<IndexStore::FolderUpdate> batch;
+            for (const auto& listing : listings)
+                batch.push_back({&listing, 1});
+            const std::vector<Status> outcome = store->ReplaceFolders(batch);
+            for (std::size_t i = 0; i < outcome.size(); ++i) {
+                if (outcome[i]) {
+                    written[listings[i].folder] = listings[i].entries.size();
+                } else {
+                    ++failed;
+                    if (firstFailure.empty())
+                        firstFailure = outcome[i].message();
+                }
+            }
+        }
+        std::map<std::string, std::size_t> found;
+        const Status read = store->Candidates({}, [&](const IndexedFile& file) {
+            ++found[file.folder];
+            return true;
+        });
+        report << "failed=" << failed << "\nfailure=" << firstFailure
+               << "\nread=" << (read ? "ok" : read.message())
+               << "\nsame=" << (found == written ? "yes" : "no")
+               << "\nwritten=" << written.size() << "\n";
+        return report.str();
+    });
+    if (!child.ran && child.output.find("cannot mount") != std::string::npos)
+        GTEST_SKIP() << child.output;
+    ASSERT_TRUE(child.ran) << child.output;
+    EXPECT_NE(child.output.find("failure=The file index"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("the disk is full"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("read=ok"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("same=yes"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("written=0\n"), std::string::npos) << child.output;
 }
 
 } // namespace

@@ -74,8 +74,7 @@ std::string readFile(const std::filesystem::path& path) {
     return buffer.str();
 }
 
-ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
-    constexpr uid_t kNobody = 65534;
+ChildOutcome RunInChild(const std::function<std::string()>& body) {
     ChildOutcome outcome;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
@@ -94,17 +93,14 @@ ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
         ::close(channel[0]);
         std::string text;
         int code = 0;
-        if (::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-            ::setuid(kNobody) != 0) {
-            text = std::string("cannot become nobody: ") + std::strerror(errno);
+        try {
+            text = body();
+        } catch (const ChildRefusal& refusal) {
+            text = refusal.what();
             code = 1;
-        } else {
-            try {
-                text = body();
-            } catch (const std::exception& e) {
-                text = std::string("the body threw: ") + e.what();
-                code = 1;
-            }
+        } catch (const std::exception& e) {
+            text = std::string("the body threw: ") + e.what();
+            code = 1;
         }
         for (std::size_t done = 0; done < text.size();) {
             const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
@@ -129,6 +125,16 @@ ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
     }
     outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return outcome;
+}
+
+ChildOutcome RunAsNobody(const std::function<std::string()>& body) {
+    constexpr uid_t kNobody = 65534;
+    return RunInChild([&body]() -> std::string {
+        if (::chdir("/") != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+            ::setuid(kNobody) != 0)
+            throw ChildRefusal(std::string("cannot become nobody: ") + std::strerror(errno));
+        return body();
+    });
 }
 
 std::filesystem::path fixture(const std::string& name) {

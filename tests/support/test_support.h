@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace ferrisk::test {
@@ -44,11 +45,21 @@ private:
     std::optional<std::string> old_;
 };
 
-/// What a child process started by RunAsNobody gave back.
+/// What a child process started by RunInChild or RunAsNobody gave back.
 struct ChildOutcome {
-    bool ran = false;   ///< the child became nobody, ran the body and ended normally
+    bool ran = false;   ///< the child ran the body and ended normally
     std::string output; ///< the text the body returned, or why the child did not run it
 };
+
+/// Thrown by a child's body that cannot do what it was started for: the child ends with
+/// `ran` false and the exception's text as its output.
+struct ChildRefusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Runs `body` in a forked child process and gives back the text it returned, for a test that
+/// changes what a process cannot undo (its user, its mount namespace).
+ChildOutcome RunInChild(const std::function<std::string()>& body);
 
 /// Runs `body` in a forked child process whose user and group are nobody (65534), as a root test
 /// needs to see what an ordinary user sees (root reads every folder whatever its permission
