@@ -13,6 +13,7 @@
 #include "index/file_index.h"
 
 #include "catalogues/data_folder.h"
+#include "index/folder_paths.h"
 
 #include <sqlite3.h>
 
@@ -194,26 +195,8 @@ private:
     int rc_ = SQLITE_ERROR;
 };
 
-// The folder above `folder` (both with their trailing separator), or empty at a root.
-std::string ParentFolder(const std::string& folder) {
-    if (folder.size() < 2)
-        return {};
-    const char separator = folder.back();
-    const auto cut = folder.find_last_of(separator, folder.size() - 2);
-    if (cut == std::string::npos)
-        return {};
-    std::string parent = folder.substr(0, cut + 1);
-    // "\\\\PC\\" and "ftp://" are not folders of their own.
-    if (parent == "\\\\" || parent.ends_with("//"))
-        return {};
-    return parent;
-}
-
-// The first path after every path below `folder`: its last byte (the separator) raised by one.
-std::string PastSubtree(std::string folder) {
-    folder.back() = static_cast<char>(folder.back() + 1);
-    return folder;
-}
+using index_paths::ParentFolder;
+using index_paths::PastSubtree;
 
 class SqliteIndex final : public IndexStore {
 public:
