@@ -1,9 +1,18 @@
 // "Search the index" in the main window: the answer comes from the file index on a thread of its
 // own, with the status line saying how old it is and a "Last seen" column; the window stays
-// responsive and Stop Search ends it; a damaged index is reported and a walk still runs.
+// responsive and Stop Search ends it; a damaged index is reported and a walk still runs; the
+// window's walks feed the index; a search text is tested on the indexed files of a real Samba
+// share (one of them protected) and a real FTP server, finding exactly the walk's files.
+#include "catalogues/config.h"
 #include "catalogues/data_folder.h"
+#include "catalogues/network_passwords.h"
+#include "catalogues/search_ftp.h"
 #include "engine/local_entry_source.h"
 #include "index/file_index.h"
+#include "network/ftp_test_server.h"
+#include "network/run_services.h"
+#include "network/samba_server.h"
+#include "network/smb_share_client.h"
 #include "ui/main/frm_main.h"
 #include "ui/results/frm_grid.h"
 #include "ui/common/qt_date_time.h"
@@ -52,11 +61,27 @@ class SearchIndexTest : public QObject {
     std::unique_ptr<UiTestHome> home_;
     std::string tree_;
 
-    /// The window with the mask typed and the switch set, after a click on Start Search.
-    void search(TfrmMain& w, const QString& mask, bool fromIndex) {
+    /// The window with the mask and the search text typed and the switch set, after a click on
+    /// Start Search.
+    void search(TfrmMain& w, const QString& mask, bool fromIndex, const QString& text = {}) {
         w.findChild<QComboBox*>("cbSearchWildcards")->setEditText(mask);
+        w.findChild<QComboBox*>("cbSearchString")->setEditText(text);
         w.findChild<QCheckBox*>("chbSearchIndex")->setChecked(fromIndex);
         QTest::mouseClick(w.findChild<QPushButton*>("btnSearch"), Qt::LeftButton);
+    }
+
+    /// The paths of the files the index holds, sorted; none when it cannot be opened.
+    static QStringList indexedNames() {
+        QStringList names;
+        std::unique_ptr<IndexStore> store;
+        if (!OpenSqliteIndex(DefaultIndexPath(), store, 0))
+            return names;
+        (void)store->Candidates({}, [&](const IndexedFile& file) {
+            names << QString::fromStdString(file.folder + file.name);
+            return true;
+        });
+        names.sort();
+        return names;
     }
 
 private slots:
@@ -199,24 +224,104 @@ private slots:
         const QStringList walked = gridNames(*w);
         // The index's writer works on after the walk; the index holds the walk's files once
         // it has written them.
-        const auto indexed = [] {
-            QStringList names;
-            std::unique_ptr<IndexStore> store;
-            if (!OpenSqliteIndex(DefaultIndexPath(), store, 0))
-                return names;
-            (void)store->Candidates({}, [&](const IndexedFile& file) {
-                names << QString::fromStdString(file.folder + file.name);
-                return true;
-            });
-            names.sort();
-            return names;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(indexed(), walked, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(indexedNames(), walked, 60000);
 
         search(*w, "*.*", true);
         QVERIFY(WaitForSearchEnd(*w));
         QCOMPARE(gridNames(*w), walked);
         QVERIFY(w->StatusText(0).startsWith("Found in the index: 4 files, total size: 26"));
+    }
+
+    void aSearchTextFromTheIndexFindsTheWalksFilesOnSharesAndFtpServers() {
+        if (const std::string why = ShareTestSkipReason(); !why.empty())
+            QSKIP(why.c_str());
+        if (const std::string why = FtpTestServer::Unavailable(); !why.empty())
+            QSKIP(why.c_str());
+        SambaServer samba;
+        QVERIFY(samba.Start());
+        samba.Write("public", "contract.txt", "the CONTRACT of sale");
+        samba.Write("public", "docs/letter.txt", "a letter");
+        samba.Write("public", "docs/deep/terms.txt", "terms of the contract");
+        samba.Write("secret", "signed.txt", "signed contract");
+        samba.Write("secret", "draft.txt", "a draft");
+        // The protected share is read with the computer's stored log-on, as the walk reads it.
+        QVERIFY(TNetworkPasswords()
+                    .Add("\\\\127.0.0.1", SambaServer::kUser, SambaServer::kPassword)
+                    .write.ok());
+
+        home_->Dir().write("ftp/alice/pub/offer.txt", "contract offer");
+        home_->Dir().write("ftp/alice/pub/menu.txt", "lunch");
+        home_->Dir().mkdir("ftp/anon");
+        FtpTestServer ftp;
+        FtpTestServer::Options options;
+        options.anonRoot = (home_->Dir().path() / "ftp" / "anon").string();
+        options.user = "alice";
+        options.password = "secret";
+        options.home = (home_->Dir().path() / "ftp" / "alice").string();
+        QVERIFY(ftp.Start(options, home_->Dir().path() / "ftp.log"));
+        const RowChange server = TSearchFTP().Add(ftp.Host(), "alice", "secret");
+        QVERIFY(server.write.ok());
+
+        {
+            TConfig config(ConfigRole::Main);
+            config.NAME = "Network";
+            config.SEARCHOPTION = 1;
+            config.ListComputers = {"\\\\127.0.0.1\\public", "\\\\127.0.0.1\\secret"};
+            config.SEARCHONLOCAL = false;
+            config.SEARCHONFTP = true;
+            config.ListFtp = {std::to_string(server.id)};
+            config.SCHEDULER = false;
+            config.LOADPREDCONFIG = true;
+            config.MarkDefault(config.AppendCurrent());
+            QVERIFY(config.SaveFile().ok());
+        }
+
+        ScriptedPrompts prompts;
+        MainWindowSetup setup;
+        setup.commandLine = "ferrisk";
+        setup.prompts = &prompts;
+        setup.walkNetworkWhenEmpty = false;
+        const int port = samba.Port();
+        setup.services = [port] {
+            RunServices services = MakeRunServices();
+            services.shareClient = [port] {
+                SmbOptions smb;
+                smb.port = port;
+                return std::unique_ptr<ShareClient>(new SmbShareClient(smb));
+            };
+            return services;
+        };
+        TfrmMain w(std::move(setup));
+        QVERIFY(w.Startup());
+
+        search(w, "*.txt", false, "contract");
+        QVERIFY(WaitForSearchEnd(w));
+        const QString h = QString::fromStdString(ftp.Host());
+        const QStringList walked = gridNames(w);
+        QCOMPARE(walked, QStringList({"\\\\127.0.0.1\\public\\contract.txt",
+                                      "\\\\127.0.0.1\\public\\docs\\deep\\terms.txt",
+                                      "\\\\127.0.0.1\\secret\\signed.txt",
+                                      "ftp://" + h + "/pub/offer.txt"}));
+        // The walk listed every folder for the index, files without the text included.
+        QTRY_COMPARE_WITH_TIMEOUT(indexedNames().size(), qsizetype(7), 60000);
+
+        search(w, "*.txt", true, "contract");
+        QVERIFY(WaitForSearchEnd(w));
+        QCOMPARE(gridNames(w), walked);
+        QVERIFY2(w.StatusText(0).startsWith("Found in the index: 4 files") &&
+                     !w.StatusText(0).contains("not tested") &&
+                     !w.StatusText(0).contains("could not be read"),
+                 qPrintable(w.StatusText(0)));
+
+        // Turned round, the text leaves the same files out of both.
+        w.findChild<QCheckBox*>("chbSearchStringInclusive")->setChecked(false);
+        search(w, "*.txt", false, "contract");
+        QVERIFY(WaitForSearchEnd(w));
+        const QStringList walkedWithout = gridNames(w);
+        QCOMPARE(walkedWithout.size(), 3);
+        search(w, "*.txt", true, "contract");
+        QVERIFY(WaitForSearchEnd(w));
+        QCOMPARE(gridNames(w), walkedWithout);
     }
 };
 

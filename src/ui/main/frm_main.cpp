@@ -12,6 +12,7 @@
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
 #include "index/index_sink.h"
+#include "network/indexed_file_opener.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
@@ -926,6 +927,10 @@ void TfrmMain::answerFromIndex(const SearchRequest& request,
     // cannot be opened is reported and a search without the switch still walks.
     IndexAnswerRequest answer = IndexAnswerRequestFor(request, *config_);
     answer.within = selected;
+    // A search text is tested on files of shares and FTP servers too, read through the
+    // window's share helpers and FTP sessions (not walking their folders).
+    answer.openRemote = MakeRemoteFileOpener(
+        (setup_.services ? setup_.services() : MakeRunServices()).shareClient);
     if (!indexRun_)
         indexRun_ = std::make_unique<IndexAnswerRun>(*dispatcher_, *runSink_);
     grid_->Model().ShowLastSeen(true);
