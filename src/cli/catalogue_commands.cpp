@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "engine/host_names.h"
 #include "engine/split_list.h"
+#include "index/open_index.h"
 #include "network/ftp_client.h"
 
 #include <algorithm>
@@ -54,6 +55,11 @@ Options of save:
   --documents / --no-documents
                          search inside documents and archives
   --archive-depth N      how deep archives inside archives are opened (0-8)
+  --index-server CONNINFO
+                         keep the file index in a shared PostgreSQL server: a libpq
+                         connection string ("host=db dbname=ferrisk user=crawler" or
+                         postgresql://crawler@db/ferrisk) without a password (that goes
+                         in ~/.pgpass); "" for the embedded index in the data folder
 )";
 
 constexpr std::string_view kFilterUsage =
@@ -271,6 +277,9 @@ int configShow(TConfig& config, const std::string& name) {
             filter = "(deleted filter ID " + std::to_string(config.ACTIVEFILTERID) + ")";
     }
     std::cout << "Active filter: " << filter << "\n";
+    std::cout << "Index server: "
+              << (config.INDEXSERVER.empty() ? "(none: the embedded index)" : config.INDEXSERVER)
+              << "\n";
     return kExitFound;
 }
 
@@ -315,6 +324,11 @@ int configSave(TConfig& config, const ParsedArgs& args) {
         config.SEARCHONFTP = args.Has("ftp");
     if (args.Has("documents") || args.Has("no-documents"))
         config.SEARCHDOCUMENTS = args.Has("documents");
+    if (const auto server = args.Value("index-server")) {
+        if (auto problem = IndexServerUnusable(*server))
+            return Fail(*problem);
+        config.INDEXSERVER = *server;
+    }
     if (const auto depth = args.Value("archive-depth")) {
         long long number = -1;
         if (!ParseNumber(*depth, 0, TConfig::kMaxArchiveDepth, number))
@@ -567,7 +581,7 @@ int RunConfigCommand(int argc, char** argv) {
         {"no-ftp", false},    {"ftp-server", true}, {"no-ftp-servers", false},
         {"threads", true},    {"similarity", true}, {"filter", true},
         {"no-filter", false}, {"documents", false},  {"no-documents", false},
-        {"archive-depth", true},
+        {"archive-depth", true}, {"index-server", true},
     };
     Subcommand sub = parseSubcommand(argc, argv, knownOptions, kConfigUsage);
     if (sub.exitCode != -1)

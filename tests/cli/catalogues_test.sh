@@ -131,6 +131,7 @@ Fuzzy Search Min. Similarity: 60
 Search inside documents and archives: True
 Archive depth: 2
 Active filter: Big
+Index server: (none: the embedded index)
 EOF
 )" -- "$CLI" config show Office "${D[@]}"
 # In a data folder of its own, so that the lists below stay as they are.
