@@ -12,6 +12,7 @@
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
 #include "index/index_sink.h"
+#include "index/open_index.h"
 #include "network/indexed_file_opener.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
@@ -872,20 +873,22 @@ void TfrmMain::startSearch() {
 }
 
 Status TfrmMain::openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs) const {
-    return OpenSqliteIndex(DefaultIndexPath(), store, busyTimeoutMs);
+    return OpenIndex(*config_, store, busyTimeoutMs);
 }
 
 RunSink& TfrmMain::walkSink() {
     SetStatusText(3, "");
+    // A configuration loaded since the last walk may keep its index elsewhere.
+    if (indexSink_ && indexSinkServer_ != config_->INDEXSERVER)
+        dropIndexSink();
     if (!indexSink_) {
-        walkSink_.reset();
-        listingsSink_.reset();
         std::unique_ptr<IndexStore> store;
         if (Status opened = openIndex(store, 10000); !opened) {
             reportIndexProblem(opened.message());
             return *runSink_;
         }
         indexSink_ = std::make_unique<IndexSink>(std::move(store));
+        indexSinkServer_ = config_->INDEXSERVER;
         listingsSink_ = std::make_unique<ListingsSink>(*indexSink_);
         walkSink_ = std::make_unique<TeeSink>(*runSink_, *listingsSink_);
     }
@@ -898,10 +901,15 @@ void TfrmMain::checkIndexWrites() {
     if (const Status written = indexSink_->Problem(); !written) {
         reportIndexProblem(written.message());
         // Nothing more is written after a failure: the next walk opens the index again.
-        walkSink_.reset();
-        listingsSink_.reset();
-        indexSink_.reset();
+        dropIndexSink();
     }
+}
+
+void TfrmMain::dropIndexSink() {
+    // The sink writes what is still queued before it goes.
+    walkSink_.reset();
+    listingsSink_.reset();
+    indexSink_.reset();
 }
 
 void TfrmMain::reportIndexProblem(const std::string& message) {
@@ -936,8 +944,8 @@ void TfrmMain::answerFromIndex(const SearchRequest& request,
     grid_->Model().ShowLastSeen(true);
     searchStarted_ = std::chrono::steady_clock::now();
     indexRun_->Start(
-        [path = DefaultIndexPath()](std::unique_ptr<IndexStore>& store) {
-            return OpenSqliteIndex(path, store, 0);
+        [server = config_->INDEXSERVER](std::unique_ptr<IndexStore>& store) {
+            return OpenIndex(server, store, 0);
         },
         std::move(answer),
         [this](const Status& status, const IndexAnswerSummary& summary, bool stopped) {
@@ -1233,11 +1241,7 @@ void TfrmMain::shutdown() {
     guarded("shutdown", [this] { indexRun_.reset(); });
     guarded("shutdown", [this] { coordinator_.reset(); });
     // What the walks listed is written before the window goes.
-    guarded("shutdown", [this] {
-        walkSink_.reset();
-        listingsSink_.reset();
-        indexSink_.reset();
-    });
+    guarded("shutdown", [this] { dropIndexSink(); });
     guarded("shutdown", [this] { config_.reset(); });
     guarded("shutdown", [this] { tasks_.reset(); });
     if (TLogFile* log = ActivityLog()) {

@@ -201,9 +201,11 @@ private:
     RunSink& walkSink();
     /// After a walk: a failure of the file index's writer is reported and the index dropped.
     void checkIndexWrites();
+    void dropIndexSink();
     /// Reports a file index that is not updated (fourth section of the status line, log).
     void reportIndexProblem(const std::string& message);
-    /// Opens the file index of the active configuration.
+    /// Opens the file index of the active configuration (its index server, or the embedded
+    /// database).
     Status openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs) const;
     void shutdown();
     void maskInclusiveToggled(bool on);
@@ -238,6 +240,7 @@ private:
     std::unique_ptr<IndexSink> indexSink_;
     std::unique_ptr<ListingsSink> listingsSink_;
     std::unique_ptr<TeeSink> walkSink_;
+    std::string indexSinkServer_; // the INDEXSERVER indexSink_ was opened for
     std::unique_ptr<TThreadManager> coordinator_;
     /// The answer from the file index when "Search the index" is on; it reports to runSink_.
     std::unique_ptr<IndexAnswerRun> indexRun_;
