@@ -7,6 +7,7 @@
 #include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "index/index_sink.h"
+#include "index_stores.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +56,18 @@ public:
     std::atomic<int> writes{0};
 };
 
-class IndexRun : public ::testing::Test {
+// Every behaviour on both stores: the embedded database and a PostgreSQL server.
+class IndexRun : public ::testing::TestWithParam<test::StoreKind> {
 protected:
     void SetUp() override {
+        ASSERT_EQ(test::ServerProblem(GetParam()), "");
+        location = test::NewIndexLocation(GetParam(), dir.path());
         for (const char* f : {"a.txt", "Report 2024.DOCX", "README", "readme.md", "x.tar.gz",
                               "sub/b.txt", "sub/deeper/c.log", "sub/deeper/Notes.", "other/a.txt",
                               "other/z[1].txt", "other/Résumé.pdf", "sub/.hidden.txt"})
             dir.write("tree/" + std::string(f), std::string(std::strlen(f) * 7, 'x'));
         chmod(at("README").c_str(), 0444); // read-only: an attribute letter in its row
-        ASSERT_TRUE(OpenSqliteIndex(indexPath(), store));
+        ASSERT_TRUE(test::OpenStore(GetParam(), location, store));
     }
 
     /// Runs a walk of the tree with `masks`, its rows to a collecting sink, its listings to
@@ -94,7 +98,7 @@ protected:
     /// Crawls the tree into the index (the masks of the crawl do not matter to the index).
     void crawl(const std::string& masks = "*.txt") {
         std::unique_ptr<IndexStore> writer;
-        ASSERT_TRUE(OpenSqliteIndex(indexPath(), writer));
+        ASSERT_TRUE(test::OpenStore(GetParam(), location, writer));
         IndexSink sink(std::move(writer));
         walk(masks, true, &sink);
         EXPECT_TRUE(sink.Problem()) << sink.Problem().message();
@@ -114,9 +118,9 @@ protected:
 
     std::string root() const { return (dir.path() / "tree").string(); }
     std::string at(const std::string& relative) const { return root() + "/" + relative; }
-    std::string indexPath() const { return (dir.path() / "index.sqlite").string(); }
 
     test::TempDir dir;
+    std::string location; ///< the database file, or the server database's connection string
     test::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     std::string dataRoot = DataFolder::Ensure();
     EventLoopDispatcher dispatcher;
@@ -124,7 +128,16 @@ protected:
     std::unique_ptr<IndexStore> store;
 };
 
-TEST_F(IndexRun, AnswersTheSameRowsAsTheWalkForATableOfMasks) {
+INSTANTIATE_TEST_SUITE_P(Stores, IndexRun,
+                         ::testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
+                         test::StoreName);
+
+/// What a run does when its index fails, whatever the store.
+using IndexRunFailure = IndexRun;
+INSTANTIATE_TEST_SUITE_P(Stores, IndexRunFailure, ::testing::Values(test::StoreKind::Sqlite),
+                         test::StoreName);
+
+TEST_P(IndexRun, AnswersTheSameRowsAsTheWalkForATableOfMasks) {
     crawl();
     const struct {
         const char* masks;
@@ -144,7 +157,7 @@ TEST_F(IndexRun, AnswersTheSameRowsAsTheWalkForATableOfMasks) {
     }
 }
 
-TEST_F(IndexRun, ACrawlAgainForgetsDeletedFilesAndFolders) {
+TEST_P(IndexRun, ACrawlAgainForgetsDeletedFilesAndFolders) {
     crawl();
     fs::remove(at("a.txt"));
     fs::remove_all(at("sub/deeper"));
@@ -159,7 +172,7 @@ TEST_F(IndexRun, ACrawlAgainForgetsDeletedFilesAndFolders) {
     EXPECT_TRUE(store->Check());
 }
 
-TEST_F(IndexRun, AnIndexThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+TEST_P(IndexRunFailure, AnIndexThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     auto failing = std::make_unique<FailingStore>();
     FailingStore& writes = *failing;
     IndexSink sink(std::move(failing));
