@@ -2,12 +2,12 @@
 #include "ui/catalogues/catalogue_list_dialog.h"
 
 #include "ui/catalogues/row_change_report.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/drop_list_view.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/row_list_panel.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,22 +36,15 @@ CatalogueListDialog::CatalogueListDialog(const DialogContext& context, const Tex
     connect(listPart_->DeleteButton(), &QPushButton::clicked, this,
             &CatalogueListDialog::DeleteRow);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    DialogButtonSpec spec;
+    spec.cancelName = nullptr; // every change is stored at once: there is nothing to cancel
+    const DialogButtons buttons = AddDialogButtons(this, spec);
 
     middle_ = new QHBoxLayout;
     middle_->addWidget(listPart_, 3);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_, 1);
     body->addLayout(middle_, 1);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    body->addWidget(buttons.box);
 }
 
 void CatalogueListDialog::ShowStored(const std::string& loadProblem) {

@@ -3,6 +3,7 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/search_filters.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_date_time.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -150,28 +150,16 @@ TfrmFilter::TfrmFilter(Mode mode, MessageBoxes& boxes, QWidget* parent)
         attributeLayout->addWidget(box);
     attributeLayout->addStretch();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    cancel->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmFilter::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmFilter::reject);
+    const DialogButtons buttons = AddDialogButtons(this);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(edtFilterName_, 1);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_);
     body->addLayout(nameRow);
     body->addWidget(conditions);
     body->addWidget(attributes);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
+    body->addWidget(buttons.box);
 
     for (QToolButton* button : {sbDate_, sbDateFrom_, sbTime_, sbTimeFrom_, sbSize_, sbSizeFrom_})
         connect(button, &QToolButton::toggled, this,

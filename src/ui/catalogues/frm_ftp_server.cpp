@@ -5,6 +5,7 @@
 #include "catalogues/search_ftp.h"
 #include "network/ftp_client.h"
 #include "ui/common/dialog_context.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,22 +66,10 @@ TfrmFtpServer::TfrmFtpServer(Mode mode, MessageBoxes& boxes, QWidget* parent)
     form->addRow(QString(), btnCheck_);
     protocolChanged();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmFtpServer::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    const DialogButtons buttons = AddDialogButtons(this);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_);
     body->addLayout(form);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
+    body->addWidget(buttons.box);
     edtHost_->setFocus();
 }
 

@@ -2,11 +2,11 @@
 #include "ui/catalogues/frm_net_pass_acc.h"
 
 #include "catalogues/catalogue_checks.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,22 +30,10 @@ TfrmNetPassAcc::TfrmNetPassAcc(Mode mode, MessageBoxes& boxes, QWidget* parent)
     logon_ = std::make_unique<LogonFields>(
         this, form, LogonFields::Captions{"User name", "edtUser", "Password", 30, "Confirm password"});
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmNetPassAcc::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    const DialogButtons buttons = AddDialogButtons(this);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_);
     body->addLayout(form);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
+    body->addWidget(buttons.box);
     edtResource_->setFocus();
 }
 

@@ -1,10 +1,10 @@
 // TfrmNetResource: the two choices and the five range fields.
 #include "ui/catalogues/frm_net_resource.h"
 
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/digit_spin_edit.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,26 +61,14 @@ TfrmNetResource::TfrmNetResource(const QString& caption, QWidget* parent) : QDia
     }
     range->addStretch();
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    const DialogButtons buttons = AddDialogButtons(this);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_);
     body->addWidget(rbSingleResource_);
     body->addWidget(edtResource_);
     body->addWidget(rbIpAddresses_);
     body->addLayout(range);
     body->addStretch();
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
+    body->addWidget(buttons.box);
 
     connect(rbSingleResource_, &QRadioButton::toggled, this, &TfrmNetResource::enableChoice);
     enableChoice();

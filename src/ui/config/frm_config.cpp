@@ -5,6 +5,7 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
 #include "engine/host_names.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/digit_spin_edit.h"
 #include "ui/common/drop_list_view.h"
@@ -21,7 +22,6 @@
 #include "ui/catalogues/row_change_report.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,22 +89,11 @@ TfrmConfig::TfrmConfig(TConfig& config, const DialogContext& context, QWidget* p
     buildFtpPage(page[FtpSearchPage]);
     buildFilterPage(page[FilterPage]);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmConfig::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 6, 8, 8);
+    const DialogButtons buttons = AddDialogButtons(this);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_, 1);
+    body->setContentsMargins(8, 6, 8, 8); // the pages take all the room they can
     body->addWidget(pages_, 1);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    body->addWidget(buttons.box);
 
     fill();
 }

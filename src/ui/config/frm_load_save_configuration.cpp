@@ -3,13 +3,13 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/drop_list_view.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
 #include "ui/catalogues/row_change_report.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -142,13 +142,11 @@ TfrmLoadSaveConfiguration::TfrmLoadSaveConfiguration(Kind kind, TConfig& config,
     btnSetDefault_->setAutoDefault(false);
     connect(btnSetDefault_, &QPushButton::clicked, this, &TfrmLoadSaveConfiguration::SetDefault);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnLoadSave_ = buttons->addButton(load ? "Load" : "Save", QDialogButtonBox::AcceptRole);
-    btnLoadSave_->setObjectName("btnLoadSave");
-    btnLoadSave_->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    DialogButtonSpec spec;
+    spec.okCaption = load ? "Load" : "Save";
+    spec.okName = "btnLoadSave";
+    const DialogButtons buttons = AddDialogButtons(this, spec);
+    btnLoadSave_ = buttons.ok;
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
@@ -156,16 +154,11 @@ TfrmLoadSaveConfiguration::TfrmLoadSaveConfiguration(Kind kind, TConfig& config,
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnSetDefault_);
     bottom->addStretch();
-    bottom->addWidget(buttons);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    bottom->addWidget(buttons.box);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_, 1);
     body->addLayout(nameRow);
     body->addWidget(lvConfigurations_, 1);
     body->addLayout(bottom);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
 }
 
 QString TfrmLoadSaveConfiguration::ConfigurationName() const {

@@ -4,6 +4,7 @@
 #include "engine/result_set_file.h"
 #include "engine/results_table.h"
 #include "scheduling/task_results_file.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/results/column_fit_layout.h"
 #include "ui/common/file_chooser.h"
 #include "ui/results/result_actions.h"
@@ -91,24 +92,22 @@ TfrmTaskResults::TfrmTaskResults(const QStringList& taskNames, UserPrompts& prom
     status_ = new QStatusBar(this);
     status_->setObjectName("TaskResultStatusBar");
     status_->setSizeGripEnabled(false);
-    btnOK_ = new QPushButton("OK", this);
-    btnOK_->setObjectName("btnOK");
-    btnOK_->setDefault(true);
+    DialogButtonSpec spec;
+    spec.cancelName = nullptr; // the window changes nothing that could be cancelled
+    const DialogButtons buttons = AddDialogButtons(this, spec);
+    btnOK_ = buttons.ok;
 
     auto* top = new QHBoxLayout;
     top->addWidget(chooserLabel);
     top->addWidget(cbTaskList_, 1);
     top->addWidget(btnSave_);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnOK_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(description);
     layout->addLayout(top);
     layout->addWidget(grdSearchResult_, 1);
     layout->addWidget(status_);
-    layout->addLayout(bottom);
+    layout->addWidget(buttons.box);
 
     connect(cbTaskList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         ChooseTask(index < 0 ? QString() : cbTaskList_->itemText(index));
@@ -116,7 +115,6 @@ TfrmTaskResults::TfrmTaskResults(const QStringList& taskNames, UserPrompts& prom
     connect(grdSearchResult_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfrmTaskResults::SortColumn);
     connect(btnSave_, &QPushButton::clicked, this, &TfrmTaskResults::Save);
-    connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
     buildMenu();
     connect(grdSearchResult_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         context_->popup(grdSearchResult_->viewport()->mapToGlobal(at));

@@ -9,6 +9,7 @@
 #include "scheduling/task_file_lock.h"
 #include "scheduling/task_line.h"
 #include "ui/catalogues/row_change_report.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/main/history_list.h"
 #include "ui/common/message_boxes.h"
@@ -16,7 +17,6 @@
 #include "ui/common/qt_strings.h"
 #include "ui/tasks/schedule_form.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -121,10 +121,10 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
     connect(lvTasks_, &QTreeWidget::itemClicked, this, &TfrmTasks::UpdateStatusBar);
     connect(lvTasks_, &QTreeWidget::itemSelectionChanged, this, &TfrmTasks::UpdateStatusBar);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("btnOK");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    DialogButtonSpec spec;
+    spec.cancelName = nullptr; // every change is stored at once: there is nothing to cancel
+    spec.okDefault = false;
+    const DialogButtons buttons = AddDialogButtons(this, spec);
 
     StatusBar1_ = new QStatusBar(this);
     StatusBar1_->setObjectName("StatusBar1");
@@ -147,17 +147,14 @@ TfrmTasks::TfrmTasks(TTask& store, const DialogContext& context, QWidget* parent
     lblSchedulerNotice_->hide();
     Timer1_->start();
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 4);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_, 1);
+    body->setContentsMargins(10, 6, 10, 4); // the status bar follows close below
     body->addLayout(tools);
     body->addWidget(lblSchedulerNotice_);
     body->addWidget(lvTasks_, 1);
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(buttons.box);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->setSpacing(0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
     layout->addWidget(StatusBar1_);
 
     previous_ = store_.Observer();

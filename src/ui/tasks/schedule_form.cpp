@@ -5,6 +5,7 @@
 #include "catalogues/config.h"
 #include "scheduling/schedule.h"
 #include "scheduling/task_checks.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_date_time.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,26 +171,18 @@ TScheduleForm::TScheduleForm(const DialogContext& context, QWidget* parent)
     area->setObjectName("pnlKindControls");
     buildKindRows(area);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("bbOK");
-    ok->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("bbCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &TScheduleForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    DialogButtonSpec spec;
+    spec.okName = "bbOK";
+    spec.cancelName = "bbCancel";
+    const DialogButtons buttons = AddDialogButtons(this, spec);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 6, 10, 10);
+    QVBoxLayout* body = LayOutUnderHeader(this, header_, 1);
     body->addLayout(fields);
     body->addWidget(band);
     body->addLayout(kindGrid);
     body->addWidget(area);
     body->addStretch();
-    body->addWidget(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    body->addWidget(buttons.box);
     setMinimumHeight(385);
     ShowCheckedKind();
 }
