@@ -106,7 +106,9 @@ private slots:
                 for (auto& e : entries)
                     if (!e.isFolder)
                         QVERIFY(source.FillDetails(folder, e));
-                QVERIFY(store->ReplaceFolder({tree_, folder, entries}, seenAt).ok());
+                // The subfolder was listed an hour after its parent.
+                const std::int64_t at = folder == tree_ + "/" ? seenAt : seenAt + 3600;
+                QVERIFY(store->ReplaceFolder({tree_, folder, entries}, at).ok());
             }
         }
         ScriptedPrompts prompts;
@@ -124,10 +126,20 @@ private slots:
         QCOMPARE(model.columnCount(), int(ResultsModel::ColumnCount) + 1);
         QCOMPARE(model.headerData(ResultsModel::LastSeen, Qt::Horizontal).toString(),
                  QString("Last seen"));
-        const QDateTime seen = QDateTime::fromSecsSinceEpoch(seenAt);
-        const QString seenText = LocaleDateText(seen.date()) + " " + LocaleTimeText(seen.time());
+        const auto seenText = [](std::int64_t at) {
+            const QDateTime seen = QDateTime::fromSecsSinceEpoch(at);
+            return LocaleDateText(seen.date()) + " " + LocaleTimeText(seen.time());
+        };
         for (int r = 0; r < model.rowCount(); ++r)
-            QCOMPARE(model.CellText(r, ResultsModel::LastSeen), seenText);
+            QCOMPARE(model.CellText(r, ResultsModel::LastSeen),
+                     seenText(model.CellText(r, ResultsModel::Filename).endsWith("/sub/d.txt")
+                                  ? seenAt + 3600
+                                  : seenAt));
+        // Sorted by it, newest first, then oldest first.
+        w->Grid()->SortColumn(ResultsModel::LastSeen);
+        QVERIFY(model.CellText(0, ResultsModel::Filename).endsWith("/sub/d.txt"));
+        w->Grid()->SortColumn(ResultsModel::LastSeen);
+        QVERIFY(model.CellText(2, ResultsModel::Filename).endsWith("/sub/d.txt"));
         const ExportSheet sheet = w->Grid()->ExportCells();
         QCOMPARE(QString::fromStdString(sheet.header.back()), QString("Last seen"));
 

@@ -1,4 +1,5 @@
-// ColumnSortState: for each of the six result columns, which way the next sort by it goes.
+// ColumnSortState: for each of the six result columns, and the "Last seen" column of answers from
+// the file index, which way the next sort by it goes.
 #pragma once
 
 #include <array>
@@ -7,12 +8,12 @@ namespace ferrisk {
 
 class ColumnSortState {
 public:
-    static constexpr int kColumns = 6;
+    static constexpr int kColumns = 7;
 
     /// Every flag off: the next sort by any column is descending.
     void Clear() { flags_.fill(false); }
     /// Flips the flag of `column` and says whether this sort is descending (the flag was off).
-    /// Columns outside 0 to 5 give false and change nothing.
+    /// Columns outside 0 to 6 give false and change nothing.
     bool Next(int column) {
         if (column < 0 || column >= kColumns)
             return false;

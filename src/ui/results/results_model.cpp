@@ -286,7 +286,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void ResultsModel::SortBy(int column, bool descending) {
-    if (!store_ || column < 0 || column >= ColumnCount)
+    if (!store_ || column < 0 || column >= columnCount())
         return;
     // Sorting starts from the order shown, so rows equal in this column keep the previous sort's
     // order.
@@ -319,6 +319,12 @@ void ResultsModel::SortBy(int column, bool descending) {
         break;
     case Time:
         sortWith([&](int row) { return store_->Time(row).value_or(-1e300); });
+        break;
+    case LastSeen:
+        sortWith([&](int row) {
+            const auto at = static_cast<std::size_t>(row);
+            return at < lastSeen_.size() ? lastSeen_[at] : std::int64_t{0};
+        });
         break;
     default: {
         const std::vector<std::uint32_t> ranks = textRanks(*store_, StoredColumn(column));

@@ -56,8 +56,9 @@ public:
     /// The store changed in a way the model was not told about: show it afresh, in stored order.
     void Reload();
 
-    /// Orders the rows by `column` (0 to 5): Size as numbers, Date and Time as times, the texts by
-    /// the collation of the user's locale, with case; stable, so equal rows keep their order.
+    /// Orders the rows by `column` (0 to 5, and LastSeen while it shows): Size as numbers, Date,
+    /// Time and Last seen as times, the texts by the collation of the user's locale, with case;
+    /// stable, so equal rows keep their order.
     void SortBy(int column, bool descending);
 
     /// Stored position of the row shown at `viewRow` (-1 when out of range).
