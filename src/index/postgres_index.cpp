@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace ferrisk {
@@ -289,10 +290,6 @@ public:
     }
 
     Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) override {
-        const std::string folder = WithoutCredentials(listing.folder);
-        if (folder.empty())
-            return Status::Error("The file index was given a folder without a path");
-        const std::string target = WithoutCredentials(listing.target);
         if (Status s = reconnect(); !s)
             return s;
         // Two writers that meet on the same rows may be chosen to give way (a deadlock): the
@@ -300,11 +297,48 @@ public:
         Status written;
         for (int attempt = 0; attempt < 2; ++attempt) {
             lastState_.clear();
-            written = inTransaction(
-                "BEGIN", [&] { return replace(target, folder, listing.entries, seenAt); });
-            if (written || (lastState_ != "40P01" && lastState_ != "40001"))
+            written = inTransaction("BEGIN", [&] { return replace(listing, seenAt); });
+            if (written || !mustRetry())
                 break;
         }
+        return written;
+    }
+
+    std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders) override {
+        // One transaction for the lot (one commit to wait for instead of one a folder), each
+        // folder on a savepoint of its own so that a folder that fails is rolled back alone.
+        std::vector<Status> written(folders.size(), Status::Ok());
+        if (folders.size() < 2) {
+            for (std::size_t i = 0; i < folders.size(); ++i)
+                written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
+            return written;
+        }
+        if (Status s = reconnect(); !s) {
+            std::fill(written.begin(), written.end(), s);
+            return written;
+        }
+        bool whole = run("BEGIN");
+        for (std::size_t i = 0; i < folders.size() && whole; ++i) {
+            if (!run("SAVEPOINT folder")) {
+                whole = false;
+                break;
+            }
+            lastState_.clear();
+            written[i] = replace(*folders[i].listing, folders[i].seenAt);
+            // A deadlock or a lost connection takes the whole transaction with it.
+            if (!written[i] && (mustRetry() || PQstatus(conn_) != CONNECTION_OK))
+                whole = false;
+            else
+                whole =
+                    run(written[i] ? "RELEASE SAVEPOINT folder" : "ROLLBACK TO SAVEPOINT folder");
+        }
+        if (whole && run("COMMIT"))
+            return written;
+        // The transaction is lost: each folder is written again in a transaction of its own,
+        // so only a folder that cannot be written is lost.
+        run("ROLLBACK");
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
         return written;
     }
 
@@ -618,9 +652,17 @@ private:
         return -1;
     }
 
-    Status replace(const std::string& target, const std::string& folder,
-                   const std::vector<DirEntry>& entries, std::int64_t seenAt) {
-        const std::int64_t target_id = targetId(target);
+    // Whether the last failure was the server breaking a deadlock or a serialization conflict:
+    // the transaction is lost, and writing it again succeeds.
+    bool mustRetry() const { return lastState_ == "40P01" || lastState_ == "40001"; }
+
+    // One folder, inside the caller's transaction.
+    Status replace(const FolderListing& listing, std::int64_t seenAt) {
+        const std::string folder = WithoutCredentials(listing.folder);
+        if (folder.empty())
+            return Status::Error("The file index was given a folder without a path");
+        const std::vector<DirEntry>& entries = listing.entries;
+        const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
         Params add;

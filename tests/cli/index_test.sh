@@ -10,16 +10,7 @@ INDEX=$XDG_DATA_HOME/Ferrisk/index.sqlite
 same_rows() {
     local name=$1
     shift
-    local live indexed
-    live=$("$CLI" -q -o tsv "$@" "$T" | sort) || true
-    indexed=$("$CLI" -q --index -o tsv "$@" | sort) || true
-    if [[ -n "$live" && "$live" == "$indexed" ]]; then
-        echo "ok: $name"
-    else
-        echo "FAIL: $name"
-        diff <(printf '%s\n' "$live") <(printf '%s\n' "$indexed") || true
-        failures=$((failures + 1))
-    fi
+    same_rows_as_walk "$name" "$("$CLI" -q -o tsv "$@" "$T")" "$("$CLI" -q --index -o tsv "$@")"
 }
 
 check "a run with --update-index creates the index" \

@@ -47,6 +47,21 @@ check() {
     fi
 }
 
+# same_rows_as_walk NAME LIVE INDEXED: counts a failure unless the rows of an answer from the
+# index (INDEXED) are the walk's rows (LIVE) in any order, and the walk found something.
+same_rows_as_walk() {
+    local name=$1 live indexed
+    live=$(printf '%s\n' "$2" | sort)
+    indexed=$(printf '%s\n' "$3" | sort)
+    if [[ -n "$2" && "$live" == "$indexed" ]]; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name"
+        diff <(printf '%s\n' "$live") <(printf '%s\n' "$indexed") || true
+        failures=$((failures + 1))
+    fi
+}
+
 finish() {
     if [[ $failures -gt 0 ]]; then
         echo "$failures failed"

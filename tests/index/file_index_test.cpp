@@ -382,6 +382,30 @@ TEST_P(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
     EXPECT_EQ(stats.files, 80 * 100);
 }
 
+// A batch is written folder by folder on one transaction: a folder that fails is the only one
+// lost, and a folder listed twice in a batch ends as its later listing.
+TEST_P(FileIndexTest, AFolderThatFailsInABatchIsTheOnlyOneLost) {
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/b/", {File("old.txt"), Folder("gone")}), 1));
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/b/gone/", {File("x.txt")}), 1));
+    const std::vector<FolderListing> listings = {
+        Listing("/b/", {File("first.txt"), Folder("new")}),
+        Listing("", {File("lost.txt")}), // no path: refused
+        Listing("/b/new/", {File("n.txt")}),
+        Listing("/b/", {File("later.txt"), Folder("new")}),
+    };
+    std::vector<IndexStore::FolderUpdate> updates;
+    for (const auto& listing : listings)
+        updates.push_back({&listing, 2});
+    const std::vector<Status> written = store_->ReplaceFolders(updates);
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_TRUE(written[0]) << written[0].message();
+    EXPECT_FALSE(written[1]);
+    EXPECT_TRUE(written[2]) << written[2].message();
+    EXPECT_TRUE(written[3]) << written[3].message();
+    EXPECT_EQ(all(), (std::set<std::string>{"/b/later.txt", "/b/new/n.txt"}));
+    EXPECT_TRUE(store_->Check()) << store_->Check().message();
+}
+
 // Names are bytes: tabs, line ends, backslashes, LIKE's own signs and sequences that are not
 // UTF-8 come back exactly as listed, and a part holding such a sign still finds its name.
 TEST_P(FileIndexTest, NamesWithAnyBytesComeBackAsListedAndAreFoundByTheirParts) {

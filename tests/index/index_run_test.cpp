@@ -42,8 +42,12 @@ public:
 class FailingStore : public IndexStore {
 public:
     Status ReplaceFolder(const FolderListing&, std::int64_t) override {
-        ++writes;
         return Status::Error("The file index /x/index.sqlite could not be written: the disk is full");
+    }
+    /// The sink hands over what is queued as one batch: the batches are counted.
+    std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders) override {
+        ++writes;
+        return IndexStore::ReplaceFolders(folders);
     }
     Status Candidates(const std::vector<std::string>&,
                       const std::function<bool(const IndexedFile&)>&) override {
@@ -180,7 +184,7 @@ TEST_P(IndexRunFailure, AnIndexThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(rows.size(), 12u);
     EXPECT_FALSE(sink.Problem());
     EXPECT_NE(sink.Problem().message().find("disk is full"), std::string::npos);
-    EXPECT_EQ(writes.writes.load(), 1); // given up after the first failure
+    EXPECT_EQ(writes.writes.load(), 1); // given up after the first batch that failed
 }
 
 } // namespace
