@@ -70,6 +70,23 @@ class SearchIndexTest : public QObject {
         QTest::mouseClick(w.findChild<QPushButton*>("btnSearch"), Qt::LeftButton);
     }
 
+    /// The index as a crawl of the tree leaves it: both folders listed, the subfolder an hour
+    /// after its parent (at `seenAt`).
+    void indexTree(std::int64_t seenAt) {
+        std::unique_ptr<IndexStore> store;
+        QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
+        LocalEntrySource source(tree_);
+        for (const std::string& folder : {tree_ + "/", tree_ + "/sub/"}) {
+            std::vector<DirEntry> entries;
+            QVERIFY(source.List(folder, entries, nullptr).ok());
+            for (auto& e : entries)
+                if (!e.isFolder)
+                    QVERIFY(source.FillDetails(folder, e));
+            const std::int64_t at = folder == tree_ + "/" ? seenAt : seenAt + 3600;
+            QVERIFY(store->ReplaceFolder({tree_, folder, entries}, at).ok());
+        }
+    }
+
     /// The paths of the files the index holds, sorted; none when it cannot be opened.
     static QStringList indexedNames() {
         QStringList names;
@@ -95,22 +112,7 @@ private slots:
 
     void answersFromTheIndexWithTheTimeEachFolderWasSeen() {
         const std::int64_t seenAt = NowSeconds() - 7200;
-        {
-            // The index as a crawl leaves it: both folders listed.
-            std::unique_ptr<IndexStore> store;
-            QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
-            LocalEntrySource source(tree_);
-            for (const std::string& folder : {tree_ + "/", tree_ + "/sub/"}) {
-                std::vector<DirEntry> entries;
-                QVERIFY(source.List(folder, entries, nullptr).ok());
-                for (auto& e : entries)
-                    if (!e.isFolder)
-                        QVERIFY(source.FillDetails(folder, e));
-                // The subfolder was listed an hour after its parent.
-                const std::int64_t at = folder == tree_ + "/" ? seenAt : seenAt + 3600;
-                QVERIFY(store->ReplaceFolder({tree_, folder, entries}, at).ok());
-            }
-        }
+        indexTree(seenAt);
         ScriptedPrompts prompts;
         auto w = StartWindow(prompts);
         search(*w, "*.txt", true);
@@ -195,6 +197,29 @@ private slots:
         QCoreApplication::processEvents();
         std::unique_ptr<IndexStore> store;
         QVERIFY(OpenSqliteIndex(DefaultIndexPath(), store).ok());
+    }
+
+    void theAnswerLeavesOutWhatAWalkLeavesOut() {
+        indexTree(NowSeconds());
+        const QString root = QString::fromStdString(tree_);
+        // "Search only selected resources": only below the selection.
+        {
+            ScriptedPrompts prompts;
+            auto w = StartWindow(prompts);
+            w->SelectedResourcesSource = [this] { return std::vector<std::string>{tree_ + "/sub"}; };
+            w->findChild<QCheckBox*>("cbSearchOnlyTree")->setChecked(true);
+            search(*w, "*.txt", true);
+            QVERIFY(WaitForSearchEnd(*w));
+            QCOMPARE(gridNames(*w), QStringList({root + "/sub/d.txt"}));
+        }
+        // "Excluding these resources": a folder whose path holds a line of the list (in any
+        // letter case) is left out, as the walk leaves its files untested.
+        StoreConfiguration("Excluding", 2, {tree_ + "/SUB"}, true);
+        ScriptedPrompts prompts;
+        auto w = StartWindow(prompts);
+        search(*w, "*.txt", true);
+        QVERIFY(WaitForSearchEnd(*w));
+        QCOMPARE(gridNames(*w), QStringList({root + "/a.txt", root + "/b.txt"}));
     }
 
     void aDamagedIndexIsReportedAndAWalkStillRuns() {
