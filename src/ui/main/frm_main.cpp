@@ -751,13 +751,9 @@ void TfrmMain::StartOrStopSearch() {
     if (!coordinator_ || !config_)
         return;
     if (SearchRunning()) {
-        if (indexRun_ && indexRun_->Running()) {
-            indexRun_->Stop();
-        } else {
-            if (TLogFile* log = ActivityLog())
-                log->Write(ManualStopMessage(coordinator_->RunLabel()));
-            coordinator_->Stop();
-        }
+        if (TLogFile* log = ActivityLog(); log && !answeringFromIndex())
+            log->Write(ManualStopMessage(coordinator_->RunLabel()));
+        stopRunningSearch();
         SetStatusText(0, "Wait for terminate threads");
         return;
     }
@@ -917,6 +913,17 @@ void TfrmMain::reportIndexProblem(const std::string& message) {
     if (TLogFile* log = ActivityLog())
         log->Write(std::string(kRunLabelInteractive) +
                    " search: the file index was not updated: " + LogSafeText(message));
+}
+
+bool TfrmMain::answeringFromIndex() const {
+    return indexRun_ && indexRun_->Running();
+}
+
+void TfrmMain::stopRunningSearch() {
+    if (answeringFromIndex())
+        indexRun_->Stop();
+    else
+        coordinator_->Stop();
 }
 
 void TfrmMain::searchStartedShown() {
@@ -1203,10 +1210,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
                 hide();
             else
                 showMinimized();
-            if (indexRun_ && indexRun_->Running())
-                indexRun_->Stop();
-            else
-                coordinator_->Stop();
+            stopRunningSearch();
         }
         return;
     }

@@ -196,6 +196,10 @@ private:
     void searchEnded(int rows, const std::string& sizeText);
     /// The start of a search of the window: Stop Search on the button, the controls disabled.
     void searchStartedShown();
+    /// True while the running search is an answer from the file index.
+    bool answeringFromIndex() const;
+    /// Asks the running search, a walk or an answer from the index, to end.
+    void stopRunningSearch();
     /// The sink of a walk of the window: the window's, with the file index beside it when it
     /// can be opened (a failure is reported and the walk goes on without it).
     RunSink& walkSink();
