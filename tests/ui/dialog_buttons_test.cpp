@@ -17,6 +17,7 @@
 #include "ui/tasks/frm_task_results.h"
 #include "ui/tasks/frm_tasks.h"
 #include "ui/tasks/schedule_form.h"
+#include "ui/tasks/weekday_form.h"
 #include "ui/ui_test_support.h"
 
 #include <QDialogButtonBox>
@@ -41,6 +42,7 @@ enum class Dialog {
     FiltersWindow,
     TasksWindow,
     TaskResults,
+    Weekdays,
 };
 
 } // namespace
@@ -84,6 +86,8 @@ class DialogButtonsTest : public QObject {
             return std::make_unique<TfrmTasks>(*tasks_, context);
         case Dialog::TaskResults:
             return std::make_unique<TfrmTaskResults>(QStringList{"Nightly"}, prompts_);
+        case Dialog::Weekdays:
+            return std::make_unique<TWeekdayForm>();
         }
         return nullptr;
     }
@@ -162,6 +166,10 @@ private slots:
                                       << "btnOK"
                                       << "OK"
                                       << "" << true << "";
+        QTest::newRow("weekdays") << Dialog::Weekdays << ""
+                                  << "btnAddToList"
+                                  << "OK"
+                                  << "" << true << "";
     }
     void frameAndButtons() {
         QFETCH(Dialog, dialog);

@@ -1,9 +1,9 @@
 // TWeekdayForm: seven check boxes and "OK".
 #include "ui/tasks/weekday_form.h"
 
+#include "ui/common/dialog_frame.h"
+
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace ferrisk {
@@ -21,14 +21,10 @@ TWeekdayForm::TWeekdayForm(QWidget* parent) : QDialog(parent) {
         boxes_[i]->setChecked(true);
         layout->addWidget(boxes_[i]);
     }
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("btnAddToList");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(ok);
-    layout->addLayout(bottom);
+    DialogButtonSpec spec;
+    spec.okName = "btnAddToList";
+    spec.cancelName = nullptr; // Escape closes it unchanged
+    layout->addWidget(AddDialogButtons(this, spec).box);
     setFixedSize(sizeHint());
 }
 
