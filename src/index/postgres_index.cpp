@@ -5,7 +5,7 @@
 // Schema (ferrisk.schema_version holds 1):
 //   targets(id, name)                                   the share, computer, folder or server
 //   folders(id, target_id, parent_id, path, last_seen)  path as bytes: compared byte by byte
-//   files(id, folder_id, name, raw_name, size, mtime, attr)
+//   files(folder_id, name, raw_name, size, mtime, attr)  a row per file
 // A name that is not valid UTF-8 keeps its bytes in raw_name and a readable copy (U+FFFD for
 // each bad sequence) in name; the plain parts of masks are ASCII, so the copy narrows them the
 // same. Names are narrowed through a pg_trgm GIN index on their ASCII-lowercased form when the
@@ -48,7 +48,7 @@ const char* const kMigrations[] = {
                                  last_seen bigint NOT NULL);
     CREATE INDEX folders_parent ON ferrisk.folders(parent_id);
     CREATE INDEX folders_seen ON ferrisk.folders(last_seen);
-    CREATE TABLE ferrisk.files(id bigserial PRIMARY KEY, folder_id bigint NOT NULL,
+    CREATE TABLE ferrisk.files(folder_id bigint NOT NULL,
                                name text NOT NULL, raw_name bytea, size bigint NOT NULL,
                                mtime double precision NOT NULL, attr bigint NOT NULL);
     CREATE INDEX files_folder ON ferrisk.files(folder_id);
@@ -357,8 +357,12 @@ public:
                    std::to_string(i + 1);
             params.text(ContainsPattern(literals[i]));
         }
-        sql += " ORDER BY files.folder_id, files.id";
+        sql += " ORDER BY files.folder_id";
         return inTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&]() -> Status {
+            // The cursor is read to its end: planned for the whole answer, not its first rows
+            // (which would walk the folder index through every file).
+            if (!run("SET LOCAL cursor_tuple_fraction = 1"))
+                return failure("cannot be searched");
             if (!Result(params.exec(conn_, sql)).ok())
                 return failure("cannot be searched");
             IndexedFile file;

@@ -1,8 +1,8 @@
-// A real PostgreSQL server for the index tests: Debian's initdb and pg_ctl make a cluster in a
-// temporary folder of its own (outside the checkout) and start it on a free loopback port and a
-// socket in that folder, once per test binary; it is stopped by its pid file when the binary
-// ends. PostgreSQL refuses to run as root, so a root test runs it as the user "postgres" (which
-// Debian's package makes). Each test takes a fresh database of it. Header-only.
+// A real PostgreSQL server for the index tests: a cluster that Debian's initdb made (once, then
+// copied) in a temporary folder of its own, outside the checkout, started by pg_ctl on a free
+// loopback port and a socket in that folder, once per test binary; it is stopped by its pid file
+// when the binary ends. PostgreSQL refuses to run as root, so a root test runs it as the user
+// "postgres" (which Debian's package makes). Each test takes a fresh database of it. Header-only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -20,6 +20,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,10 +114,8 @@ private:
             return std::string("cannot give the server's folder to postgres: ") +
                    std::strerror(errno);
         std::string output;
-        if (Run({bin_ + "/initdb", "-D", dir_ + "/data", "-U", "postgres", "-E", "UTF8",
-                 "--no-locale", "--auth-local=trust", "--auth-host=scram-sha-256", "-N"},
-                true, output) != 0)
-            return "initdb failed: " + output;
+        if (std::string made = MakeCluster(); !made.empty())
+            return made;
         for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
             port_ = FreePort();
             const std::string options = "-k " + dir_ + " -p " + std::to_string(port_) +
@@ -136,6 +135,52 @@ private:
         std::ifstream pidFile(dir_ + "/data/postmaster.pid");
         pidFile >> postmaster_;
         return {};
+    }
+
+    /// The cluster of a test binary: a copy of one that initdb made for this PostgreSQL version
+    /// and server user (kept in /tmp between test binaries, as each test is a process of its
+    /// own under ctest and initdb takes seconds), made when there is none. Empty, or why not.
+    std::string MakeCluster() {
+        const std::string version = std::filesystem::path(bin_).parent_path().filename();
+        const std::string cache =
+            "/tmp/ferrisk-pg-cluster-" + version + "-" + std::to_string(uid_ ? uid_ : ::geteuid());
+        const int lock =
+            ::open((cache + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX); // test binaries started at once make it one after the other
+        std::string output;
+        std::string problem;
+        if (!OwnCache(cache)) {
+            std::error_code ec;
+            std::filesystem::remove_all(cache, ec);
+            const std::string made = dir_ + "/made";
+            if (Run({bin_ + "/initdb", "-D", made, "-U", "postgres", "-E", "UTF8", "--no-locale",
+                     "--auth-local=trust", "--auth-host=scram-sha-256", "-N"},
+                    true, output) != 0)
+                problem = "initdb failed: " + output;
+            else if (lock < 0 || ::mkdir(cache.c_str(), 0700) != 0 ||
+                     (uid_ != 0 && ::chown(cache.c_str(), uid_, gid_) != 0) ||
+                     Run({"/bin/cp", "-a", made, cache + "/data"}, true, output) != 0)
+                std::filesystem::remove_all(cache, ec); // no cache: this binary's own cluster
+            if (problem.empty() && !OwnCache(cache) &&
+                Run({"/bin/mv", made, dir_ + "/data"}, true, output) != 0)
+                problem = "cannot keep the cluster initdb made: " + output;
+        }
+        if (problem.empty() && !std::filesystem::exists(dir_ + "/data") &&
+            Run({"/bin/cp", "-a", cache + "/data", dir_ + "/data"}, true, output) != 0)
+            problem = "cannot copy the cluster: " + output;
+        if (lock >= 0)
+            ::close(lock); // releases the lock
+        return problem;
+    }
+
+    /// Whether `cache` is a whole cluster that only the server's user (or this user) can change:
+    /// a folder, not a link, of that owner, mode 0700, with its data folder.
+    bool OwnCache(const std::string& cache) const {
+        struct stat info {};
+        return ::lstat(cache.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               info.st_uid == (uid_ ? uid_ : ::geteuid()) && (info.st_mode & 0777) == 0700 &&
+               std::filesystem::exists(cache + "/data/PG_VERSION");
     }
 
     static int FreePort() {
