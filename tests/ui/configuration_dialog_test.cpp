@@ -423,15 +423,23 @@ private slots:
         QCOMPARE(config_->INDEXSERVER, std::string());
     }
 
-    // A password typed into the index server field refuses OK: the message, the field focused on
-    // its page, and nothing applied.
+    // A password typed into the index server field, or a text that is no connection string,
+    // refuses OK: the message, the field focused on its page, and nothing applied.
     void indexServerRefusesAPassword_data() {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("keyword") << "host=db dbname=ferrisk user=crawler password=secret";
-        QTest::newRow("uri") << "postgresql://crawler:secret@db/ferrisk";
+        QTest::addColumn<QString>("message");
+        const QString password = "The index server must not hold a password: put it in ~/.pgpass.";
+        QTest::newRow("keyword") << "host=db dbname=ferrisk user=crawler password=secret"
+                                 << password;
+        QTest::newRow("uri") << "postgresql://crawler:secret@db/ferrisk" << password;
+        QTest::newRow("no connection string")
+            << "host=db dbname"
+            << "The index server setting is not a PostgreSQL connection string (key=value pairs "
+               "such as \"host=db dbname=ferrisk\", or a postgresql:// address)";
     }
     void indexServerRefusesAPassword() {
         QFETCH(QString, typed);
+        QFETCH(QString, message);
         auto d = open();
         d->show();
         Child<QCheckBox>(*d, "chbStartup")->setChecked(!config_->STARTUP);
@@ -441,8 +449,7 @@ private slots:
         Press(*d, "btnOK");
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QVERIFY(d->isVisible());
-        QCOMPARE(boxes_.Texts(),
-                 QStringList{"The index server must not hold a password: put it in ~/.pgpass."});
+        QCOMPARE(boxes_.Texts(), QStringList{message});
         QCOMPARE(boxes_.shown[0].caption, QString("Warning"));
         QCOMPARE(d->CurrentPage(), int(TfrmConfig::SearchSettingsPage));
         QCOMPARE(d->focusWidget(), static_cast<QWidget*>(field));

@@ -5,6 +5,7 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
 #include "engine/host_names.h"
+#include "index/open_index.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/digit_spin_edit.h"
@@ -808,10 +809,15 @@ bool TfrmConfig::checkNumberField(DigitSpinEdit* field, const NumberSetting& set
 }
 
 bool TfrmConfig::checkIndexServer() {
-    const auto problem = IndexServerProblem(edtIndexServer_->text().toStdString());
+    // Empty is this computer's index; anything else must be a connection string libpq reads,
+    // without a password.
+    const std::string text = edtIndexServer_->text().trimmed().toStdString();
+    if (text.empty())
+        return true;
+    const auto problem = IndexServerUnusable(text);
     if (!problem)
         return true;
-    refuseField(edtIndexServer_, problem->text, problem->caption);
+    refuseField(edtIndexServer_, *problem, "Warning");
     return false;
 }
 

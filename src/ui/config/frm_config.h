@@ -98,8 +98,8 @@ public:
     void DropOnFtpList(const QMimeData* data, QObject* source);
 
     /// OK: with changed settings, the similarity and thread fields must hold numbers in their
-    /// ranges and the index server no password; the dialog stays open with the focus on the
-    /// first field that fails.
+    /// ranges and the index server must be empty or a connection string without a password;
+    /// the dialog stays open with the focus on the first field that fails.
     void accept() override;
     /// Applies the fields when closed with OK after a change, and loads the active filter back
     /// into the configuration's filter object however it closes.
