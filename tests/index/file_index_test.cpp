@@ -120,6 +120,11 @@ using SqliteFileIndexTest = FileIndexTest;
 INSTANTIATE_TEST_SUITE_P(Stores, SqliteFileIndexTest, ::testing::Values(StoreKind::Sqlite),
                          test::StoreName);
 
+/// The tests of the server's own locks.
+using PostgresFileIndexTest = FileIndexTest;
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresFileIndexTest, ::testing::Values(StoreKind::Postgres),
+                         test::StoreName);
+
 TEST_P(FileIndexTest, FolderSeenAgainReplacesItsFilesAndForgetsSubfoldersThatAreGone) {
     ASSERT_TRUE(store_->ReplaceFolder(
         Listing("/data/", {File("a.txt"), File("b.txt"), Folder("old"), Folder("keep")}), 100));
@@ -453,6 +458,37 @@ TEST_P(FileIndexTest, AStopAskedByTheCallerEndsTheStreamAndTheStoreStaysUsable) 
     EXPECT_EQ(seen, 5000);
     ASSERT_TRUE(store_->ReplaceFolder(Listing("/many/", {File("one.dat")}), 2));
     EXPECT_EQ(all(), (std::set<std::string>{"/many/one.dat"}));
+}
+
+// Another writer holds the server's folder rows: a write gives up after its wait with a message
+// that says so, the folder keeps its rows, readers are not held up, and the write succeeds once
+// the other writer is done.
+TEST_P(PostgresFileIndexTest, ALockedIndexIsReportedAndTheFolderKeepsItsRows) {
+    auto& server = test::PostgresTestServer::Shared();
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/k/", {File("a.txt")}), 1));
+    pid_t psql = 0;
+    const int session = server.Session(database(), psql);
+    ASSERT_GE(session, 0);
+    const std::string hold = "BEGIN; LOCK TABLE ferrisk.folders IN EXCLUSIVE MODE;\n";
+    ASSERT_EQ(::write(session, hold.data(), hold.size()), static_cast<ssize_t>(hold.size()));
+    std::string held;
+    for (int i = 0; i < 3000 && held != "1\n"; ++i) // until the other session holds the lock
+        server.Sql(database(),
+                   "SELECT count(*) FROM pg_locks WHERE granted AND mode = 'ExclusiveLock' AND "
+                   "relation = 'ferrisk.folders'::regclass",
+                   &held);
+    ASSERT_EQ(held, "1\n");
+
+    const Status written = store_->ReplaceFolder(Listing("/k/", {File("b.txt")}), 2);
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.message().find("is locked by another writer"), std::string::npos)
+        << written.message();
+    EXPECT_EQ(all(), (std::set<std::string>{"/k/a.txt"}));
+    ::close(session);
+    int status = 0;
+    ::waitpid(psql, &status, 0);
+    ASSERT_TRUE(store_->ReplaceFolder(Listing("/k/", {File("b.txt")}), 2));
+    EXPECT_EQ(all(), (std::set<std::string>{"/k/b.txt"}));
 }
 
 // --- the server's own faults and rights -----------------------------------------------------

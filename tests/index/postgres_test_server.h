@@ -69,6 +69,37 @@ public:
         return code == 0;
     }
 
+    /// Starts psql in `database` as the superuser, reading statements from the descriptor it
+    /// returns (-1 when it cannot start): the session lasts until that is closed and `pid`
+    /// reaped.
+    int Session(const std::string& database, pid_t& pid) const {
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0)
+            return -1;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid < 0) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            return -1;
+        }
+        if (pid == 0) {
+            ::dup2(channel[0], 0);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+            }
+            const std::string psql = bin_ + "/psql";
+            const std::string port = std::to_string(port_);
+            ::execl(psql.c_str(), psql.c_str(), "-X", "-q", "-h", dir_.c_str(), "-p", port.c_str(),
+                    "-U", "postgres", "-d", database.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[0]);
+        return channel[1];
+    }
+
     ~PostgresTestServer() { Stop(); }
     PostgresTestServer(const PostgresTestServer&) = delete;
     PostgresTestServer& operator=(const PostgresTestServer&) = delete;
