@@ -36,8 +36,8 @@ constexpr int kFetchRows = 2000;
 // Any number, the same in every Ferrisk: migrations of one database take turns on it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7040316519011457)";
 // The name as the narrowing compares it: ASCII letters lowercased, nothing else touched.
-#define FERRISK_FOLDED_NAME                                                                        \
-    "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"
+constexpr const char* kFoldedName =
+    "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
 
 // Each step brings the schema from the version before it to its own (index + 1).
 const char* const kMigrations[] = {
@@ -187,7 +187,7 @@ void AppendHexBytes(std::string& out, std::string_view bytes) {
     }
 }
 
-// A LIKE pattern that finds `literal` anywhere, in the folded form of FERRISK_FOLDED_NAME.
+// A LIKE pattern that finds `literal` anywhere, in the folded form of kFoldedName.
 std::string ContainsPattern(const std::string& literal) {
     std::string pattern = "%";
     for (char c : literal) {
@@ -353,7 +353,7 @@ public:
                           "JOIN ferrisk.folders d ON d.id = files.folder_id";
         Params params;
         for (std::size_t i = 0; i < literals.size(); ++i) {
-            sql += std::string(i ? " OR " : " WHERE ") + FERRISK_FOLDED_NAME + " LIKE $" +
+            sql += std::string(i ? " OR " : " WHERE ") + kFoldedName + " LIKE $" +
                    std::to_string(i + 1);
             params.text(ContainsPattern(literals[i]));
         }
@@ -633,7 +633,7 @@ private:
             schema = "ferrisk";
         }
         return command("CREATE INDEX IF NOT EXISTS files_name_trgm ON ferrisk.files USING gin (" +
-                           std::string(FERRISK_FOLDED_NAME) + " " + schema + ".gin_trgm_ops)",
+                           std::string(kFoldedName) + " " + schema + ".gin_trgm_ops)",
                        "cannot be set up");
     }
 
