@@ -587,11 +587,24 @@ TEST_F(PostgresIndexTest, ARoleThatMayNotCreateTheTablesIsToldWhatItNeeds) {
     ASSERT_TRUE(server.Sql(database, "CREATE SCHEMA ferrisk AUTHORIZATION plainrole"));
     opened = OpenIndex(conninfo, store);
     ASSERT_TRUE(opened) << opened.message();
-    EXPECT_TRUE(store->ReplaceFolder(Listing("/r/", {File("a.txt")}), 1));
+    EXPECT_TRUE(store->ReplaceFolder(Listing("/r/", {File("a.txt"), File("B.TXT")}), 1));
     IndexStats stats;
     ASSERT_TRUE(store->Stats(stats));
-    EXPECT_EQ(stats.files, 1);
+    EXPECT_EQ(stats.files, 2);
     EXPECT_GT(stats.diskBytes, 0);
+    // The role may not add pg_trgm either (that needs CREATE on the database): names are
+    // narrowed by a scan, with the same answers.
+    std::string indexes;
+    ASSERT_TRUE(server.Sql(database, "SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                     "'files_name_trgm'",
+                           &indexes));
+    EXPECT_EQ(indexes, "0\n");
+    std::set<std::string> found;
+    ASSERT_TRUE(store->Candidates({"b.t"}, [&](const IndexedFile& f) {
+        found.insert(f.name);
+        return true;
+    }));
+    EXPECT_EQ(found, (std::set<std::string>{"B.TXT"}));
 }
 
 TEST_F(PostgresIndexTest, NamesAreNarrowedByATrigramIndexAndDamageIsFound) {
