@@ -595,8 +595,9 @@ TEST_F(PostgresIndexTest, ARoleThatMayNotCreateTheTablesIsToldWhatItNeeds) {
     // The role may not add pg_trgm either (that needs CREATE on the database): names are
     // narrowed by a scan, with the same answers.
     std::string indexes;
-    ASSERT_TRUE(server.Sql(database, "SELECT count(*) FROM pg_indexes WHERE indexname = "
-                                     "'files_name_trgm'",
+    ASSERT_TRUE(server.Sql(database,
+                           "SELECT count(*) FROM pg_indexes WHERE indexname = "
+                           "'files_name_trgm'",
                            &indexes));
     EXPECT_EQ(indexes, "0\n");
     std::set<std::string> found;
