@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/export_results.h"
 #include "cli/ftp_targets.h"
+#include "cli/index_commands.h"
 #include "cli/share_targets.h"
 #include "engine/activity_log.h"
 #include "engine/event_loop_dispatcher.h"
@@ -17,6 +18,8 @@
 #include "engine/threads_view.h"
 #include "index/index_answer.h"
 #include "index/index_sink.h"
+#include "index/open_index.h"
+#include "network/indexed_file_opener.h"
 #include "network/run_services.h"
 
 #include <atomic>
@@ -33,6 +36,12 @@ namespace {
 std::atomic<bool> interrupted{false};
 
 extern "C" void onInterrupt(int) { interrupted = true; }
+
+// An answer from the index runs on the main thread: Ctrl-C cancels it directly (a lock-free
+// atomic store, safe in a signal handler).
+CancelToken indexCancel;
+
+extern "C" void onIndexInterrupt(int) { indexCancel.Cancel(); }
 
 std::string tsvLine(const ResultStore& t, int row, bool escaped) {
     auto text = [&](ResultColumn column) {
@@ -218,21 +227,28 @@ int searchTheIndex(const Options& options, ShareTargets& shares, TConfig& config
         }
     }
     std::unique_ptr<IndexStore> store;
-    if (Status s = OpenSqliteIndex(DefaultIndexPath(), store); !s)
+    const TConfig* named = options.config.empty() ? nullptr : &config;
+    if (Status s = OpenIndex(ChosenIndexServer(options.indexServer, named), store); !s)
         return Fail(s.message());
     ResultStore results;
     CliSink sink(results, options);
+    IndexAnswerRequest answer = IndexAnswerRequestFor(request, config);
+    answer.within = std::move(within);
+    // A search text is tested on indexed files of shares and FTP servers too, read as a walk
+    // reads them (stored log-ons), without walking their folders.
+    answer.openRemote = MakeRemoteFileOpener(MakeRunServices().shareClient);
     IndexAnswerSummary summary;
-    const Status answered =
-        AnswerFromIndex(*store, request, config.RunFilterId() != -1 ? &config.Filters : nullptr,
-                        config.MINSIMILARITY, within, sink, summary, nullptr);
+    std::signal(SIGINT, onIndexInterrupt);
+    std::signal(SIGTERM, onIndexInterrupt);
+    const Status answered = AnswerFromIndex(*store, answer, sink, summary, &indexCancel);
     sink.Done();
     if (!answered)
         return Fail(answered.message());
-    if (summary.contentNotTested > 0)
-        std::cerr << "ferrisk-cli: " << summary.contentNotTested
-                  << " indexed files of shares and FTP servers were not tested for the text; "
-                     "search them live\n";
+    if (summary.contentUnreadable > 0)
+        std::cerr << "ferrisk-cli: " << summary.contentUnreadable
+                  << " indexed files could not be read for the text now and were left out\n";
+    if (indexCancel.IsCancelled())
+        std::cerr << "ferrisk-cli: " << kStoppedByUserText << "\n";
     if (summary.oldestSeen > 0 && !options.quiet)
         std::cerr << "ferrisk-cli: answered from the file index; the oldest answer was seen "
                   << AgeText(summary.oldestSeen, NowSeconds()) << " ago\n";
@@ -397,7 +413,8 @@ int RunSearch(int argc, char** argv) {
     std::optional<TeeSink> both;
     if (options.updateIndex) {
         std::unique_ptr<IndexStore> store;
-        if (Status s = OpenSqliteIndex(DefaultIndexPath(), store); !s) {
+        const TConfig* named = options.config.empty() ? nullptr : &config;
+        if (Status s = OpenIndex(ChosenIndexServer(options.indexServer, named), store); !s) {
             std::cerr << "ferrisk-cli: " << s.message() << "; searching without it\n";
         } else {
             indexSink = std::make_unique<IndexSink>(std::move(store));

@@ -203,19 +203,6 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     return searched;
 }
 
-Status AnswerFromIndex(IndexStore& store, const SearchRequest& request,
-                       const SearchFilterValues* filter, int minSimilarity,
-                       const std::vector<std::string>& within, RunSink& sink,
-                       IndexAnswerSummary& summary, const CancelToken* cancel) {
-    IndexAnswerRequest answer;
-    answer.search = request;
-    if (filter)
-        answer.filter = *filter;
-    answer.minSimilarity = minSimilarity;
-    answer.within = within;
-    return AnswerFromIndex(store, answer, sink, summary, cancel);
-}
-
 std::string AgeText(std::int64_t seenAt, std::int64_t now) {
     const std::int64_t age = now > seenAt ? now - seenAt : 0;
     const auto words = [](std::int64_t n, const char* unit) {

@@ -80,12 +80,6 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
                        const std::function<void(const ResultRow&, std::int64_t lastSeen)>&
                            onAnswer = {});
 
-/// The same with the filter, the similarity and the folders given one by one.
-Status AnswerFromIndex(IndexStore& store, const SearchRequest& request,
-                       const SearchFilterValues* filter, int minSimilarity,
-                       const std::vector<std::string>& within, RunSink& sink,
-                       IndexAnswerSummary& summary, const CancelToken* cancel = nullptr);
-
 /// How old `seenAt` is at `now`, in words: "12 seconds", "5 minutes", "3 hours", "2 days".
 std::string AgeText(std::int64_t seenAt, std::int64_t now);
 

@@ -125,4 +125,27 @@ if [[ "$(ls -A "$WORK/dl" | sort | tr '\n' ' ')" != "private.txt über.txt " ]];
     failures=$((failures + 1))
 fi
 
+# The file index: a crawl of the server fills it, and --index tests a search text on the indexed
+# files of the server, read as the walk reads them (anonymously: the server is not stored),
+# finding the walk's files; a file changed since the crawl is judged by what it holds now.
+"$CLI" -q --update-index -m '*.*' "ftp://$H/" >/dev/null
+same_rows_ftp() {
+    local name=$1
+    shift
+    local live indexed
+    live=$("$CLI" -q "$@" "ftp://$H/" | sort) || true
+    indexed=$("$CLI" -q --index "$@" "ftp://$H/" | sort) || true
+    if [[ -n "$live" && "$live" == "$indexed" ]]; then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name"
+        diff <(printf '%s\n' "$live") <(printf '%s\n' "$indexed") || true
+        failures=$((failures + 1))
+    fi
+}
+same_rows_ftp "the index tests a search text on the server's files" -m '*.txt' -t NEEDLE
+same_rows_ftp "and turned round" -m '*.txt' -t needle --exclusive-text
+printf 'now a needle' >"$WORK/srv/anon/pub/a.txt"
+same_rows_ftp "a file is tested as it is now" -m '*.txt' -t needle
+
 finish

@@ -30,6 +30,11 @@ ROOT/search-tree/docs/old/notes.txt
 OUT
 )" -- "$CLI" -q --index -m '*.txt' "$T/docs"
 
+"$CLI" config save Except --search-in except --resource "$T/DOCS/OLD" >/dev/null
+expect_output "a configuration's excluding list leaves its folders out, in any letter case" 0 \
+    "$(printf '%s\n' ROOT/search-tree/docs/.hidden.txt ROOT/search-tree/docs/Report.TXT)" \
+    -- "$CLI" -q --index --config Except -m '*.txt' "$T/docs"
+
 rm "$T/b.txt"
 rm -r "$T/docs/old"
 "$CLI" -q --update-index "$T" >/dev/null
