@@ -8,7 +8,9 @@
 #      full one (every folder replaced);
 #   3. answers from the index: a selective mask (100 files) and a broad one (999,900 files),
 #      each a whole ferrisk-cli process (start, open, query, print);
-# and the database's size per file.
+# and the database's size per file. The writes and answers are measured again with the index in
+# a PostgreSQL server (Debian's postgresql, started here on a socket in a folder of its own, as
+# the user postgres when run as root; skipped when its programs are missing).
 #
 # Usage: bench/index.sh [BUILD_DIR] [TREE_DIR]
 #   BUILD_DIR  holds ferrisk-cli (a Release build; default: build)
@@ -25,7 +27,15 @@ cli=$(realpath "$build/ferrisk-cli")
 
 work=$(mktemp -d)
 made_tree=
+pg=
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+as_postgres=()
+if [ "$(id -u)" -eq 0 ]; then as_postgres=(runuser -u postgres --); fi
 cleanup() {
+    if [ -n "$pg" ] && [ -f "$pg/data/postmaster.pid" ]; then
+        (cd / && "${as_postgres[@]}" "$pg_bin/pg_ctl" stop -D "$pg/data" -m fast -w >/dev/null) || true
+    fi
+    [ -z "$pg" ] || rm -rf "$pg"
     rm -rf "$work"
     if [ -n "$made_tree" ]; then rm -rf "$tree"; fi
 }
@@ -67,15 +77,38 @@ echo "|:---|---:|---:|---:|"
 timed "live walk, -m note-* --count" "$cli" "${data[@]}" -q -m 'note-*' --count "$tree"
 timed "live walk, -m * -o tsv (details read)" \
     bash -c '"$@" | wc -l' _ "$cli" "${data[@]}" -q -m '*' -o tsv "$tree"
-timed "walk + --update-index, empty index" \
-    "$cli" "${data[@]}" -q -m 'note-*' --count --update-index "$tree"
-timed "walk + --update-index, every folder replaced" \
-    "$cli" "${data[@]}" -q -m 'note-*' --count --update-index "$tree"
-timed "--index -m note-* --count (selective)" "$cli" "${data[@]}" -q --index -m 'note-*' --count
-timed "--index -m 'file-0123*' --count (selective, 1,000 files)" \
-    "$cli" "${data[@]}" -q --index -m 'file-0123*' --count
-timed "--index -m *.txt --count (broad)" "$cli" "${data[@]}" -q --index -m '*.txt' --count
-timed "--index -m *.txt (broad, every path printed)" \
-    bash -c '"$@" | wc -l' _ "$cli" "${data[@]}" -q --index -m '*.txt'
+# index_rows WHERE: the writes and answers with the index at WHERE (--index-server's value, ""
+# for the embedded one).
+index_rows() {
+    local at=(--index-server "$1") label=${2:-}
+    timed "walk + --update-index, empty index$label" \
+        "$cli" "${data[@]}" "${at[@]}" -q -m 'note-*' --count --update-index "$tree"
+    timed "walk + --update-index, every folder replaced$label" \
+        "$cli" "${data[@]}" "${at[@]}" -q -m 'note-*' --count --update-index "$tree"
+    timed "--index -m note-* --count (selective)$label" \
+        "$cli" "${data[@]}" "${at[@]}" -q --index -m 'note-*' --count
+    timed "--index -m 'file-0123*' --count (selective, 1,000 files)$label" \
+        "$cli" "${data[@]}" "${at[@]}" -q --index -m 'file-0123*' --count
+    timed "--index -m *.txt --count (broad)$label" \
+        "$cli" "${data[@]}" "${at[@]}" -q --index -m '*.txt' --count
+    timed "--index -m *.txt (broad, every path printed)$label" \
+        bash -c '"$@" | wc -l' _ "$cli" "${data[@]}" "${at[@]}" -q --index -m '*.txt'
+}
+index_rows ""
+if [ -x "$pg_bin/initdb" ]; then
+    pg=$(mktemp -d /tmp/ferrisk-bench-pg-XXXXXX)
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$pg"
+    (cd / && "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg/data" -U postgres -E UTF8 --no-locale \
+        --auth-local=trust >/dev/null)
+    (cd / && "${as_postgres[@]}" "$pg_bin/pg_ctl" start -D "$pg/data" -w -l "$pg/server.log" \
+        -o "-k $pg -p 5433 -c listen_addresses= -c shared_buffers=256MB" >/dev/null)
+    "$pg_bin/psql" -X -q -h "$pg" -p 5433 -U postgres -d postgres -c "CREATE DATABASE bench"
+    server="host=$pg port=5433 dbname=bench user=postgres"
+    index_rows "$server" " (PostgreSQL)"
+fi
 echo
-"$cli" index stats "${data[@]}"
+"$cli" index stats "${data[@]}" --index-server ""
+if [ -n "$pg" ]; then
+    echo
+    "$cli" index stats "${data[@]}" --index-server "$server"
+fi
