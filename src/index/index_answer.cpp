@@ -28,11 +28,14 @@ std::string upper(std::string text) {
     return text;
 }
 
-/// The excluding list as a walk applies it: a folder whose path holds a line is not searched
-/// (its files are not tested), and a computer whose address lies in a range is not walked.
-class ExcludingList {
+/// The configuration's list of resources as a walk applies it. As the excluding list: a folder
+/// whose path holds a line is not searched (its files are not tested), and a computer whose
+/// address lies in a range is not walked. As the list of the only resources searched: a share
+/// folder is searched when it lies below a computer, share or folder of the list, or on a
+/// computer whose address lies in a range.
+class ResourceList {
 public:
-    explicit ExcludingList(const std::vector<std::string>& lines) {
+    explicit ResourceList(const std::vector<std::string>& lines) {
         for (const auto& line : lines) {
             if (line.empty())
                 continue;
@@ -52,6 +55,23 @@ public:
                 if (folderUpper.find(line) != std::string::npos)
                     return true;
         }
+        return inARange(folder);
+    }
+
+    /// Whether the share folder `folder` lies below a line of the list or on a computer of one
+    /// of its ranges.
+    bool Takes(const std::string& folder) {
+        const std::string folderUpper = upper(folder);
+        for (const auto& line : linesUpper_)
+            if (folderUpper.starts_with(line.ends_with("\\") ? line : line + "\\"))
+                return true;
+        return inARange(folder);
+    }
+
+    bool empty() const { return linesUpper_.empty() && ranges_.empty(); }
+
+private:
+    bool inARange(const std::string& folder) {
         if (ranges_.empty() || !folder.starts_with("\\\\"))
             return false;
         const std::string host = folder.substr(2, folder.find('\\', 2) - 2);
@@ -78,7 +98,6 @@ public:
         });
     }
 
-private:
     std::vector<std::string> linesUpper_;
     std::vector<AddressRange> ranges_;
     std::map<std::string, std::string> addresses_; // host (upper-cased) to its address
@@ -93,6 +112,8 @@ IndexAnswerRequest IndexAnswerRequestFor(const SearchRequest& search, const TCon
         request.filter = static_cast<const SearchFilterValues&>(config.Filters);
     request.minSimilarity = config.MINSIMILARITY;
     request.documents = config.SEARCHDOCUMENTS;
+    if (config.SEARCHOPTION == 1)
+        request.only = config.ListComputers;
     if (config.SEARCHOPTION == 2)
         request.excluding = config.ListComputers;
     return request;
@@ -128,7 +149,9 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     content.textInclusive = request.search.textInclusive;
     content.fuzzy = request.search.fuzzy;
     content.minSimilarity = request.minSimilarity;
-    ExcludingList excluding(request.excluding);
+    ResourceList excluding(request.excluding);
+    // The only resources of the configuration give way to a selection, as in a walk.
+    ResourceList only(request.within.empty() ? request.only : std::vector<std::string>{});
 
     sink.RunStarted();
     std::vector<ResultRow> batch;
@@ -179,6 +202,9 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
         if (!batch.empty() && std::chrono::steady_clock::now() - lastFlush >= kFlushInterval)
             flush();
         if (excluding.Excludes(answer.file->folder))
+            return true;
+        if (!only.empty() && answer.file->folder.starts_with("\\\\") &&
+            !only.Takes(answer.file->folder))
             return true;
         ResultRow row = answer.row;
         if (!content.searchText.empty() && !contentPasses(answer, row))

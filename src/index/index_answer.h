@@ -55,13 +55,19 @@ struct IndexAnswerRequest {
     /// computers whose address lies in one of its address ranges ("a.b.c.first;last") are left
     /// out, as a walk leaves them out.
     std::vector<std::string> excluding;
+    /// The list of the configuration when only its resources are searched (SEARCHOPTION 1) and
+    /// `within` is empty: files of shares are answered only below one of its computers, shares
+    /// or folders ("\\PC1" takes "\\PC1\docs\", not "\\PC10\docs\") or of a computer whose
+    /// address lies in one of its ranges. Files of local folders and FTP servers are answered
+    /// as they are.
+    std::vector<std::string> only;
     /// Opens files of shares and FTP servers for the content test; unset: they are counted in
     /// `contentNotTested` and not answered.
     IndexedFileOpener openRemote;
 };
 
 /// The answer to `search` as a walk with `config` would give it: its filter, similarity,
-/// documents switch and, with SEARCHOPTION 2, its excluding list. `within` and `openRemote` are
+/// documents switch and its list of resources (SEARCHOPTION 1 or 2). `within` and `openRemote` are
 /// left to the caller.
 IndexAnswerRequest IndexAnswerRequestFor(const SearchRequest& search, const TConfig& config);
 

@@ -113,6 +113,7 @@ TEST_F(IndexAnswerTest, TheAnswerComesOnlyFromWhereAWalkWouldSearch) {
         std::vector<std::string> within;
         std::vector<std::string> excluding;
         std::set<std::string> expected;
+        std::vector<std::string> only = {}; // the list when only its resources are searched
     };
     const std::string everyFile[] = {
         "\\\\pc1\\docs\\a.txt",          "\\\\pc1\\docs\\b.txt",
@@ -158,11 +159,30 @@ TEST_F(IndexAnswerTest, TheAnswerComesOnlyFromWhereAWalkWouldSearch) {
          {"\\\\pc1"},
          {"\\\\pc1\\docs\\windows"},
          {"\\\\pc1\\docs\\a.txt", "\\\\pc1\\docs\\b.txt"}},
+        // Only these resources: shares below the list's computers, shares and folders or on a
+        // computer of its ranges; local folders and FTP servers as they are.
+        {"only a computer and an address range",
+         {},
+         {},
+         allBut({"\\\\192.168.7.40\\pub\\f.txt"}),
+         {"\\\\PC1", "192;168;7;10;30"}},
+        {"only a folder of a share, and a computer whose name only begins like another's",
+         {},
+         {},
+         allBut({"\\\\pc1\\docs\\a.txt", "\\\\pc1\\docs\\b.txt", "\\\\192.168.7.20\\pub\\e.txt",
+                 "\\\\192.168.7.40\\pub\\f.txt"}),
+         {"\\\\pc1\\docs\\WINDOWS", "\\\\192.168.7.2"}},
+        {"the only resources give way to a selection",
+         {"\\\\192.168.7.40"},
+         {},
+         {"\\\\192.168.7.40\\pub\\f.txt"},
+         {"\\\\pc1"}},
     };
     for (const auto& c : cases) {
         IndexAnswerRequest request = masks("*.txt");
         request.within = c.within;
         request.excluding = c.excluding;
+        request.only = c.only;
         EXPECT_EQ(answer(request), c.expected) << c.what;
     }
 }
