@@ -152,6 +152,8 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     ResourceList excluding(request.excluding);
     // The only resources of the configuration give way to a selection, as in a walk.
     ResourceList only(request.within.empty() ? request.only : std::vector<std::string>{});
+    std::string lastFolder;
+    bool folderLeftOut = false;
 
     sink.RunStarted();
     std::vector<ResultRow> batch;
@@ -201,10 +203,13 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
             return false;
         if (!batch.empty() && std::chrono::steady_clock::now() - lastFlush >= kFlushInterval)
             flush();
-        if (excluding.Excludes(answer.file->folder))
-            return true;
-        if (!only.empty() && answer.file->folder.starts_with("\\\\") &&
-            !only.Takes(answer.file->folder))
+        // Files come folder by folder: the lists are asked once a folder, not once a file.
+        if (answer.file->folder != lastFolder) {
+            lastFolder = answer.file->folder;
+            folderLeftOut = excluding.Excludes(lastFolder) ||
+                            (!only.empty() && lastFolder.starts_with("\\\\") && !only.Takes(lastFolder));
+        }
+        if (folderLeftOut)
             return true;
         ResultRow row = answer.row;
         if (!content.searchText.empty() && !contentPasses(answer, row))

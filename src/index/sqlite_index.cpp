@@ -273,11 +273,8 @@ public:
         // that fails is rolled back alone. Every commit costs the trigram index a segment to
         // merge later, which is why a folder per transaction is several times slower.
         std::vector<Status> written(folders.size(), Status::Ok());
-        if (folders.size() < 2) {
-            for (std::size_t i = 0; i < folders.size(); ++i)
-                written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
+        if (folders.empty())
             return written;
-        }
         if (Status s = exec("BEGIN IMMEDIATE"); !s) {
             std::fill(written.begin(), written.end(), s);
             return written;

@@ -92,6 +92,17 @@ class ConfigurationDialogTest : public QObject {
         return std::make_unique<TfrmConfig>(*config_, ScriptedContext(boxes_, runner_, resolver));
     }
 
+    /// OK was refused with the one warning `message`: the dialog stays open on the search
+    /// settings page with the focus in `field`.
+    void verifyRefusedOnSearchSettings(TfrmConfig& d, const QString& message, QWidget* field) {
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(d.isVisible());
+        QCOMPARE(boxes_.Texts(), QStringList{message});
+        QCOMPARE(boxes_.shown[0].caption, QString("Warning"));
+        QCOMPARE(d.CurrentPage(), int(TfrmConfig::SearchSettingsPage));
+        QCOMPARE(d.focusWidget(), field);
+    }
+
 private slots:
     void init() {
         home_ = std::make_unique<UiTestHome>();
@@ -447,12 +458,9 @@ private slots:
         TypeInto(field, typed);
         d->SetPage(TfrmConfig::FilterPage);
         Press(*d, "btnOK");
-        QCOMPARE(d->result(), int(QDialog::Rejected));
-        QVERIFY(d->isVisible());
-        QCOMPARE(boxes_.Texts(), QStringList{message});
-        QCOMPARE(boxes_.shown[0].caption, QString("Warning"));
-        QCOMPARE(d->CurrentPage(), int(TfrmConfig::SearchSettingsPage));
-        QCOMPARE(d->focusWidget(), static_cast<QWidget*>(field));
+        verifyRefusedOnSearchSettings(*d, message, field);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!config_->Modified);
         QCOMPARE(config_->INDEXSERVER, std::string());
 
@@ -496,12 +504,9 @@ private slots:
         auto* edit = Child<DigitSpinEdit>(*d, qPrintable(field));
         TypeInto(edit->findChild<QLineEdit*>(), typed);
         Press(*d, "btnOK");
-        QCOMPARE(d->result(), int(QDialog::Rejected));
-        QVERIFY(d->isVisible());
-        QCOMPARE(boxes_.Texts(), QStringList{message});
-        QCOMPARE(boxes_.shown[0].caption, QString("Warning"));
-        QCOMPARE(d->CurrentPage(), int(TfrmConfig::SearchSettingsPage));
-        QCOMPARE(d->focusWidget(), static_cast<QWidget*>(edit));
+        verifyRefusedOnSearchSettings(*d, message, edit);
+        if (QTest::currentTestFailed())
+            return;
         // None of the fields was applied, not even those before the bad one.
         QCOMPARE(config_->SEARCHOPTION, 0);
         QVERIFY(!config_->Modified);
