@@ -3,6 +3,8 @@
 
 #include "catalogues/catalogue_table_setup.h"
 
+#include <charconv>
+
 namespace ferrisk {
 namespace {
 
@@ -58,6 +60,18 @@ std::optional<FileProtocol> ProtocolOfName(std::string_view name) {
     if (folded == "SFTP")
         return FileProtocol::Sftp;
     return std::nullopt;
+}
+
+std::optional<std::int32_t> ListedServerId(std::string_view line) {
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 0x20)
+        line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 0x20)
+        line.remove_suffix(1);
+    std::int32_t id = 0;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), id);
+    if (line.empty() || ec != std::errc() || end != line.data() + line.size())
+        return std::nullopt;
+    return id;
 }
 
 std::string_view ProtocolScheme(FileProtocol protocol) {

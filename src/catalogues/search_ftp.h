@@ -29,6 +29,9 @@ std::optional<FileProtocol> ProtocolOfName(std::string_view name);
 std::string_view ProtocolScheme(FileProtocol protocol);
 /// The protocol whose scheme `address` begins with (with case, as result names are written).
 std::optional<FileProtocol> ProtocolOfAddress(std::string_view address);
+/// The server ID a line of a configuration's list of FTP servers (LISTFTP) names: a number,
+/// blanks around it allowed; nothing for any other line.
+std::optional<std::int32_t> ListedServerId(std::string_view line);
 
 /// FTP servers, kept in ID order. Every change is written to ftpservers.tbl at once, with mode
 /// 0600 because the passwords are stored in plain text, and applied onto the rows the file holds

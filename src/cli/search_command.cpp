@@ -233,6 +233,19 @@ int searchTheIndex(const Options& options, ShareTargets& shares, TConfig& config
     ResultStore results;
     CliSink sink(results, options);
     IndexAnswerRequest answer = IndexAnswerRequestFor(request, config);
+    // --local adds the local drives to the TARGETs as a walk does, and alone (without a
+    // configuration) asks for the local files only.
+    if (options.local && (!options.targets.empty() || options.config.empty()))
+        within.push_back("/");
+    if (options.config.empty()) {
+        // No configuration named: the whole index, as far as the TARGETs and --local say.
+        answer.only.clear();
+        answer.excluding.clear();
+        answer.localDrives = true;
+        answer.ftpServers.reset();
+    } else if (options.local) {
+        answer.localDrives = true;
+    }
     answer.within = std::move(within);
     // A search text is tested on indexed files of shares and FTP servers too, read as a walk
     // reads them (stored log-ons), without walking their folders.

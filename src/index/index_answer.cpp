@@ -32,7 +32,8 @@ std::string upper(std::string text) {
 /// whose path holds a line is not searched (its files are not tested), and a computer whose
 /// address lies in a range is not walked. As the list of the only resources searched: a share
 /// folder is searched when it lies below a computer, share or folder of the list, or on a
-/// computer whose address lies in a range.
+/// computer whose address lies in a range; a local folder when it lies below a local folder of
+/// the list.
 class ResourceList {
 public:
     explicit ResourceList(const std::vector<std::string>& lines) {
@@ -44,6 +45,8 @@ public:
                     ranges_.push_back(*range);
             } else {
                 linesUpper_.push_back(upper(line));
+                if (IsLocalFolder(line))
+                    localLines_.push_back(line.ends_with("/") ? line : line + "/");
             }
         }
     }
@@ -66,6 +69,13 @@ public:
             if (folderUpper.starts_with(line.ends_with("\\") ? line : line + "\\"))
                 return true;
         return inARange(folder);
+    }
+
+    /// Whether the local folder `folder` ("/a/b/") lies below a local folder of the list; local
+    /// paths keep their letter case, as the disk does.
+    bool TakesLocal(const std::string& folder) const {
+        return std::any_of(localLines_.begin(), localLines_.end(),
+                           [&](const std::string& line) { return folder.starts_with(line); });
     }
 
     bool empty() const { return linesUpper_.empty() && ranges_.empty(); }
@@ -99,6 +109,7 @@ private:
     }
 
     std::vector<std::string> linesUpper_;
+    std::vector<std::string> localLines_; // ending in "/"
     std::vector<AddressRange> ranges_;
     std::map<std::string, std::string> addresses_; // host (upper-cased) to its address
 };
@@ -116,6 +127,18 @@ IndexAnswerRequest IndexAnswerRequestFor(const SearchRequest& search, const TCon
         request.only = config.ListComputers;
     if (config.SEARCHOPTION == 2)
         request.excluding = config.ListComputers;
+    request.localDrives = config.SEARCHONLOCAL;
+    // The servers the configuration's FTP worker walks: those of its list that are stored.
+    request.ftpServers.emplace();
+    if (config.SEARCHONFTP) {
+        TSearchFTP catalogue;
+        for (const auto& line : config.ListFtp) {
+            const auto id = ListedServerId(line);
+            if (const auto server = id ? catalogue.GetById(*id) : std::nullopt)
+                request.ftpServers->push_back(std::string(ProtocolScheme(server->protocol)) +
+                                              server->host);
+        }
+    }
     return request;
 }
 
@@ -150,8 +173,25 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     content.fuzzy = request.search.fuzzy;
     content.minSimilarity = request.minSimilarity;
     ResourceList excluding(request.excluding);
-    // The only resources of the configuration give way to a selection, as in a walk.
-    ResourceList only(request.within.empty() ? request.only : std::vector<std::string>{});
+    // The configuration's resources give way to a selection, as in a walk.
+    const bool configured = request.within.empty();
+    ResourceList only(configured ? request.only : std::vector<std::string>{});
+    std::vector<std::string> ftpRoots;
+    if (configured && request.ftpServers)
+        for (const auto& server : *request.ftpServers)
+            ftpRoots.push_back(server.ends_with("/") ? server : server + "/");
+    // Whether a walk with the configuration would reach `folder` at all.
+    const auto configurationReaches = [&](const std::string& folder) {
+        if (!configured)
+            return true;
+        if (folder.starts_with("\\\\"))
+            return only.empty() || only.Takes(folder);
+        if (IsLocalFolder(folder))
+            return request.localDrives || only.TakesLocal(folder);
+        return !request.ftpServers ||
+               std::any_of(ftpRoots.begin(), ftpRoots.end(),
+                           [&](const std::string& root) { return folder.starts_with(root); });
+    };
     std::string lastFolder;
     bool folderLeftOut = false;
 
@@ -206,8 +246,7 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
         // Files come folder by folder: the lists are asked once a folder, not once a file.
         if (answer.file->folder != lastFolder) {
             lastFolder = answer.file->folder;
-            folderLeftOut = excluding.Excludes(lastFolder) ||
-                            (!only.empty() && lastFolder.starts_with("\\\\") && !only.Takes(lastFolder));
+            folderLeftOut = excluding.Excludes(lastFolder) || !configurationReaches(lastFolder);
         }
         if (folderLeftOut)
             return true;

@@ -58,17 +58,25 @@ struct IndexAnswerRequest {
     /// The list of the configuration when only its resources are searched (SEARCHOPTION 1) and
     /// `within` is empty: files of shares are answered only below one of its computers, shares
     /// or folders ("\\PC1" takes "\\PC1\docs\", not "\\PC10\docs\") or of a computer whose
-    /// address lies in one of its ranges. Files of local folders and FTP servers are answered
-    /// as they are.
+    /// address lies in one of its ranges; files of local folders below one of its local folders
+    /// are answered too.
     std::vector<std::string> only;
+    /// When `within` is empty: whether every local file is answered, as a walk of the local
+    /// drives would find it (SEARCHONLOCAL). Off: only local files below a folder of `only`.
+    bool localDrives = true;
+    /// When `within` is empty and this is set: files of FTP, FTPS and SFTP servers are answered
+    /// only from these servers ("ftp://host:2121", as their rows begin), the servers a walk with
+    /// the configuration visits (its FTP servers when it searches them, SEARCHONFTP; none when
+    /// it does not). Unset: from every server.
+    std::optional<std::vector<std::string>> ftpServers;
     /// Opens files of shares and FTP servers for the content test; unset: they are counted in
     /// `contentNotTested` and not answered.
     IndexedFileOpener openRemote;
 };
 
 /// The answer to `search` as a walk with `config` would give it: its filter, similarity,
-/// documents switch and its list of resources (SEARCHOPTION 1 or 2). `within` and `openRemote` are
-/// left to the caller.
+/// documents switch, its list of resources (SEARCHOPTION 1 or 2) and whether it searches the
+/// local drives and its FTP servers. `within` and `openRemote` are left to the caller.
 IndexAnswerRequest IndexAnswerRequestFor(const SearchRequest& search, const TConfig& config);
 
 /// What `within` becomes for AnswerFromIndex: each resource as the prefix of the folders below

@@ -2,25 +2,10 @@
 #include "network/search_ftp_thread.h"
 
 #include "catalogues/search_filters.h"
-#include "engine/split_list.h"
 #include "engine/thread_manager.h"
 #include "network/ftp_entry_source.h"
 
-#include <charconv>
-
 namespace ferrisk {
-namespace {
-
-std::optional<std::int32_t> parseId(const std::string& line) {
-    const std::string text = TrimBlanks(line);
-    std::int32_t id = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return id;
-}
-
-} // namespace
 
 TSearchThread::WalkRules TSearchFTPThread::ftpRules() {
     WalkRules rules;
@@ -64,7 +49,7 @@ void TSearchFTPThread::Execute() {
     } else {
         TSearchFTP catalogue;
         for (const auto& line : listFtp_) {
-            const auto id = parseId(line);
+            const auto id = ListedServerId(line);
             servers.push_back(id ? catalogue.GetById(*id) : std::nullopt);
         }
     }

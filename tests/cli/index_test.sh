@@ -35,6 +35,13 @@ expect_output "a configuration's excluding list leaves its folders out, in any l
     "$(printf '%s\n' ROOT/search-tree/docs/.hidden.txt ROOT/search-tree/docs/Report.TXT)" \
     -- "$CLI" -q --index --config Except -m '*.txt' "$T/docs"
 
+# Without TARGETs a configuration decides as for a walk: no local drives, only its local folders.
+"$CLI" config save Listed --search-in only --resource "$T/docs/old" >/dev/null
+expect_output "a configuration that does not search the local drives answers below its folders" 0 \
+    "ROOT/search-tree/docs/old/notes.txt" -- "$CLI" -q --index --config Listed -m '*.txt'
+expect_output "with --local it answers every local file" 0 "$("$CLI" -q --count -m '*.txt' "$T")" \
+    -- "$CLI" -q --index --config Listed --local --count -m '*.txt'
+
 rm "$T/b.txt"
 rm -r "$T/docs/old"
 "$CLI" -q --update-index "$T" >/dev/null

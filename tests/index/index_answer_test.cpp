@@ -2,6 +2,9 @@
 // (the selected resources, without the excluding list), the search text is tested on files of
 // shares and FTP servers through the opener a walk's sources give, and an answer on a thread of
 // its own delivers its events on the main thread, ends when stopped and may be dropped midway.
+#include "catalogues/config.h"
+#include "catalogues/data_folder.h"
+#include "catalogues/search_ftp.h"
 #include "engine/event_loop_dispatcher.h"
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
@@ -114,6 +117,8 @@ TEST_F(IndexAnswerTest, TheAnswerComesOnlyFromWhereAWalkWouldSearch) {
         std::vector<std::string> excluding;
         std::set<std::string> expected;
         std::vector<std::string> only = {}; // the list when only its resources are searched
+        bool localDrives = true;
+        std::optional<std::vector<std::string>> ftpServers = std::nullopt;
     };
     const std::string everyFile[] = {
         "\\\\pc1\\docs\\a.txt",          "\\\\pc1\\docs\\b.txt",
@@ -177,14 +182,75 @@ TEST_F(IndexAnswerTest, TheAnswerComesOnlyFromWhereAWalkWouldSearch) {
          {},
          {"\\\\192.168.7.40\\pub\\f.txt"},
          {"\\\\pc1"}},
+        // Local drives and FTP servers only when the configuration searches them.
+        {"neither the local drives nor FTP servers searched",
+         {},
+         {},
+         allBut({local("note.txt"), local("other.txt"), "ftp://files.example/pub/g.txt",
+                 "sftp://vault.example/~/h.txt"}),
+         {},
+         false,
+         std::vector<std::string>{}},
+        {"a local folder of the list, and one of two FTP servers",
+         {},
+         {},
+         {local("note.txt"), local("other.txt"), "sftp://vault.example/~/h.txt"},
+         {dir.path().string() + "/tree"},
+         false,
+         std::vector<std::string>{"sftp://vault.example"}},
+        {"a local folder of the list in other letters is another folder",
+         {},
+         {},
+         {"\\\\pc1\\docs\\a.txt", "\\\\pc1\\docs\\b.txt", "\\\\pc1\\docs\\windows\\c.txt"},
+         {dir.path().string() + "/TREE", "\\\\pc1"},
+         false,
+         std::vector<std::string>{}},
+        {"a selection takes what the configuration leaves out",
+         {"sftp://vault.example", dir.path().string() + "/tree"},
+         {},
+         {local("note.txt"), local("other.txt"), "sftp://vault.example/~/h.txt"},
+         {},
+         false,
+         std::vector<std::string>{}},
     };
     for (const auto& c : cases) {
         IndexAnswerRequest request = masks("*.txt");
         request.within = c.within;
         request.excluding = c.excluding;
         request.only = c.only;
+        request.localDrives = c.localDrives;
+        request.ftpServers = c.ftpServers;
         EXPECT_EQ(answer(request), c.expected) << c.what;
     }
+}
+
+TEST(IndexAnswerRequestForTest, TakesTheLocalDrivesAndTheStoredFtpServersAConfigurationSearches) {
+    test::TempDir dir;
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
+    DataFolder::Ensure();
+    TSearchFTP servers;
+    const RowChange plain = servers.Add("files.example:2121", "", "");
+    TSearchFTP::Server secure(0, "vault.example", "ann", "pw", FileProtocol::Sftp);
+    const RowChange sftp = servers.Add(secure);
+    ASSERT_TRUE(plain.write.ok() && sftp.write.ok());
+
+    TConfig config(ConfigRole::ReadOnly);
+    config.SEARCHONLOCAL = true;
+    config.SEARCHONFTP = true;
+    // A server no longer stored and a line that is no number name no server.
+    config.ListFtp = {std::to_string(sftp.id), " " + std::to_string(plain.id) + " ", "999", "x"};
+    IndexAnswerRequest request = IndexAnswerRequestFor({}, config);
+    EXPECT_TRUE(request.localDrives);
+    ASSERT_TRUE(request.ftpServers);
+    EXPECT_EQ(*request.ftpServers,
+              (std::vector<std::string>{"sftp://vault.example", "ftp://files.example:2121"}));
+
+    config.SEARCHONLOCAL = false;
+    config.SEARCHONFTP = false;
+    request = IndexAnswerRequestFor({}, config);
+    EXPECT_FALSE(request.localDrives);
+    ASSERT_TRUE(request.ftpServers);
+    EXPECT_TRUE(request.ftpServers->empty());
 }
 
 TEST_F(IndexAnswerTest, SftpFoldersFollowTheFtpMaskRule) {

@@ -212,14 +212,25 @@ private slots:
             QVERIFY(WaitForSearchEnd(*w));
             QCOMPARE(gridNames(*w), QStringList({root + "/sub/d.txt"}));
         }
-        // "Excluding these resources": a folder whose path holds a line of the list (in any
-        // letter case) is left out, as the walk leaves its files untested.
-        StoreConfiguration("Excluding", 2, {tree_ + "/SUB"}, true);
+        // "Excluding these resources" with the local drives searched: a folder whose path holds
+        // a line of the list (in any letter case) is left out, as the walk leaves its files
+        // untested.
+        StoreConfiguration("Excluding", 2, {tree_ + "/SUB"}, true, true);
+        {
+            ScriptedPrompts prompts;
+            auto w = StartWindow(prompts);
+            search(*w, "*.txt", true);
+            QVERIFY(WaitForSearchEnd(*w));
+            QCOMPARE(gridNames(*w), QStringList({root + "/a.txt", root + "/b.txt"}));
+        }
+        // Without "Search on local drives" a walk of the network finds no local file, and
+        // neither does the index.
+        StoreConfiguration("Network", 0, {}, true);
         ScriptedPrompts prompts;
         auto w = StartWindow(prompts);
         search(*w, "*.txt", true);
         QVERIFY(WaitForSearchEnd(*w));
-        QCOMPARE(gridNames(*w), QStringList({root + "/a.txt", root + "/b.txt"}));
+        QCOMPARE(gridNames(*w), QStringList());
     }
 
     void aDamagedIndexIsReportedAndAWalkStillRuns() {

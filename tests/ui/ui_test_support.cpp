@@ -108,12 +108,12 @@ QString ReadText(const QString& path) {
 namespace ferrisk::test {
 
 int StoreConfiguration(const std::string& name, int option, const std::vector<std::string>& list,
-                       bool isDefault) {
+                       bool isDefault, bool localDrives) {
     TConfig config(ConfigRole::Main);
     config.NAME = name;
     config.SEARCHOPTION = option;
     config.ListComputers = list;
-    config.SEARCHONLOCAL = false;
+    config.SEARCHONLOCAL = localDrives;
     config.SEARCHONFTP = false;
     config.SCHEDULER = false;
     config.LOADPREDCONFIG = isDefault;

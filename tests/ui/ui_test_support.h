@@ -89,9 +89,10 @@ class TfrmMain;
 namespace ferrisk::test {
 
 /// Stores a search configuration in config.tbl: SEARCHOPTION `option`, the computers or folders
-/// `list`, local drives and FTP off; `isDefault` marks it LOADPREDCONFIG. Returns its ID.
+/// `list`, FTP off and the local drives searched when `localDrives`; `isDefault` marks it
+/// LOADPREDCONFIG. Returns its ID.
 int StoreConfiguration(const std::string& name, int option, const std::vector<std::string>& list,
-                       bool isDefault);
+                       bool isDefault, bool localDrives = false);
 
 /// A main window answered by `prompts`, with `arguments` as its command line, started up, with no
 /// network walk; null when start-up failed.
