@@ -2,14 +2,18 @@
 // embedded store, in the schema "ferrisk" of the database the connection string names, so that
 // one machine's crawls answer many users' searches.
 //
-// Schema (ferrisk.schema_version holds 1):
-//   targets(id, name)                                   the share, computer, folder or server
-//   folders(id, target_id, parent_id, path, last_seen)  path as bytes: compared byte by byte
-//   files(folder_id, name, raw_name, size, mtime, attr)  a row per file
-// A name that is not valid UTF-8 keeps its bytes in raw_name and a readable copy (U+FFFD for
-// each bad sequence) in name; the plain parts of masks are ASCII, so the copy narrows them the
-// same. Names are narrowed through a pg_trgm GIN index on their ASCII-lowercased form when the
-// extension can be created, otherwise by a scan.
+// Schema (ferrisk.schema_version holds 2):
+//   targets(id, name)                       the share, computer, folder or server
+//   folders(id, target_id, parent_id, path, last_seen, file_count, names, raw_names, details)
+//       path as bytes (compared byte by byte); the folder's files in one row, packed as the
+//       embedded store packs them (index/folder_packing.h): `names` joined by "\n", `details`
+//       their lengths, sizes, attributes and times
+// Names that are not all valid UTF-8 keep their bytes in raw_names and a readable copy (U+FFFD
+// for each bad sequence) in names; the plain parts of masks are ASCII, so the copy narrows them
+// the same. Folders are narrowed through a pg_trgm GIN index on their names' ASCII-lowercased
+// form when the extension can be created, otherwise by a scan; the names of the folders found
+// are then tested one by one. A row per folder rather than per file makes writing a folder one
+// statement and one pass of the trigram index, and the tables a fraction of the size.
 //
 // One connection per store: a store is used by one thread at a time, as IndexStore asks.
 #include "index/open_index.h"
@@ -17,12 +21,12 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
 #include "engine/result_export.h"
+#include "index/folder_packing.h"
 #include "index/folder_paths.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <span>
@@ -31,17 +35,26 @@
 namespace ferrisk {
 namespace {
 
-constexpr int kSchemaVersion = 1;
-constexpr int kFetchRows = 2000;
+constexpr int kSchemaVersion = 2;
+constexpr int kFetchFolders = 500;
+constexpr int kFetchFiles = 10000;
 // Any number, the same in every Ferrisk: migrations of one database take turns on it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7040316519011457)";
-// The name as the narrowing compares it: ASCII letters lowercased, nothing else touched.
-constexpr const char* kFoldedName =
-    "translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+// A folder's names as the narrowing compares them: ASCII letters lowercased, nothing else
+// touched.
+constexpr const char* kFoldedNames =
+    "translate(names, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
 
-// Each step brings the schema from the version before it to its own (index + 1).
-const char* const kMigrations[] = {
-    R"sql(
+// Each step brings the schema from the version before it to its own (index + 1): its SQL, then,
+// when it says so, the file rows of the first schema packed into their folders' rows, then its
+// closing SQL.
+struct Migration {
+    const char* sql;
+    bool packFileRows = false;
+    const char* closing = nullptr;
+};
+const Migration kMigrations[] = {
+    {R"sql(
     CREATE TABLE ferrisk.targets(id bigserial PRIMARY KEY, name bytea NOT NULL UNIQUE);
     CREATE TABLE ferrisk.folders(id bigserial PRIMARY KEY, target_id bigint NOT NULL,
                                  parent_id bigint, path bytea NOT NULL UNIQUE,
@@ -52,7 +65,19 @@ const char* const kMigrations[] = {
                                name text NOT NULL, raw_name bytea, size bigint NOT NULL,
                                mtime double precision NOT NULL, attr bigint NOT NULL);
     CREATE INDEX files_folder ON ferrisk.files(folder_id);
+    )sql"},
+    {R"sql(
+    ALTER TABLE ferrisk.folders ADD COLUMN file_count integer NOT NULL DEFAULT 0,
+                                ADD COLUMN names text NOT NULL DEFAULT '',
+                                ADD COLUMN raw_names bytea,
+                                ADD COLUMN details bytea NOT NULL DEFAULT '';
     )sql",
+     true, R"sql(
+    DROP TABLE ferrisk.files;
+    ALTER TABLE ferrisk.folders ALTER COLUMN file_count DROP DEFAULT,
+                                ALTER COLUMN names DROP DEFAULT,
+                                ALTER COLUMN details DROP DEFAULT;
+    )sql"},
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
@@ -155,39 +180,36 @@ private:
 using index_paths::ParentFolder;
 using index_paths::PastSubtree;
 
-// `text` in COPY's text format: backslash, tab, newline and carriage return escaped.
-void AppendCopyField(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
+using index_packing::OnlyHoldingALiteral;
+using index_packing::Pack;
+using index_packing::PackedFiles;
+using index_packing::PackListing;
+using index_packing::Unpack;
+
+// A folder's joined names as parameters $n (text) and $n+1 (bytes): a readable copy, U+FFFD for
+// each sequence that is not UTF-8 and for a NUL (which a text cannot hold), and the names' own
+// bytes when that copy differs from them (null otherwise).
+void AddNames(Params& params, const std::string& names) {
+    std::string readable = ValidUtf8(names);
+    for (std::size_t at = 0; (at = readable.find('\0', at)) != std::string::npos;)
+        readable.replace(at, 1, "\xEF\xBF\xBD");
+    const bool same = readable == names;
+    params.text(std::move(readable));
+    if (same)
+        params.null(kByteaOid);
+    else
+        params.bytes(names);
 }
 
-void AppendHexBytes(std::string& out, std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\\\x"; // bytea's "\x" prefix, its backslash escaped for COPY
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0f];
-    }
+// Unpack over the folder row `row` of `rows` whose columns from `names` on are names,
+// raw_names and details: the names' own bytes are raw_names where they are kept.
+bool UnpackFolder(const Result& rows, int row, int names, IndexedFile& file,
+                  const std::function<bool(const IndexedFile&)>& each, bool& stopped) {
+    return Unpack(rows.bytes(row, rows.isNull(row, names + 1) ? names : names + 1),
+                  rows.bytes(row, names + 2), file, each, stopped);
 }
 
-// A LIKE pattern that finds `literal` anywhere, in the folded form of kFoldedName.
+// A LIKE pattern that finds `literal` anywhere, in the folded form of kFoldedNames.
 std::string ContainsPattern(const std::string& literal) {
     std::string pattern = "%";
     for (char c : literal) {
@@ -346,45 +368,37 @@ public:
                       const std::function<bool(const IndexedFile&)>& each) override {
         if (Status s = reconnect(); !s)
             return s;
-        // Files in folder order, read through a cursor a few thousand at a time.
+        // The folders whose names hold a literal, in folder order, read through a cursor a few
+        // hundred at a time; their names are then tested one by one.
         std::string sql = "DECLARE ferrisk_candidates NO SCROLL CURSOR FOR "
-                          "SELECT d.path, files.name, files.raw_name, files.size, files.mtime, "
-                          "files.attr, d.last_seen FROM ferrisk.files "
-                          "JOIN ferrisk.folders d ON d.id = files.folder_id";
+                          "SELECT path, last_seen, names, raw_names, details FROM ferrisk.folders";
         Params params;
         for (std::size_t i = 0; i < literals.size(); ++i) {
-            sql += std::string(i ? " OR " : " WHERE ") + kFoldedName + " LIKE $" +
+            sql += std::string(i ? " OR " : " WHERE ") + kFoldedNames + " LIKE $" +
                    std::to_string(i + 1);
             params.text(ContainsPattern(literals[i]));
         }
-        sql += " ORDER BY files.folder_id";
+        sql += " ORDER BY id";
+        const auto passOn = OnlyHoldingALiteral(literals, each);
         return inTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&]() -> Status {
-            // The cursor is read to its end: planned for the whole answer, not its first rows
-            // (which would walk the folder index through every file).
+            // The cursor is read to its end: planned for the whole answer, not its first rows.
             if (!run("SET LOCAL cursor_tuple_fraction = 1"))
                 return failure("cannot be searched");
             if (!Result(params.exec(conn_, sql)).ok())
                 return failure("cannot be searched");
             IndexedFile file;
-            const std::string fetch =
-                "FETCH FORWARD " + std::to_string(kFetchRows) + " FROM ferrisk_candidates";
-            for (;;) {
-                const Result rows(Params().exec(conn_, fetch));
-                if (!rows.ok())
-                    return failure("cannot be searched");
-                for (int r = 0; r < rows.rows(); ++r) {
+            Status damaged;
+            const Status read = readCursor(
+                "ferrisk_candidates", kFetchFolders, "cannot be searched",
+                [&](const Result& rows, int r) {
                     file.folder = rows.bytes(r, 0);
-                    file.name = rows.isNull(r, 2) ? rows.bytes(r, 1) : rows.bytes(r, 2);
-                    file.size = rows.int64(r, 3);
-                    file.lastWrite = rows.real(r, 4);
-                    file.attributes = static_cast<std::uint32_t>(rows.int64(r, 5));
-                    file.lastSeen = rows.int64(r, 6);
-                    if (!each(file))
-                        return Status::Ok();
-                }
-                if (rows.rows() < kFetchRows)
-                    return Status::Ok();
-            }
+                    file.lastSeen = rows.int64(r, 1);
+                    bool stopped = false;
+                    if (!UnpackFolder(rows, r, 2, file, passOn, stopped))
+                        damaged = damagedFolder(file.folder);
+                    return damaged && !stopped;
+                });
+            return read ? damaged : read;
         });
     }
 
@@ -394,13 +408,13 @@ public:
             return s;
         const Result result(Params().exec(
             conn_, "SELECT (SELECT count(*) FROM ferrisk.targets), "
-                   "(SELECT count(*) FROM ferrisk.folders), (SELECT count(*) FROM ferrisk.files), "
+                   "(SELECT count(*) FROM ferrisk.folders), "
+                   "(SELECT coalesce(sum(file_count), 0) FROM ferrisk.folders)::int8, "
                    "coalesce((SELECT min(last_seen) FROM ferrisk.folders), 0), "
                    "coalesce((SELECT max(last_seen) FROM ferrisk.folders), 0), "
                    "(SELECT max(version) FROM ferrisk.schema_version)::int8, "
                    "(pg_total_relation_size('ferrisk.targets') + "
                    "pg_total_relation_size('ferrisk.folders') + "
-                   "pg_total_relation_size('ferrisk.files') + "
                    "pg_total_relation_size('ferrisk.schema_version'))::int8"));
         if (!result.ok() || result.rows() != 1)
             return failure("cannot be read");
@@ -422,10 +436,6 @@ public:
         Status pruned = inTransaction("BEGIN", [&]() -> Status {
             Params when;
             when.int8(seenBefore);
-            if (!Result(when.exec(conn_, "DELETE FROM ferrisk.files WHERE folder_id IN "
-                                         "(SELECT id FROM ferrisk.folders WHERE last_seen < $1)"))
-                     .ok())
-                return failure("cannot be pruned");
             const Result folders(
                 when.exec(conn_, "DELETE FROM ferrisk.folders WHERE last_seen < $1"));
             if (!folders.ok())
@@ -450,7 +460,7 @@ public:
         if (Status s = inTransaction("BEGIN", [&] { return ensureNameIndex(); }); !s)
             return s;
         // Rewrites the tables and their indexes, compacted; the planner's figures made anew.
-        return command("VACUUM (FULL, ANALYZE) ferrisk.targets, ferrisk.folders, ferrisk.files",
+        return command("VACUUM (FULL, ANALYZE) ferrisk.targets, ferrisk.folders",
                        "cannot be rebuilt");
     }
 
@@ -458,30 +468,50 @@ public:
         if (Status s = reconnect(); !s)
             return s;
         const Result result(
-            Params().exec(conn_, "SELECT (SELECT count(*) FROM ferrisk.files f WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM ferrisk.folders d WHERE d.id = f.folder_id)), "
-                                 "(SELECT count(*) FROM ferrisk.folders d WHERE NOT EXISTS "
+            Params().exec(conn_, "SELECT (SELECT count(*) FROM ferrisk.folders d WHERE NOT EXISTS "
                                  "(SELECT 1 FROM ferrisk.targets t WHERE t.id = d.target_id)), "
                                  "(SELECT count(*) FROM ferrisk.schema_version)"));
         if (!result.ok() || result.rows() != 1)
             return failure("cannot be checked");
         std::string problems;
-        const auto note = [&](std::int64_t count, const std::string& what) {
-            if (count != 0)
-                problems += (problems.empty() ? "" : "; ") + std::to_string(count) + " " + what;
-        };
-        note(result.int64(0, 0), "files without their folder");
-        note(result.int64(0, 1), "folders without their target");
-        if (result.int64(0, 2) != 1)
+        if (const std::int64_t count = result.int64(0, 0); count != 0)
+            problems = std::to_string(count) + " folders without their target";
+        if (result.int64(0, 1) != 1)
             problems +=
                 (problems.empty() ? "" : "; ") + std::string("the schema version is not one row");
         if (!problems.empty())
             return Status::Error("The file index on the " + server_ + " is damaged: " + problems +
                                  "; rebuild it with ferrisk-cli index rebuild");
-        return Status::Ok();
+        // The packed files of every folder read back whole, as many as the folder counts.
+        return inTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&]() -> Status {
+            if (!run("DECLARE ferrisk_check NO SCROLL CURSOR FOR SELECT path, file_count::int8, "
+                     "names, raw_names, details FROM ferrisk.folders"))
+                return failure("cannot be checked");
+            IndexedFile file;
+            Status damaged;
+            const Status read = readCursor(
+                "ferrisk_check", kFetchFolders, "cannot be checked", [&](const Result& rows, int r) {
+                    file.folder = rows.bytes(r, 0);
+                    std::int64_t count = 0;
+                    bool stopped = false;
+                    if (!UnpackFolder(rows, r, 2, file,
+                                      [&count](const IndexedFile&) { return ++count, true; },
+                                      stopped) ||
+                        count != rows.int64(r, 1))
+                        damaged = damagedFolder(file.folder);
+                    return damaged.ok();
+                });
+            return read ? damaged : read;
+        });
     }
 
 private:
+    Status damagedFolder(const std::string& folder) const {
+        return Status::Error("The file index on the " + server_ +
+                             " is damaged (the files of " + folder +
+                             " cannot be read); the next crawl of that folder writes them anew");
+    }
+
     Status failure(const std::string& what) {
         const std::string detail = OneLine(PQerrorMessage(conn_));
         if (PQstatus(conn_) == CONNECTION_BAD)
@@ -512,6 +542,23 @@ private:
 
     Status command(const std::string& sql, const std::string& what) {
         return run(sql) ? Status::Ok() : failure(what);
+    }
+
+    // Reads the open cursor `cursor` to its end, `batch` rows a fetch, handing `each` every row
+    // (the rows fetched and the row's number); `each` returns false to stop there.
+    template <class Each>
+    Status readCursor(const std::string& cursor, int batch, const std::string& what, Each&& each) {
+        const std::string fetch = "FETCH FORWARD " + std::to_string(batch) + " FROM " + cursor;
+        for (;;) {
+            const Result rows(Params().exec(conn_, fetch));
+            if (!rows.ok())
+                return failure(what);
+            for (int r = 0; r < rows.rows(); ++r)
+                if (!each(rows, r))
+                    return Status::Ok();
+            if (rows.rows() < batch)
+                return Status::Ok();
+        }
     }
 
     // `body` between `begin` and COMMIT; rolled back when it fails.
@@ -591,14 +638,58 @@ private:
                     !run("INSERT INTO ferrisk.schema_version VALUES (0)"))
                     return setupFailure();
             }
-            for (int v = version; v < kSchemaVersion; ++v)
-                if (!run(kMigrations[v]))
+            for (int v = version; v < kSchemaVersion; ++v) {
+                const Migration& step = kMigrations[v];
+                if (!run(step.sql))
                     return setupFailure();
+                if (step.packFileRows)
+                    if (Status s = packFileRows(); !s)
+                        return s;
+                if (step.closing && !run(step.closing))
+                    return setupFailure();
+            }
             if (!run("UPDATE ferrisk.schema_version SET version = " +
                      std::to_string(kSchemaVersion)))
                 return setupFailure();
             return ensureNameIndex();
         });
+    }
+
+    // The first schema's rows a file, packed into the rows of their folders (a file whose folder
+    // is gone goes with it), inside the migration's transaction.
+    Status packFileRows() {
+        if (!run("DECLARE ferrisk_files NO SCROLL CURSOR FOR SELECT folder_id, name, raw_name, "
+                 "size, mtime, attr FROM ferrisk.files ORDER BY folder_id"))
+            return setupFailure();
+        std::int64_t folderId = -1;
+        PackedFiles packed;
+        const auto store = [&] {
+            Params row;
+            row.int8(folderId).int8(packed.count);
+            AddNames(row, packed.names);
+            row.bytes(packed.details);
+            return run("UPDATE ferrisk.folders SET file_count = $2, names = $3, raw_names = $4, "
+                       "details = $5 WHERE id = $1",
+                       row);
+        };
+        bool stored = true;
+        const Status read = readCursor(
+            "ferrisk_files", kFetchFiles, "cannot be converted", [&](const Result& rows, int r) {
+                if (const std::int64_t id = rows.int64(r, 0); id != folderId) {
+                    if (folderId >= 0 && !(stored = store()))
+                        return false;
+                    folderId = id;
+                    packed = {};
+                }
+                Pack(packed, rows.bytes(r, rows.isNull(r, 2) ? 1 : 2), rows.int64(r, 3),
+                     rows.real(r, 4), static_cast<std::uint32_t>(rows.int64(r, 5)));
+                return true;
+            });
+        if (!read)
+            return read;
+        if (!stored || (folderId >= 0 && !store()))
+            return failure("cannot be converted");
+        return command("CLOSE ferrisk_files", "cannot be converted");
     }
 
     Status setupFailure() {
@@ -632,8 +723,8 @@ private:
             }
             schema = "ferrisk";
         }
-        return command("CREATE INDEX IF NOT EXISTS files_name_trgm ON ferrisk.files USING gin (" +
-                           std::string(kFoldedName) + " " + schema + ".gin_trgm_ops)",
+        return command("CREATE INDEX IF NOT EXISTS folders_names_trgm ON ferrisk.folders USING "
+                       "gin (" + std::string(kFoldedNames) + " " + schema + ".gin_trgm_ops)",
                        "cannot be set up");
     }
 
@@ -665,118 +756,55 @@ private:
         const std::string folder = WithoutCredentials(listing.folder);
         if (folder.empty())
             return Status::Error("The file index was given a folder without a path");
-        const std::vector<DirEntry>& entries = listing.entries;
         const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
-        Params add;
-        add.int8(target_id);
-        if (const std::string parent = ParentFolder(folder); !parent.empty()) {
-            const Result found(Params().bytes(parent).exec(
-                conn_, "SELECT id FROM ferrisk.folders WHERE path = $1"));
-            if (!found.ok())
-                return failure("cannot be written");
-            if (found.rows() == 1)
-                add.int8(found.int64(0, 0));
-            else
-                add.null(kInt8Oid);
-        } else {
-            add.null(kInt8Oid);
-        }
-        add.bytes(folder).int8(seenAt);
+        const PackedFiles packed = PackListing(listing.entries);
+        Params row;
+        row.int8(target_id);
+        if (const std::string parent = ParentFolder(folder); !parent.empty())
+            row.bytes(parent);
+        else
+            row.null(kByteaOid);
+        row.bytes(folder).int8(seenAt).int8(packed.count);
+        AddNames(row, packed.names);
+        row.bytes(packed.details);
         // The folder's row, new or seen again; it stays locked until the commit, so two writers
         // of the same folder take turns.
-        const Result upserted(
-            add.exec(conn_, "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen) "
-                            "VALUES ($1, $2, $3, $4) ON CONFLICT (path) DO UPDATE SET "
-                            "target_id = EXCLUDED.target_id, parent_id = EXCLUDED.parent_id, "
-                            "last_seen = EXCLUDED.last_seen RETURNING id"));
+        const Result upserted(row.exec(
+            conn_, "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, "
+                   "file_count, names, raw_names, details) VALUES ($1, (SELECT id FROM "
+                   "ferrisk.folders WHERE path = $2), $3, $4, $5, $6, $7, $8) "
+                   "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
+                   "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
+                   "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
+                   "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details RETURNING id"));
         if (!upserted.ok() || upserted.rows() != 1) {
             lastState_ = upserted.sqlState();
             return failure("cannot be written");
         }
-        const std::int64_t folderId = upserted.int64(0, 0);
-        Params id;
-        id.int8(folderId);
-        if (!run("DELETE FROM ferrisk.files WHERE folder_id = $1", id))
-            return failure("cannot be written");
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
-        for (const auto& entry : entries)
+        for (const auto& entry : listing.entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
-        const Result children(
-            id.exec(conn_, "SELECT path FROM ferrisk.folders WHERE parent_id = $1"));
-        if (!children.ok())
+        const Result children(Params().int8(upserted.int64(0, 0)).exec(
+            conn_, "SELECT path FROM ferrisk.folders WHERE parent_id = $1"));
+        if (!children.ok()) {
+            lastState_ = children.sqlState();
             return failure("cannot be written");
+        }
         for (int r = 0; r < children.rows(); ++r) {
             const std::string path = children.bytes(r, 0);
             if (listedFolders.contains(path))
                 continue;
             Params range;
             range.bytes(path).bytes(PastSubtree(path));
-            if (!run("DELETE FROM ferrisk.files WHERE folder_id IN (SELECT id FROM "
-                     "ferrisk.folders WHERE path >= $1 AND path < $2)",
-                     range) ||
-                !run("DELETE FROM ferrisk.folders WHERE path >= $1 AND path < $2", range))
+            if (!run("DELETE FROM ferrisk.folders WHERE path >= $1 AND path < $2", range))
                 return failure("cannot be written");
         }
-        return copyFiles(folderId, entries);
-    }
-
-    // The folder's files in one COPY.
-    Status copyFiles(std::int64_t folderId, const std::vector<DirEntry>& entries) {
-        if (std::none_of(entries.begin(), entries.end(),
-                         [](const DirEntry& e) { return !e.isFolder; }))
-            return Status::Ok();
-        {
-            const Result started(
-                PQexec(conn_, "COPY ferrisk.files(folder_id, name, raw_name, size, mtime, attr) "
-                              "FROM STDIN"));
-            if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
-                lastState_ = started.sqlState();
-                return failure("cannot be written");
-            }
-        }
-        const std::string id = std::to_string(folderId) + "\t";
-        std::string data;
-        bool sent = true;
-        char number[64];
-        for (const auto& entry : entries) {
-            if (entry.isFolder)
-                continue;
-            data += id;
-            const std::string readable = ValidUtf8(entry.name);
-            AppendCopyField(data, readable);
-            data += '\t';
-            if (readable == entry.name)
-                data += "\\N";
-            else
-                AppendHexBytes(data, entry.name);
-            std::snprintf(number, sizeof number, "\t%lld\t%.17g\t%lld\n",
-                          static_cast<long long>(entry.size), static_cast<double>(entry.lastWrite),
-                          static_cast<long long>(entry.attributes));
-            data += number;
-            if (data.size() >= 64 * 1024) {
-                sent = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1;
-                data.clear();
-                if (!sent)
-                    break;
-            }
-        }
-        if (sent && !data.empty())
-            sent = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1;
-        const bool ended = PQputCopyEnd(conn_, sent ? nullptr : "not sent whole") == 1;
-        bool ok = sent && ended;
-        while (PGresult* result = PQgetResult(conn_)) {
-            const Result done(result);
-            if (!done.ok()) {
-                ok = false;
-                lastState_ = done.sqlState();
-            }
-        }
-        return ok ? Status::Ok() : failure("cannot be written");
+        return Status::Ok();
     }
 
     std::string conninfo_;

@@ -13,6 +13,7 @@
 #include "index/file_index.h"
 
 #include "catalogues/data_folder.h"
+#include "index/folder_packing.h"
 #include "index/folder_paths.h"
 
 #include <sqlite3.h>
@@ -59,92 +60,12 @@ constexpr const char* kSchema2Rest = R"sql(
     END;
     )sql";
 
-// --- The packed files of a folder -------------------------------------------------------------
-// `details` holds, for each file in the order of `names`: the name's length, the size and the
-// attributes as unsigned LEB128 numbers, and the time as the 8 bytes of its double.
-
-void PutNumber(std::string& out, std::uint64_t value) {
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
-bool TakeNumber(const unsigned char*& p, const unsigned char* end, std::uint64_t& value) {
-    value = 0;
-    for (int shift = 0; shift < 64 && p < end; shift += 7) {
-        const unsigned char byte = *p++;
-        value |= std::uint64_t{byte & 0x7fu} << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false;
-}
-
-struct PackedFiles {
-    std::string names;
-    std::string details;
-    std::int64_t count = 0;
-};
-
-void Pack(PackedFiles& packed, const std::string& name, std::int64_t size, TDateTime lastWrite,
-          std::uint32_t attributes) {
-    if (packed.count++)
-        packed.names.push_back('\n');
-    packed.names += name;
-    PutNumber(packed.details, name.size());
-    PutNumber(packed.details, static_cast<std::uint64_t>(size));
-    PutNumber(packed.details, attributes);
-    char time[sizeof(double)];
-    const double value = lastWrite;
-    std::memcpy(time, &value, sizeof time);
-    packed.details.append(time, sizeof time);
-}
-
-PackedFiles PackListing(const std::vector<DirEntry>& entries) {
-    PackedFiles packed;
-    for (const auto& entry : entries)
-        if (!entry.isFolder)
-            Pack(packed, entry.name, entry.size, entry.lastWrite, entry.attributes);
-    return packed;
-}
-
-// Calls `each` with every file of a packed folder (`file.folder` and `lastSeen` already set);
-// false when the row is damaged. `stopped` tells whether `each` asked to stop.
-bool Unpack(const std::string& names, const std::string& details, IndexedFile& file,
-            const std::function<bool(const IndexedFile&)>& each, bool& stopped) {
-    const auto* p = reinterpret_cast<const unsigned char*>(details.data());
-    const auto* end = p + details.size();
-    std::size_t at = 0;
-    while (p < end) {
-        std::uint64_t length = 0, size = 0, attributes = 0;
-        if (!TakeNumber(p, end, length) || !TakeNumber(p, end, size) ||
-            !TakeNumber(p, end, attributes) || end - p < static_cast<long>(sizeof(double)) ||
-            length > names.size() - std::min(at, names.size()))
-            return false;
-        double time;
-        std::memcpy(&time, p, sizeof time);
-        p += sizeof time;
-        file.name.assign(names, at, length);
-        at += length + 1;
-        file.size = static_cast<std::int64_t>(size);
-        file.attributes = static_cast<std::uint32_t>(attributes);
-        file.lastWrite = time;
-        if (!each(file)) {
-            stopped = true;
-            return true;
-        }
-    }
-    return true;
-}
-
-// Whether `name` holds `literal`, ignoring the case of ASCII letters.
-bool HoldsIgnoringAsciiCase(const std::string& name, const std::string& literal) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::search(name.begin(), name.end(), literal.begin(), literal.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
-}
+// A folder's files are packed into its row (index/folder_packing.h).
+using index_packing::OnlyHoldingALiteral;
+using index_packing::Pack;
+using index_packing::PackedFiles;
+using index_packing::PackListing;
+using index_packing::Unpack;
 
 class Statement {
 public:
@@ -329,15 +250,7 @@ public:
         if (narrow)
             for (std::size_t i = 0; i < literals.size(); ++i)
                 st.bind(static_cast<int>(i + 1), "%" + literals[i] + "%");
-        const auto holdsALiteral = [&literals](const std::string& name) {
-            return std::any_of(literals.begin(), literals.end(), [&name](const std::string& l) {
-                return HoldsIgnoringAsciiCase(name, l);
-            });
-        };
-        const std::function<bool(const IndexedFile&)> passOn =
-            literals.empty() ? each : [&](const IndexedFile& file) {
-                return !holdsALiteral(file.name) || each(file);
-            };
+        const auto passOn = OnlyHoldingALiteral(literals, each);
         IndexedFile file;
         std::string names, details;
         int rc;

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace ferrisk {
@@ -76,7 +77,7 @@ protected:
             database(),
             "SELECT encode(name, 'escape') FROM ferrisk.targets UNION ALL "
             "SELECT encode(path, 'escape') FROM ferrisk.folders UNION ALL "
-            "SELECT name FROM ferrisk.files",
+            "SELECT names FROM ferrisk.folders",
             &rows));
         return rows;
     }
@@ -517,6 +518,12 @@ protected:
                " user=" + role + " passfile=" + file.string();
     }
 
+    /// The name of the database that `conninfo` names.
+    static std::string databaseOf(const std::string& conninfo) {
+        const auto at = conninfo.find("dbname=") + 7;
+        return conninfo.substr(at, conninfo.find(' ', at) - at);
+    }
+
     test::PostgresTestServer& server = test::PostgresTestServer::Shared();
     test::TempDir dir;
     std::unique_ptr<IndexStore> store;
@@ -597,7 +604,7 @@ TEST_F(PostgresIndexTest, ARoleThatMayNotCreateTheTablesIsToldWhatItNeeds) {
     std::string indexes;
     ASSERT_TRUE(server.Sql(database,
                            "SELECT count(*) FROM pg_indexes WHERE indexname = "
-                           "'files_name_trgm'",
+                           "'folders_names_trgm'",
                            &indexes));
     EXPECT_EQ(indexes, "0\n");
     std::set<std::string> found;
@@ -612,24 +619,108 @@ TEST_F(PostgresIndexTest, NamesAreNarrowedByATrigramIndexAndDamageIsFound) {
     const std::string conninfo = server.NewDatabase();
     ASSERT_TRUE(OpenPostgresIndex(conninfo, store));
     std::string indexes;
-    const std::string database = conninfo.substr(
-        conninfo.find("dbname=") + 7, conninfo.find(" user=") - conninfo.find("dbname=") - 7);
+    const std::string database = databaseOf(conninfo);
     ASSERT_TRUE(server.Sql(database,
                            "SELECT indexname FROM pg_indexes WHERE schemaname = 'ferrisk' "
                            "AND indexdef LIKE '%gin_trgm_ops%'",
                            &indexes));
-    EXPECT_NE(indexes.find("files_name_trgm"), std::string::npos) << indexes;
+    EXPECT_NE(indexes.find("folders_names_trgm"), std::string::npos) << indexes;
 
     ASSERT_TRUE(store->ReplaceFolder(Listing("/c/", {File("a.txt"), Folder("s")}), 1));
     ASSERT_TRUE(store->ReplaceFolder(Listing("/c/s/", {File("b.txt")}), 1));
     EXPECT_TRUE(store->Check());
-    // Rows of a folder left behind by a hand that deleted the folder alone.
-    ASSERT_TRUE(server.Sql(database, "DELETE FROM ferrisk.folders WHERE path = '/c/s/'::bytea"));
+    // A folder row whose packed details a hand cut short: the check and an answer that reads
+    // it name the folder, and the next crawl of the folder writes it anew.
+    ASSERT_TRUE(server.Sql(database, "UPDATE ferrisk.folders SET details = substring(details "
+                                     "FROM 1 FOR 5) WHERE path = '/c/s/'::bytea"));
     const Status checked = store->Check();
     EXPECT_FALSE(checked);
-    EXPECT_NE(checked.message().find("is damaged: 1 files without their folder"), std::string::npos)
+    EXPECT_NE(checked.message().find("is damaged (the files of /c/s/ cannot be read)"),
+              std::string::npos)
         << checked.message();
+    const Status answered = store->Candidates({}, [](const IndexedFile&) { return true; });
+    EXPECT_EQ(answered.message(), checked.message());
+    ASSERT_TRUE(store->ReplaceFolder(Listing("/c/s/", {File("b.txt")}), 2));
+    EXPECT_TRUE(store->Check()) << store->Check().message();
     ASSERT_TRUE(store->Rebuild());
+}
+
+// A database of the first schema (a row per file) is converted on opening: every file with its
+// details and its bytes, a file whose folder is gone dropped, the name index made anew over the
+// folders, and the converted folders are the ones a crawl then replaces.
+TEST_F(PostgresIndexTest, AnIndexOfTheFirstSchemaIsConvertedWithEveryFile) {
+    const std::string conninfo = server.NewDatabase();
+    const std::string database = databaseOf(conninfo);
+    ASSERT_TRUE(server.Sql(database, R"sql(
+        CREATE SCHEMA ferrisk;
+        CREATE TABLE ferrisk.schema_version(version integer NOT NULL);
+        INSERT INTO ferrisk.schema_version VALUES (1);
+        CREATE TABLE ferrisk.targets(id bigserial PRIMARY KEY, name bytea NOT NULL UNIQUE);
+        CREATE TABLE ferrisk.folders(id bigserial PRIMARY KEY, target_id bigint NOT NULL,
+                                     parent_id bigint, path bytea NOT NULL UNIQUE,
+                                     last_seen bigint NOT NULL);
+        CREATE INDEX folders_parent ON ferrisk.folders(parent_id);
+        CREATE INDEX folders_seen ON ferrisk.folders(last_seen);
+        CREATE TABLE ferrisk.files(folder_id bigint NOT NULL,
+                                   name text NOT NULL, raw_name bytea, size bigint NOT NULL,
+                                   mtime double precision NOT NULL, attr bigint NOT NULL);
+        CREATE INDEX files_folder ON ferrisk.files(folder_id);
+        CREATE EXTENSION pg_trgm SCHEMA ferrisk;
+        CREATE INDEX files_name_trgm ON ferrisk.files USING gin
+            (translate(name, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
+             ferrisk.gin_trgm_ops);
+        INSERT INTO ferrisk.targets(name) VALUES (convert_to('\\PC\docs', 'UTF8'));
+        INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen)
+            VALUES (1, NULL, convert_to('\\PC\docs\', 'UTF8'), 100);
+        INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen)
+            VALUES (1, 1, convert_to('\\PC\docs\old\', 'UTF8'), 200);
+        INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen)
+            VALUES (1, 1, convert_to('\\PC\docs\empty\', 'UTF8'), 300);
+        INSERT INTO ferrisk.files VALUES
+            (1, 'Contract 2024.docx', NULL, 5000000000, 45000.5, 33),
+            (2, 'notes.txt', NULL, 0, 44000.75, 32),
+            (1, E'line\nbreak.txt', NULL, 7, 1.5, 1),
+            (1, E'bad\uFFFD.txt', decode('626164ff2e747874', 'hex'), 9, 2.25, 32),
+            (99, 'orphan.txt', NULL, 1, 1, 32);
+    )sql"));
+    ASSERT_TRUE(OpenPostgresIndex(conninfo, store));
+
+    using Details = std::tuple<std::int64_t, TDateTime, std::uint32_t, std::int64_t>;
+    const auto everything = [&](const std::vector<std::string>& literals) {
+        std::map<std::string, Details> files;
+        EXPECT_TRUE(store->Candidates(literals, [&](const IndexedFile& f) {
+            files[f.folder + f.name] = {f.size, f.lastWrite, f.attributes, f.lastSeen};
+            return true;
+        }));
+        return files;
+    };
+    const std::map<std::string, Details> expected = {
+        {"\\\\PC\\docs\\Contract 2024.docx", {5000000000, 45000.5, 33, 100}},
+        {"\\\\PC\\docs\\line\nbreak.txt", {7, 1.5, 1, 100}},
+        {"\\\\PC\\docs\\bad\xff.txt", {9, 2.25, 32, 100}},
+        {"\\\\PC\\docs\\old\\notes.txt", {0, 44000.75, 32, 200}},
+    };
+    EXPECT_EQ(everything({}), expected);
+    EXPECT_EQ(everything({"TRACT"}).size(), 1u);
+    EXPECT_EQ(everything({"bad"}).size(), 1u);
+    IndexStats stats;
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.folders, 3);
+    EXPECT_EQ(stats.files, 4);
+    EXPECT_EQ(stats.schemaVersion, 2);
+    EXPECT_TRUE(store->Check()) << store->Check().message();
+    std::string tables;
+    ASSERT_TRUE(server.Sql(database,
+                           "SELECT to_regclass('ferrisk.files') IS NULL, indexname FROM pg_indexes "
+                           "WHERE schemaname = 'ferrisk' AND indexdef LIKE '%gin_trgm_ops%'",
+                           &tables));
+    EXPECT_EQ(tables, "t|folders_names_trgm\n");
+
+    const FolderListing again{"\\\\PC\\docs", "\\\\PC\\docs\\", {File("new.txt")}};
+    ASSERT_TRUE(store->ReplaceFolder(again, 400));
+    EXPECT_EQ(everything({}).size(), 1u);
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.folders, 1);
 }
 
 } // namespace
