@@ -9,6 +9,8 @@
 #      folders of 100 files; 100 files are named *.log), with a mask that takes few files and
 #      one that takes every file, over one part and over the whole tree.
 # The tree is generated in TREE_DIR (deterministic names, empty files) and deleted at the end.
+# The runs pass --no-update-index: they measure the walk and the kept results, not the file
+# index, which bench/index.sh measures.
 #
 # Usage: [SKIP_TARGETS=1] bench/load_test.sh [BUILD_DIR] [TREE_DIR]
 #   SKIP_TARGETS  set: only the runs over the local tree
@@ -71,7 +73,7 @@ echo "== 2,000 targets: only 127.0.0.0/8 is contacted"
 # into child processes. A name look-up would show as a packet to a DNS server or a connection to
 # nscd's socket, a broadcast as a packet to a broadcast address.
 strace -f -qq -e trace=connect,sendto,sendmsg -o "$work/trace.txt" \
-    "$cli" -c Targets2000 "${data[@]}" --count >/dev/null 2>&1 || true
+    "$cli" -c Targets2000 --no-update-index "${data[@]}" --count >/dev/null 2>&1 || true
 grep -E '^[0-9]+ +(connect|sendto|sendmsg)\(' "$work/trace.txt" >"$work/connect.txt" || true
 grep -o 'sin_addr=inet_addr("[^"]*")' "$work/connect.txt" | sort -u >"$work/addresses.txt"
 grep -o 'sin6_addr[^}]*' "$work/connect.txt" | sort -u >"$work/addresses6.txt" || true
@@ -92,8 +94,8 @@ echo "every connection went to 127.0.0.0/8"
 
 echo "== 2,000 targets: time and memory"
 header
-measure "\`-c Targets250\` (250 targets, 8 threads)" 0 "$cli" -c Targets250 "${data[@]}" --count
-measure "\`-c Targets2000\` (2,000 targets, 8 threads)" 0 "$cli" -c Targets2000 "${data[@]}" --count
+measure "\`-c Targets250\` (250 targets, 8 threads)" 0 "$cli" -c Targets250 --no-update-index "${data[@]}" --count
+measure "\`-c Targets2000\` (2,000 targets, 8 threads)" 0 "$cli" -c Targets2000 --no-update-index "${data[@]}" --count
 
 fi
 
@@ -121,18 +123,18 @@ echo "generated in $(($(date +%s) - start)) s"
 "$cli" config save TreeAll "${data[@]}" --search-in only --resource "$tree" \
     --no-local --no-ftp --threads 2 >/dev/null
 # One walk to have the tree's folders in the page cache for every measured run alike.
-"$cli" -c TreeAll "${data[@]}" -m '*.none' --count >/dev/null || true
+"$cli" -c TreeAll --no-update-index "${data[@]}" -m '*.none' --count >/dev/null || true
 
 echo "== 1,000,000 files: time and memory"
 header
 measure "\`-c TreePart -m *.log\` (100,000 files, 1,001 folders)" 10 \
-    "$cli" -c TreePart "${data[@]}" -m '*.log' --count
+    "$cli" -c TreePart --no-update-index "${data[@]}" -m '*.log' --count
 measure "\`-c TreeAll -m *.log\` (1,000,000 files, 10,010 folders)" 100 \
-    "$cli" -c TreeAll "${data[@]}" -m '*.log' --count
+    "$cli" -c TreeAll --no-update-index "${data[@]}" -m '*.log' --count
 measure "\`-c TreePart -m *\` (100,000 files, 1,001 folders)" 100000 \
-    "$cli" -c TreePart "${data[@]}" -m '*' --count
+    "$cli" -c TreePart --no-update-index "${data[@]}" -m '*' --count
 measure "\`-c TreeAll -m *\` (1,000,000 files, 10,010 folders)" 1000000 \
-    "$cli" -c TreeAll "${data[@]}" -m '*' --count
+    "$cli" -c TreeAll --no-update-index "${data[@]}" -m '*' --count
 # Every row kept and written to a saved result set at the end.
 measure "\`-c TreeAll -m * --export all.srd\` (1,000,000 rows saved)" 1000000 \
-    "$cli" -c TreeAll "${data[@]}" -m '*' --count --export "$work/all.srd"
+    "$cli" -c TreeAll --no-update-index "${data[@]}" -m '*' --count --export "$work/all.srd"

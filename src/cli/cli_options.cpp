@@ -29,6 +29,7 @@ enum LongOnly {
     kExport,
     kIndex,
     kUpdateIndex,
+    kNoUpdateIndex,
     kIndexServer,
 };
 
@@ -72,7 +73,9 @@ File index:
       --index              answer from the file index instead of walking: masks and filter
                            on what was indexed, a search text then tested on each local
                            file that passes; TARGETs (optional) limit it to their folders
-      --update-index       keep every folder this run reads in the file index
+      --update-index       keep every folder this run reads in the file index (the
+                           default for a run of a stored configuration, --config)
+      --no-update-index    leave the file index as it is, also with --config
       --index-server CONNINFO
                            for this run, the file index in that PostgreSQL server
                            ("" for the embedded one) instead of the configuration's
@@ -145,6 +148,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         {"export", required_argument, nullptr, kExport},
         {"index", no_argument, nullptr, kIndex},
         {"update-index", no_argument, nullptr, kUpdateIndex},
+        {"no-update-index", no_argument, nullptr, kNoUpdateIndex},
         {"index-server", required_argument, nullptr, kIndexServer},
         {nullptr, 0, nullptr, 0},
     };
@@ -232,7 +236,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.fromIndex = true;
             break;
         case kUpdateIndex:
-            o.updateIndex = true;
+        case kNoUpdateIndex:
+            if (o.updateIndex && *o.updateIndex != (c == kUpdateIndex)) {
+                error = "--update-index and --no-update-index cannot be given together";
+                return std::nullopt;
+            }
+            o.updateIndex = c == kUpdateIndex;
             break;
         case kIndexServer:
             o.indexServer = optarg;

@@ -37,7 +37,10 @@ struct Options {
     bool discover = false;       ///< print the computers discovery finds
     std::string listShares;      ///< print the shares of this host
     bool fromIndex = false;      ///< --index: answer from the file index, no walk
-    bool updateIndex = false;    ///< --update-index: the run's listings go to the file index
+    /// --update-index / --no-update-index: whether the run's listings go to the file index;
+    /// unset: they do for a run of a stored configuration (--config), as the window's searches
+    /// and scheduled tasks feed it, and not for a quick search of named folders.
+    std::optional<bool> updateIndex;
     std::optional<std::string> indexServer; ///< --index-server: where the index is, this run
     bool help = false;
     bool version = false;

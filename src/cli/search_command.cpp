@@ -421,10 +421,12 @@ int RunSearch(int argc, char** argv) {
     };
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    // --update-index: the file index keeps every folder the run reads, beside the output.
+    // The file index keeps every folder the run reads, beside the output: asked for with
+    // --update-index, and by default for a run of a stored configuration, as the window's
+    // searches and scheduled tasks keep theirs.
     std::unique_ptr<IndexSink> indexSink;
     std::optional<TeeSink> both;
-    if (options.updateIndex) {
+    if (options.updateIndex.value_or(!options.config.empty())) {
         std::unique_ptr<IndexStore> store;
         const TConfig* named = options.config.empty() ? nullptr : &config;
         if (Status s = OpenIndex(ChosenIndexServer(options.indexServer, named), store); !s) {

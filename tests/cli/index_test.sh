@@ -42,6 +42,21 @@ expect_output "a configuration that does not search the local drives answers bel
 expect_output "with --local it answers every local file" 0 "$("$CLI" -q --count -m '*.txt' "$T")" \
     -- "$CLI" -q --index --config Listed --local --count -m '*.txt'
 
+# A run of a stored configuration feeds the index unless told not to; a search of named folders
+# does not (a data folder of its own, so the index above stays as it is).
+F=(--data-root "$WORK/feed")
+FED=$WORK/feed/Ferrisk/index.sqlite
+"$CLI" config save Docs "${F[@]}" --search-in only --resource "$T/docs" >/dev/null
+"$CLI" -q "${F[@]}" -m '*.nothing' "$T" >/dev/null || true
+check "a search of named folders leaves the index alone" test ! -e "$FED"
+"$CLI" -q "${F[@]}" --no-update-index -c Docs -m '*.nothing' >/dev/null || true
+check "--no-update-index leaves it alone with --config too" test ! -e "$FED"
+"$CLI" -q "${F[@]}" -c Docs -m '*.nothing' >/dev/null || true
+expect_output "a run of a stored configuration feeds it" 0 "ROOT/search-tree/docs/Report.TXT" \
+    -- "$CLI" -q "${F[@]}" --index -m 'report.txt'
+expect_output "the two switches together are refused" 2 "" \
+    -- "$CLI" -q "${F[@]}" --update-index --no-update-index -m '*.txt' "$T"
+
 rm "$T/b.txt"
 rm -r "$T/docs/old"
 "$CLI" -q --update-index "$T" >/dev/null
