@@ -83,7 +83,9 @@ OnlyHoldingALiteral(const std::vector<std::string>& literals,
         return each;
     return [&literals, &each](const IndexedFile& file) {
         const auto holds = [&file](const std::string& literal) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            const auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            };
             return std::search(file.name.begin(), file.name.end(), literal.begin(), literal.end(),
                                [&](char a, char b) { return lower(a) == lower(b); }) !=
                    file.name.end();

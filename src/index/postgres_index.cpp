@@ -41,9 +41,10 @@ constexpr int kFetchFiles = 10000;
 // Any number, the same in every Ferrisk: migrations of one database take turns on it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7040316519011457)";
 // A folder's names as the narrowing compares them: ASCII letters lowercased, nothing else
-// touched.
-constexpr const char* kFoldedNames =
-    "translate(names, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+// touched (lower() under the C collation, whatever the database's own; translate() would do the
+// same at a hundredth of the speed on a folder's long text, for every write and every row that
+// the trigram index's match is checked on).
+constexpr const char* kFoldedNames = "lower(names COLLATE pg_catalog.\"C\")";
 
 // Each step brings the schema from the version before it to its own (index + 1): its SQL, then,
 // when it says so, the file rows of the first schema packed into their folders' rows, then its
@@ -153,17 +154,33 @@ public:
     }
 
     PGresult* exec(PGconn* conn, const std::string& sql) const {
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            values.push_back(nulls_[i] ? nullptr : values_[i].data());
-            lengths.push_back(static_cast<int>(values_[i].size()));
-        }
-        return PQexecParams(conn, sql.c_str(), static_cast<int>(values_.size()), types_.data(),
-                            values.data(), lengths.data(), formats_.data(), 1);
+        const Sent sent(*this);
+        return PQexecParams(conn, sql.c_str(), count(), types_.data(), sent.values.data(),
+                            sent.lengths.data(), formats_.data(), 1);
+    }
+    /// Prepares `sql` as the statement `name`, for parameters of these types.
+    PGresult* prepare(PGconn* conn, const char* name, const char* sql) const {
+        return PQprepare(conn, name, sql, count(), types_.data());
+    }
+    /// Runs the prepared statement `name`.
+    PGresult* execPrepared(PGconn* conn, const char* name) const {
+        const Sent sent(*this);
+        return PQexecPrepared(conn, name, count(), sent.values.data(), sent.lengths.data(),
+                              formats_.data(), 1);
     }
 
 private:
+    struct Sent {
+        explicit Sent(const Params& params) {
+            for (std::size_t i = 0; i < params.values_.size(); ++i) {
+                values.push_back(params.nulls_[i] ? nullptr : params.values_[i].data());
+                lengths.push_back(static_cast<int>(params.values_[i].size()));
+            }
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
+    int count() const { return static_cast<int>(values_.size()); }
     Params& add(std::string value, Oid type, int format) {
         values_.push_back(std::move(value));
         types_.push_back(type);
@@ -388,16 +405,16 @@ public:
                 return failure("cannot be searched");
             IndexedFile file;
             Status damaged;
-            const Status read = readCursor(
-                "ferrisk_candidates", kFetchFolders, "cannot be searched",
-                [&](const Result& rows, int r) {
-                    file.folder = rows.bytes(r, 0);
-                    file.lastSeen = rows.int64(r, 1);
-                    bool stopped = false;
-                    if (!UnpackFolder(rows, r, 2, file, passOn, stopped))
-                        damaged = damagedFolder(file.folder);
-                    return damaged && !stopped;
-                });
+            const auto folder = [&](const Result& rows, int r) {
+                file.folder = rows.bytes(r, 0);
+                file.lastSeen = rows.int64(r, 1);
+                bool stopped = false;
+                if (!UnpackFolder(rows, r, 2, file, passOn, stopped))
+                    damaged = damagedFolder(file.folder);
+                return damaged && !stopped;
+            };
+            const Status read =
+                readCursor("ferrisk_candidates", kFetchFolders, "cannot be searched", folder);
             return read ? damaged : read;
         });
     }
@@ -489,26 +506,28 @@ public:
                 return failure("cannot be checked");
             IndexedFile file;
             Status damaged;
-            const Status read = readCursor(
-                "ferrisk_check", kFetchFolders, "cannot be checked", [&](const Result& rows, int r) {
-                    file.folder = rows.bytes(r, 0);
-                    std::int64_t count = 0;
-                    bool stopped = false;
-                    if (!UnpackFolder(rows, r, 2, file,
-                                      [&count](const IndexedFile&) { return ++count, true; },
-                                      stopped) ||
-                        count != rows.int64(r, 1))
-                        damaged = damagedFolder(file.folder);
-                    return damaged.ok();
-                });
+            std::int64_t count = 0;
+            const std::function<bool(const IndexedFile&)> counted = [&count](const IndexedFile&) {
+                return ++count, true;
+            };
+            const auto folder = [&](const Result& rows, int r) {
+                file.folder = rows.bytes(r, 0);
+                count = 0;
+                bool stopped = false;
+                if (!UnpackFolder(rows, r, 2, file, counted, stopped) || count != rows.int64(r, 1))
+                    damaged = damagedFolder(file.folder);
+                return damaged.ok();
+            };
+            const Status read =
+                readCursor("ferrisk_check", kFetchFolders, "cannot be checked", folder);
             return read ? damaged : read;
         });
     }
 
 private:
     Status damagedFolder(const std::string& folder) const {
-        return Status::Error("The file index on the " + server_ +
-                             " is damaged (the files of " + folder +
+        return Status::Error("The file index on the " + server_ + " is damaged (the files of " +
+                             folder +
                              " cannot be read); the next crawl of that folder writes them anew");
     }
 
@@ -561,6 +580,19 @@ private:
         }
     }
 
+    // Runs the statement `name` that `sql` is, prepared once a connection: the statements that
+    // every folder runs are parsed once, not once a folder. `sql` may be null once prepared.
+    PGresult* prepared(const char* name, const char* sql, const Params& params) {
+        if (!prepared_.contains(name)) {
+            PGresult* made = params.prepare(conn_, name, sql);
+            if (PQresultStatus(made) != PGRES_COMMAND_OK)
+                return made;
+            PQclear(made);
+            prepared_.insert(name);
+        }
+        return params.execPrepared(conn_, name);
+    }
+
     // `body` between `begin` and COMMIT; rolled back when it fails.
     template <class Body> Status inTransaction(const std::string& begin, Body&& body) {
         if (!run(begin))
@@ -583,6 +615,7 @@ private:
         if (PQstatus(conn_) == CONNECTION_OK)
             return Status::Ok();
         PQreset(conn_);
+        prepared_.clear();
         if (PQstatus(conn_) != CONNECTION_OK)
             return Status::Error("The file index on the " + server_ +
                                  " is out of reach: " + OneLine(PQerrorMessage(conn_)));
@@ -724,19 +757,21 @@ private:
             schema = "ferrisk";
         }
         return command("CREATE INDEX IF NOT EXISTS folders_names_trgm ON ferrisk.folders USING "
-                       "gin (" + std::string(kFoldedNames) + " " + schema + ".gin_trgm_ops)",
+                       "gin (" +
+                           std::string(kFoldedNames) + " " + schema + ".gin_trgm_ops)",
                        "cannot be set up");
     }
 
     std::int64_t targetId(const std::string& target) {
         Params name;
         name.bytes(target);
-        for (const char* sql :
-             {"SELECT id FROM ferrisk.targets WHERE name = $1",
-              "INSERT INTO ferrisk.targets(name) VALUES ($1) ON CONFLICT (name) DO NOTHING "
-              "RETURNING id",
-              "SELECT id FROM ferrisk.targets WHERE name = $1"}) {
-            const Result result(name.exec(conn_, sql));
+        const std::pair<const char*, const char*> steps[] = {
+            {"ferrisk_target", "SELECT id FROM ferrisk.targets WHERE name = $1"},
+            {"ferrisk_add_target", "INSERT INTO ferrisk.targets(name) VALUES ($1) "
+                                   "ON CONFLICT (name) DO NOTHING RETURNING id"},
+            {"ferrisk_target", nullptr}};
+        for (const auto& [statement, sql] : steps) {
+            const Result result(prepared(statement, sql, name));
             if (!result.ok()) {
                 lastState_ = result.sqlState();
                 return -1;
@@ -771,14 +806,16 @@ private:
         row.bytes(packed.details);
         // The folder's row, new or seen again; it stays locked until the commit, so two writers
         // of the same folder take turns.
-        const Result upserted(row.exec(
-            conn_, "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, "
-                   "file_count, names, raw_names, details) VALUES ($1, (SELECT id FROM "
-                   "ferrisk.folders WHERE path = $2), $3, $4, $5, $6, $7, $8) "
-                   "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
-                   "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
-                   "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
-                   "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details RETURNING id"));
+        const Result upserted(
+            prepared("ferrisk_folder",
+                     "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, "
+                     "file_count, names, raw_names, details) VALUES ($1, (SELECT id FROM "
+                     "ferrisk.folders WHERE path = $2), $3, $4, $5, $6, $7, $8) "
+                     "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
+                     "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
+                     "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
+                     "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details RETURNING id",
+                     row));
         if (!upserted.ok() || upserted.rows() != 1) {
             lastState_ = upserted.sqlState();
             return failure("cannot be written");
@@ -789,8 +826,9 @@ private:
         for (const auto& entry : listing.entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
-        const Result children(Params().int8(upserted.int64(0, 0)).exec(
-            conn_, "SELECT path FROM ferrisk.folders WHERE parent_id = $1"));
+        const Result children(prepared("ferrisk_children",
+                                       "SELECT path FROM ferrisk.folders WHERE parent_id = $1",
+                                       Params().int8(upserted.int64(0, 0))));
         if (!children.ok()) {
             lastState_ = children.sqlState();
             return failure("cannot be written");
@@ -811,7 +849,8 @@ private:
     int lockTimeoutMs_;
     PGconn* conn_ = nullptr;
     std::string server_;
-    std::string lastState_; // SQLSTATE of the last failed statement
+    std::string lastState_;          // SQLSTATE of the last failed statement
+    std::set<std::string> prepared_; // the statements prepared on this connection
 };
 
 } // namespace
