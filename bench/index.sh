@@ -12,20 +12,27 @@
 # a PostgreSQL server (Debian's postgresql, started here on a socket in a folder of its own, as
 # the user postgres when run as root; skipped when its programs are missing).
 #
-# Usage: bench/index.sh [BUILD_DIR] [TREE_DIR]
-#   BUILD_DIR  holds ferrisk-cli (a Release build; default: build)
-#   TREE_DIR   the tree (default: /tmp/ferrisk-load-tree); generated, and deleted at the end,
-#              when it does not exist
+# Usage: bench/index.sh [BUILD_DIR] [TREE_DIR] [PARTS]
+#   BUILD_DIR  holds ferrisk-cli (a Release build; default: build); it is copied first, so a
+#              build meanwhile does not change the program measured
+#   TREE_DIR   the tree (default: /tmp/ferrisk-load-tree, or /tmp/ferrisk-load-tree-PARTS for
+#              another size); generated, and deleted at the end, when it does not exist
+#   PARTS      parts of 100,000 files in a generated tree (default 10; 2 makes a tree of 200,000
+#              files in 2,002 folders, with 20 note-*.log files, for a quicker run)
 # Needs /usr/bin/time (Debian package time).
 set -euo pipefail
 
 build=${1:-build}
-tree=${2:-/tmp/ferrisk-load-tree}
-cli=$(realpath "$build/ferrisk-cli")
-[ -x "$cli" ] || { echo "no ferrisk-cli in $build" >&2; exit 2; }
+parts=${3:-10}
+default_tree=/tmp/ferrisk-load-tree
+[ "$parts" = 10 ] || default_tree=/tmp/ferrisk-load-tree-$parts
+tree=${2:-$default_tree}
+[ -x "$build/ferrisk-cli" ] || { echo "no ferrisk-cli in $build" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
 
 work=$(mktemp -d)
+cp "$build/ferrisk-cli" "$work/ferrisk-cli"
+cli=$work/ferrisk-cli
 made_tree=
 pg=
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
@@ -45,10 +52,10 @@ data=(--data-root "$work/data")
 if [ ! -e "$tree" ]; then
     made_tree=1
     echo "== generating $tree"
-    /usr/bin/python3 - "$tree" <<'PY'
+    /usr/bin/python3 - "$tree" "$parts" <<'PY'
 import os, sys
 root, n = sys.argv[1], 0
-for part in range(10):
+for part in range(int(sys.argv[2])):
     for d in range(1000):
         here = os.path.join(root, "p%02d" % part, "d%04d" % d)
         os.makedirs(here)
