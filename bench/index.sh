@@ -18,7 +18,7 @@
 #   TREE_DIR   the tree (default: /tmp/ferrisk-load-tree, or /tmp/ferrisk-load-tree-PARTS for
 #              another size); generated, and deleted at the end, when it does not exist
 #   PARTS      parts of 100,000 files in a generated tree (default 10; 2 makes a tree of 200,000
-#              files in 2,002 folders, with 20 note-*.log files, for a quicker run)
+#              files in 2,003 folders, with 20 note-*.log files, for a quicker run)
 # Needs /usr/bin/time (Debian package time).
 set -euo pipefail
 
