@@ -55,6 +55,7 @@ struct Migration {
     const char* closing = nullptr;
 };
 const Migration kMigrations[] = {
+    // 1: a row per file (a new database passes through it on its way to 2, with no rows).
     {R"sql(
     CREATE TABLE ferrisk.targets(id bigserial PRIMARY KEY, name bytea NOT NULL UNIQUE);
     CREATE TABLE ferrisk.folders(id bigserial PRIMARY KEY, target_id bigint NOT NULL,
@@ -67,6 +68,7 @@ const Migration kMigrations[] = {
                                mtime double precision NOT NULL, attr bigint NOT NULL);
     CREATE INDEX files_folder ON ferrisk.files(folder_id);
     )sql"},
+    // 2: a row per folder, its files packed into it.
     {R"sql(
     ALTER TABLE ferrisk.folders ADD COLUMN file_count integer NOT NULL DEFAULT 0,
                                 ADD COLUMN names text NOT NULL DEFAULT '',
