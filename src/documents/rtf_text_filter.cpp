@@ -2,6 +2,7 @@
 #include "documents/rtf_text_filter.h"
 
 #include "documents/utf8_append.h"
+#include "engine/hex_digit.h"
 
 #include <algorithm>
 #include <array>
@@ -25,16 +26,6 @@ constexpr std::array<char16_t, 32> kCp1252High{
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -182,11 +173,11 @@ void RtfTextFilter::Feed(std::string_view bytes, std::string& out) {
             }
             break;
         case State::Hex1:
-            hex_ = HexValue(c);
+            hex_ = HexDigitValue(static_cast<char>(c));
             state_ = hex_ < 0 ? State::Text : State::Hex2;
             break;
         case State::Hex2: {
-            const int low = HexValue(c);
+            const int low = HexDigitValue(static_cast<char>(c));
             state_ = State::Text;
             if (low >= 0)
                 text(static_cast<unsigned char>(hex_ * 16 + low), out);
