@@ -259,10 +259,8 @@ int configShow(TConfig& config, const std::string& name) {
     std::cout << "FTP servers:" << (config.ListFtp.empty() ? " (none)" : "") << "\n";
     TSearchFTP servers;
     for (const auto& line : config.ListFtp) {
-        long long ftpId = -1;
-        const auto server = ParseNumber(TrimBlanks(line), 0, 2147483647LL, ftpId)
-                                ? servers.GetById(static_cast<std::int32_t>(ftpId))
-                                : std::nullopt;
+        const auto id = ListedServerId(line);
+        const auto server = id ? servers.GetById(*id) : std::nullopt;
         std::cout << "  " << (server ? server->host : "(not stored)") << " (ID " << line << ")\n";
     }
     std::cout << "Max number of threads: " << config.THREADSCOUNT << "\n";

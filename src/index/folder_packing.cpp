@@ -1,3 +1,4 @@
+// Packing a folder's files into one row and reading them back.
 #include "index/folder_packing.h"
 
 #include <algorithm>

@@ -352,11 +352,8 @@ void TfrmConfig::fill() {
     fillAllFtp();
     for (const std::string& line : config_.ListFtp) {
         // A server deleted from the catalogue meanwhile is left out.
-        bool ok = false;
-        const int id = Qs(line).trimmed().toInt(&ok);
-        if (!ok)
-            continue;
-        if (auto server = ftp_.GetById(id))
+        const auto id = ListedServerId(line);
+        if (auto server = id ? ftp_.GetById(*id) : std::nullopt)
             addFtpRow(lvFtp_, *server);
     }
 
