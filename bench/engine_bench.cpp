@@ -1,8 +1,8 @@
 // Micro-benchmarks: the exact content search, the mask matcher and the fuzzy word similarity.
-#include "engine/content_search.h"
-#include "engine/fuzzy_similarity.h"
-#include "engine/mask_match.h"
-#include "engine/text_scanner.h"
+#include "engine/match/content_search.h"
+#include "engine/match/fuzzy_similarity.h"
+#include "engine/match/mask_match.h"
+#include "engine/match/text_scanner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // A million kept results: the memory they take, and how long the window takes to load a saved
 // set of them, to sort it by each column and to scroll to its end. Runs on the offscreen
 // platform: build with -DFERRISK_BUILD_BENCHMARKS=ON and run build/results_bench [rows].
-#include "engine/result_set_file.h"
-#include "engine/result_store.h"
+#include "engine/results/result_set_file.h"
+#include "engine/results/result_store.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/main/user_prompts.h"

@@ -1,10 +1,10 @@
 // Fuzz target: the exact content search and the fuzzy relevancy over arbitrary bytes. Input: the
 // search text, NUL, the file's bytes; the exact search, fed in uneven pieces, is checked against
 // a search of the whole stream folded at once.
-#include "engine/byte_source.h"
-#include "engine/content_search.h"
-#include "engine/fuzzy_similarity.h"
-#include "engine/utf8_fold.h"
+#include "base/byte_source.h"
+#include "engine/match/content_search.h"
+#include "engine/match/fuzzy_similarity.h"
+#include "base/utf8_fold.h"
 
 #include <algorithm>
 #include <cstdlib>

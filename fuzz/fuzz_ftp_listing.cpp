@@ -1,5 +1,5 @@
 // Fuzz target: the FTP listing parser takes any server reply without crashing.
-#include "engine/ftp_list_items.h"
+#include "network/ftp_list_items.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Fuzz target: masks and names of any bytes, in both mask flavours. Input: mask, NUL, name.
-#include "engine/mask_match.h"
+#include "engine/match/mask_match.h"
 
 #include <cstdlib>
 #include <string_view>

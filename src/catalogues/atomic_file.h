@@ -3,7 +3,7 @@
 // the old one.
 #pragma once
 
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "catalogues/date_time.h"
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include "catalogues/network_passwords.h"
 #include "catalogues/row_edits.h"
 #include "catalogues/search_filters.h"
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <functional>

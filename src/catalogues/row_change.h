@@ -1,7 +1,7 @@
 // The outcome of a catalogue operation that changes a row and writes the table file at once.
 #pragma once
 
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <string>

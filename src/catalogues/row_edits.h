@@ -5,7 +5,7 @@
 
 #include "catalogues/catalog_table.h"
 #include "catalogues/row_change.h"
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // user and password given on ferrisk-cli's command line instead of stored credentials.
 #pragma once
 
-#include "engine/share_client.h"
+#include "engine/walk/share_client.h"
 
 #include <memory>
 #include <set>

@@ -12,8 +12,8 @@
 #include "catalogues/table_file_lock.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "engine/host_names.h"
-#include "engine/split_list.h"
+#include "engine/plan/host_names.h"
+#include "base/split_list.h"
 #include "index/open_index.h"
 #include "network/ftp_client.h"
 

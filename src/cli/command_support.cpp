@@ -3,7 +3,7 @@
 
 #include "catalogues/data_folder.h"
 #include "cli/commands.h"
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,8 +1,8 @@
 // ferrisk-cli's --export FILE.
 #include "cli/export_results.h"
 
-#include "engine/result_export.h"
-#include "engine/result_set_file.h"
+#include "engine/results/result_export.h"
+#include "engine/results/result_set_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/ftp_targets.h"
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 #include "network/ftp_download.h"
 
 #include <csignal>

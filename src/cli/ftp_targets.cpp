@@ -2,7 +2,7 @@
 #include "cli/ftp_targets.h"
 
 #include "cli/commands.h"
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
 #include "network/run_services.h"

@@ -4,11 +4,11 @@
 
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
-#include "catalogues/status.h"
+#include "base/status.h"
 #include "cli/cli_options.h"
 #include "cli/command_support.h"
-#include "engine/search_request.h"
-#include "engine/thread_manager.h"
+#include "engine/plan/search_request.h"
+#include "engine/run/thread_manager.h"
 
 #include <optional>
 #include <string>

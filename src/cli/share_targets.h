@@ -2,9 +2,9 @@
 // hoc log-on (--user, --password-file), --smb-port, and the --discover and --list-shares modes.
 #pragma once
 
-#include "catalogues/status.h"
+#include "base/status.h"
 #include "cli/cli_options.h"
-#include "engine/thread_manager.h"
+#include "engine/run/thread_manager.h"
 #include "network/smb_names.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "catalogues/data_folder.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "engine/event_loop_dispatcher.h"
+#include "engine/run/event_loop_dispatcher.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "documents/document_budget.h"
-#include "engine/byte_source.h"
+#include "base/byte_source.h"
 
 #include <cstdint>
 #include <string>

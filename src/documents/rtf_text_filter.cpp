@@ -2,7 +2,7 @@
 #include "documents/rtf_text_filter.h"
 
 #include "documents/utf8_append.h"
-#include "engine/hex_digit.h"
+#include "base/hex_digit.h"
 
 #include <algorithm>
 #include <array>

@@ -12,8 +12,8 @@
 
 #include "catalogues/date_time.h"
 #include "catalogues/search_filter_values.h"
-#include "catalogues/status.h"
-#include "engine/run_sink.h"
+#include "base/status.h"
+#include "engine/run/run_sink.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,9 +3,9 @@
 
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
-#include "engine/content_test.h"
-#include "engine/host_names.h"
-#include "engine/split_list.h"
+#include "engine/match/content_test.h"
+#include "engine/plan/host_names.h"
+#include "base/split_list.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,9 +2,9 @@
 // as a run would tell it, so the window and ferrisk-cli show and print it as they do a walk's.
 #pragma once
 
-#include "engine/byte_source.h"
-#include "engine/cancel_token.h"
-#include "engine/search_request.h"
+#include "base/byte_source.h"
+#include "base/cancel_token.h"
+#include "engine/plan/search_request.h"
 #include "index/file_index.h"
 
 #include <functional>

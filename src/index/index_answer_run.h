@@ -5,7 +5,7 @@
 // within a moment.
 #pragma once
 
-#include "engine/dispatcher.h"
+#include "engine/run/dispatcher.h"
 #include "index/index_answer.h"
 
 #include <functional>

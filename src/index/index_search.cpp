@@ -3,8 +3,8 @@
 #include "index/file_index.h"
 
 #include "catalogues/search_ftp.h"
-#include "engine/file_filter.h"
-#include "engine/mask_match.h"
+#include "engine/match/file_filter.h"
+#include "engine/match/mask_match.h"
 
 #include <algorithm>
 #include <cctype>

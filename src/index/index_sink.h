@@ -4,7 +4,7 @@
 // a task's sink with a TeeSink.
 #pragma once
 
-#include "engine/run_sink.h"
+#include "engine/run/run_sink.h"
 #include "index/file_index.h"
 
 #include <condition_variable>

@@ -20,7 +20,7 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
-#include "engine/result_export.h"
+#include "engine/results/result_export.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
 

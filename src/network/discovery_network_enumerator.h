@@ -3,7 +3,7 @@
 // tree's walk and ferrisk-cli --discover.
 #pragma once
 
-#include "engine/network_enumerator.h"
+#include "engine/run/network_enumerator.h"
 #include "network/computer_list.h"
 #include "network/host_address_book.h"
 #include "network/network_discovery.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "catalogues/search_ftp.h"
-#include "catalogues/status.h"
-#include "engine/cancel_token.h"
+#include "base/status.h"
+#include "base/cancel_token.h"
 
 #include <algorithm>
 #include <atomic>

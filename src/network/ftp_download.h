@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalogues/search_ftp.h"
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/download_progress.h"
 #include "network/ftp_client.h"
 

@@ -1,7 +1,7 @@
 // FtpEntrySource: folder listings and file contents of an FTP server for the walk.
 #include "network/ftp_entry_source.h"
 
-#include "engine/ftp_listing_reader.h"
+#include "network/ftp_listing_reader.h"
 
 namespace ferrisk {
 namespace {

@@ -3,7 +3,7 @@
 // compact entries of files and folders; contents stream block by block to the content tests.
 #pragma once
 
-#include "engine/entry_source.h"
+#include "engine/walk/entry_source.h"
 #include "network/ftp_client.h"
 
 #include <cstdint>

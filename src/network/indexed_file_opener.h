@@ -2,10 +2,10 @@
 // the same sources a walk reads them through, without walking their folders.
 #pragma once
 
-#include "engine/byte_source.h"
-#include "engine/cancel_token.h"
-#include "engine/entry_source.h"
-#include "engine/share_client.h"
+#include "base/byte_source.h"
+#include "base/cancel_token.h"
+#include "engine/walk/entry_source.h"
+#include "engine/walk/share_client.h"
 
 #include <functional>
 #include <memory>

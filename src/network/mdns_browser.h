@@ -3,7 +3,7 @@
 // Avahi's client library. Without a running avahi-daemon it finds nothing, quietly.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/discovered_computer.h"
 
 #include <chrono>

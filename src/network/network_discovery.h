@@ -3,7 +3,7 @@
 // a master browser), WS-Discovery and mDNS/DNS-SD. What they report is merged into one list.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/computer_list.h"
 #include "network/smb_options.h"
 #include "network/ws_discovery_client.h"

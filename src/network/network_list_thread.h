@@ -3,10 +3,10 @@
 // the listing of shares and folders when the window expands a node.
 #pragma once
 
-#include "engine/cancel_token.h"
-#include "engine/dispatcher.h"
-#include "engine/entry_source.h"
-#include "engine/network_enumerator.h"
+#include "base/cancel_token.h"
+#include "engine/run/dispatcher.h"
+#include "engine/walk/entry_source.h"
+#include "engine/run/network_enumerator.h"
 #include "network/network_table.h"
 #include "network/network_tree.h"
 #include "network/share_lister.h"

@@ -1,7 +1,7 @@
 // ReadShellLink: symbolic links and desktop entries of Type=Link.
 #include "network/read_shell_link.h"
 
-#include "engine/hex_digit.h"
+#include "base/hex_digit.h"
 #include "network/smb_names.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // start their runs with these.
 #pragma once
 
-#include "engine/thread_manager.h"
+#include "engine/run/thread_manager.h"
 
 namespace ferrisk {
 

@@ -2,7 +2,7 @@
 #include "network/search_ftp_thread.h"
 
 #include "catalogues/search_filters.h"
-#include "engine/thread_manager.h"
+#include "engine/run/thread_manager.h"
 #include "network/ftp_entry_source.h"
 
 namespace ferrisk {

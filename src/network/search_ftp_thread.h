@@ -5,7 +5,7 @@
 #pragma once
 
 #include "catalogues/search_ftp.h"
-#include "engine/search_thread.h"
+#include "engine/run/search_thread.h"
 #include "network/ftp_client.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SmbByteSource: the bytes of a file on a share, read block by block through the helper.
 #pragma once
 
-#include "engine/byte_source.h"
-#include "engine/cancel_token.h"
+#include "base/byte_source.h"
+#include "base/cancel_token.h"
 
 #include <optional>
 #include <string>

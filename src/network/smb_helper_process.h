@@ -2,7 +2,7 @@
 // ended when it is no longer needed, when it hangs, or when the caller stops.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/smb_options.h"
 #include "network/smb_protocol.h"
 

@@ -1,7 +1,7 @@
 // Checks of server-reported names and the split of share paths.
 #include "network/smb_names.h"
 
-#include "engine/hex_digit.h"
+#include "base/hex_digit.h"
 
 namespace ferrisk {
 namespace {

@@ -2,7 +2,7 @@
 // SMB browsing in a ferrisk-smb helper of its own.
 #pragma once
 
-#include "engine/network_enumerator.h"
+#include "engine/run/network_enumerator.h"
 #include "network/smb_helper_process.h"
 #include "network/smb_options.h"
 

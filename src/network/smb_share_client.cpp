@@ -1,8 +1,8 @@
 // SmbShareClient: ShareClient over a ferrisk-smb helper.
 #include "network/smb_share_client.h"
 
-#include "engine/local_entry_source.h"
-#include "engine/results_table.h"
+#include "engine/walk/local_entry_source.h"
+#include "engine/results/results_table.h"
 #include "network/computer_names.h"
 #include "network/host_address_book.h"
 #include "network/smb_byte_source.h"

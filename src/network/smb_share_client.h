@@ -2,7 +2,7 @@
 // one ferrisk-smb helper process of its own.
 #pragma once
 
-#include "engine/share_client.h"
+#include "engine/walk/share_client.h"
 #include "network/share_lister.h"
 #include "network/smb_helper_process.h"
 #include "network/smb_names.h"

@@ -4,7 +4,7 @@
 // computer for its name and workgroup. Every wait is bounded by the caller's deadline.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/discovered_computer.h"
 
 #include <chrono>

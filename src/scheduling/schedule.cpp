@@ -2,9 +2,9 @@
 #include "scheduling/schedule.h"
 
 #include "catalogues/catalog_table.h"
-#include "engine/activity_log.h"
-#include "engine/search_request.h"
-#include "engine/split_list.h"
+#include "engine/run/activity_log.h"
+#include "engine/plan/search_request.h"
+#include "base/split_list.h"
 #include "index/open_index.h"
 #include "scheduling/task.h"
 #include "scheduling/task_results_file.h"

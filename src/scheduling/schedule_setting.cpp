@@ -1,7 +1,7 @@
 // One schedule of a search task: text form, parser, next-run computation and description.
 #include "scheduling/schedule_setting.h"
 
-#include "engine/split_list.h"
+#include "base/split_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "catalogues/config.h"
-#include "engine/run_sink.h"
-#include "engine/thread_manager.h"
+#include "engine/run/run_sink.h"
+#include "engine/run/thread_manager.h"
 #include "index/index_sink.h"
 
 #include <memory>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "catalogues/date_time.h"
-#include "catalogues/status.h"
+#include "base/status.h"
 #include "catalogues/stored_table.h"
-#include "engine/dispatcher.h"
-#include "engine/thread_manager.h"
+#include "engine/run/dispatcher.h"
+#include "engine/run/thread_manager.h"
 #include "scheduling/schedule.h"
 #include "scheduling/task_observer.h"
 

@@ -2,7 +2,7 @@
 // tasks window refreshes the task's line; ferrisk-cli prints a line).
 #pragma once
 
-#include "catalogues/status.h"
+#include "base/status.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 
 #include "archives/archive_extract.h"
 #include "catalogues/search_ftp.h"
-#include "engine/file_byte_source.h"
+#include "engine/walk/file_byte_source.h"
 #include "network/ftp_download.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Copying and moving one result file.
 #include "transfers/file_transfer.h"
 
-#include "engine/file_byte_source.h"
+#include "engine/walk/file_byte_source.h"
 
 #include <cerrno>
 #include <cstring>

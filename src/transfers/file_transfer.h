@@ -4,8 +4,8 @@
 // nothing of it waits on the user-interface thread.
 #pragma once
 
-#include "engine/byte_source.h"
-#include "engine/cancel_token.h"
+#include "base/byte_source.h"
+#include "base/cancel_token.h"
 
 #include <atomic>
 #include <cstdint>

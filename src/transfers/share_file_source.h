@@ -3,7 +3,7 @@
 // and move share files; the helper ends with the source.
 #pragma once
 
-#include "engine/byte_source.h"
+#include "base/byte_source.h"
 #include "network/smb_options.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Tests of the process's activity log: the exact text of every line it gets, the configuration
 // block's layout, control characters in outside text, and the switch that turns it on.
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 
 #include "support/test_support.h"
 

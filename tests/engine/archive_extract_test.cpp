@@ -2,7 +2,7 @@
 // cleaned base name only, created fresh in the folder given, and refused with a reason when it
 // is missing, over a limit or the target is taken.
 #include "archives/archive_extract.h"
-#include "engine/file_byte_source.h"
+#include "engine/walk/file_byte_source.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

@@ -3,10 +3,10 @@
 // and the "Skipped" log lines of what could not be searched.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/activity_log.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/split_list.h"
-#include "engine/thread_manager.h"
+#include "engine/run/activity_log.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "base/split_list.h"
+#include "engine/run/thread_manager.h"
 #include "support/search_run.h"
 #include "support/test_support.h"
 

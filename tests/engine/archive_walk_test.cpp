@@ -3,7 +3,7 @@
 // stopping.
 #include "archives/archive_names.h"
 #include "archives/archive_walk.h"
-#include "engine/file_byte_source.h"
+#include "engine/walk/file_byte_source.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

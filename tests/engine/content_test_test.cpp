@@ -1,6 +1,6 @@
 // Tests of the content test: empty text, exact and fuzzy inclusive, exclusive, relevancy texts,
 // and failures that must never count as "the file does not hold the text".
-#include "engine/content_test.h"
+#include "engine/match/content_test.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // bytes as before.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/activity_log.h"
-#include "engine/content_test.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/thread_manager.h"
+#include "engine/run/activity_log.h"
+#include "engine/match/content_test.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/thread_manager.h"
 #include "support/search_run.h"
 #include "support/test_support.h"
 

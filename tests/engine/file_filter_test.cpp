@@ -1,6 +1,6 @@
 // Tests of the filter test: each criterion at and around its bounds, criteria together, the
 // attribute letters, and the FTP variant without attributes.
-#include "engine/file_filter.h"
+#include "engine/match/file_filter.h"
 
 #include <gtest/gtest.h>
 

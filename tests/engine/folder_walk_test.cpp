@@ -1,5 +1,5 @@
 // FolderWalk: several walkers on one target give the rows of one walker, in the same order.
-#include "engine/folder_walk.h"
+#include "engine/walk/folder_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the fuzzy relevancy of files: the text read from a file, the 10 MiB rule, the minimum,
 // and failures.
-#include "engine/fuzzy_file_relevancy.h"
-#include "engine/fuzzy_similarity.h"
+#include "engine/match/fuzzy_file_relevancy.h"
+#include "engine/match/fuzzy_similarity.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // Tests of the fuzzy similarity: the worked word pairs, the helpers, word splitting, the best
 // word of a text and the relevancy of a text, and the character tables.
-#include "engine/char_tables.h"
-#include "engine/fuzzy_similarity.h"
+#include "base/char_tables.h"
+#include "engine/match/fuzzy_similarity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of host name look-ups and of splitting a target into its display form and address. The
 // split is tested with a made-up name service; the real look-ups only ask about this computer.
-#include "engine/host_names.h"
+#include "engine/plan/host_names.h"
 
 #include <gtest/gtest.h>
 

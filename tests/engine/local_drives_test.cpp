@@ -1,6 +1,6 @@
 // Tests of the local drive list: decoding mountinfo lines, the kind of each filesystem, which
 // mounts become search roots (hidden, duplicate and bind mounts), and the real mount table.
-#include "engine/local_drives.h"
+#include "engine/walk/local_drives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the activity log file: time stamps, the separator line, replacing an old file, whole
 // lines from many threads at once, and a log whose file could not be created.
-#include "engine/log_file.h"
+#include "engine/run/log_file.h"
 
 #include "support/test_support.h"
 

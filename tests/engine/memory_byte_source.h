@@ -2,7 +2,7 @@
 // chunks of a chosen size, may hide its size, and may fail after a number of bytes.
 #pragma once
 
-#include "engine/byte_source.h"
+#include "base/byte_source.h"
 
 #include <algorithm>
 #include <cstring>

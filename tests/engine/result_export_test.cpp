@@ -1,8 +1,8 @@
 // Exports of result cells (CSV cells, HTML entities, UTF-8 repair, the workbook) and saved
 // result sets (".srd" names, round trips, files of another kind).
-#include "engine/result_export.h"
-#include "engine/result_set_file.h"
-#include "engine/results_table.h"
+#include "engine/results/result_export.h"
+#include "engine/results/result_set_file.h"
+#include "engine/results/results_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Result names checked before they become local paths.
-#include "engine/result_name.h"
+#include "engine/results/result_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Result rows and the text forms of attributes, sizes and times.
-#include "engine/result_order.h"
-#include "engine/result_store.h"
-#include "engine/results_table.h"
+#include "engine/results/result_order.h"
+#include "engine/results/result_store.h"
+#include "engine/results/results_table.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The run's sinks: a tee hands every event to both sides and listings only to a side that wants
 // them; the threads view turns events into the texts and the progress bar the window shows.
-#include "engine/result_store.h"
-#include "engine/run_sink.h"
-#include "engine/threads_view.h"
+#include "engine/results/result_store.h"
+#include "engine/run/run_sink.h"
+#include "engine/run/threads_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The rules that turn what was typed into a run's request, shared by every entry point.
-#include "engine/search_request.h"
+#include "engine/plan/search_request.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // words in the activity log.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/activity_log.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/run_outcome.h"
-#include "engine/share_client.h"
-#include "engine/thread_manager.h"
+#include "engine/run/activity_log.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/run_outcome.h"
+#include "engine/walk/share_client.h"
+#include "engine/run/thread_manager.h"
 #include "support/test_support.h"
 #include "support/thread_rows.h"
 

@@ -2,12 +2,12 @@
 // passes, the excluding list, discovery hand-over, progress texts and stopping.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/network_enumerator.h"
-#include "engine/share_client.h"
-#include "engine/split_list.h"
-#include "engine/thread_manager.h"
-#include "engine/threads_view.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/network_enumerator.h"
+#include "engine/walk/share_client.h"
+#include "base/split_list.h"
+#include "engine/run/thread_manager.h"
+#include "engine/run/threads_view.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 // a killed writer nor two writers at once leave it inconsistent.
 #include "index/file_index.h"
 
-#include "engine/mask_match.h"
+#include "engine/match/mask_match.h"
 #include "index_stores.h"
 #include "support/test_support.h"
 

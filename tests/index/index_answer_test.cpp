@@ -5,7 +5,7 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "catalogues/search_ftp.h"
-#include "engine/event_loop_dispatcher.h"
+#include "engine/run/event_loop_dispatcher.h"
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
 #include "support/test_support.h"

@@ -3,9 +3,9 @@
 // what was deleted when a folder is crawled again.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/split_list.h"
-#include "engine/thread_manager.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "base/split_list.h"
+#include "engine/run/thread_manager.h"
 #include "index/index_sink.h"
 #include "index_stores.h"
 #include "support/test_support.h"

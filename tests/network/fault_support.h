@@ -4,9 +4,9 @@
 // clock on its end. Header-only: the test executables are built from *_test.cpp.
 #pragma once
 
-#include "engine/event_loop_dispatcher.h"
-#include "engine/thread_manager.h"
-#include "engine/threads_view.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/thread_manager.h"
+#include "engine/run/threads_view.h"
 #include "ftp_test_server.h"
 #include "samba_server.h"
 

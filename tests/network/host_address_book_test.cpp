@@ -1,7 +1,7 @@
 // Where computers that only discovery names are reached: the address rows a walk of the tree
 // stores (which builds without them skip), and the book that share clients ask.
 #include "catalogues/data_folder.h"
-#include "engine/event_loop_dispatcher.h"
+#include "engine/run/event_loop_dispatcher.h"
 #include "memory_tree.h"
 #include "network/host_address_book.h"
 #include "network/network_list_thread.h"

@@ -3,7 +3,7 @@
 // Header-only: the test executables are built from *_test.cpp.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "network/smb_network_enumerator.h"
 #include "samba_server.h"
 

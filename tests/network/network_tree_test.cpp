@@ -2,8 +2,8 @@
 // the rebuild from networktable.tbl, computers reported before any workgroup, a walk that
 // breaks off, share nodes by type, and folder nodes.
 #include "catalogues/data_folder.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/local_entry_source.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/walk/local_entry_source.h"
 #include "memory_tree.h"
 #include "network/network_list_thread.h"
 #include "network/network_table.h"

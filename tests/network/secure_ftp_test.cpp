@@ -5,7 +5,7 @@
 // with its own message; links that lead out of the tree; a server killed or frozen mid-walk.
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
-#include "engine/split_list.h"
+#include "base/split_list.h"
 #include "fault_support.h"
 #include "ftp_test_server.h"
 #include "network/ftp_client.h"

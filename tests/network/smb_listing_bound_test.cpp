@@ -3,9 +3,9 @@
 // speaks the helper's protocol and lists as many entries as the test asks for, or without end.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/activity_log.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/thread_manager.h"
+#include "engine/run/activity_log.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/thread_manager.h"
 #include "ftp_test_server.h"
 #include "network/smb_share_client.h"
 

@@ -2,7 +2,7 @@
 // listings with DOS attributes, credentials for exactly their resource, block reads, names that
 // need encoding, and dead, hung or crashed counterparts that end a request instead of hanging.
 #include "catalogues/date_time.h"
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "network/smb_share_client.h"
 #include "samba_server.h"
 

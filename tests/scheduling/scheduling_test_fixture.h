@@ -6,8 +6,8 @@
 #include "catalogues/catalog_table.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/activity_log.h"
-#include "engine/event_loop_dispatcher.h"
+#include "engine/run/activity_log.h"
+#include "engine/run/event_loop_dispatcher.h"
 #include "scheduling/task.h"
 #include "support/test_support.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "catalogues/config.h"
-#include "engine/event_loop_dispatcher.h"
-#include "engine/thread_manager.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/thread_manager.h"
 #include "support/test_support.h"
 
 #include <filesystem>

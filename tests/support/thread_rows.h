@@ -2,7 +2,7 @@
 // shows them, for tests that check how each target of a run ended. Header-only.
 #pragma once
 
-#include "engine/threads_view.h"
+#include "engine/run/threads_view.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 // name into the chosen folder (the archive stays as it is), Open Folder opens the archive's
 // folder, and hostile entry names never reach outside the chosen folder.
 #include "catalogues/data_folder.h"
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"

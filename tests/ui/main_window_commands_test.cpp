@@ -1,6 +1,6 @@
 // The main window's menus and commands: captions with their access keys, the help window, Reset
 // Dialogs State, the activity log of a "/dev" run, and errors that escape a handler.
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 #include "ui/common/dialog_state_store.h"
 #include "ui/main/frm_main.h"
 #include "ui/main/help_window.h"

@@ -1,6 +1,6 @@
 // NormalizeSelection: computers first, sorted without regard to case; shares and folders that a
 // selected computer covers are dropped, administrative ones kept.
-#include "engine/normalize_selection.h"
+#include "engine/plan/normalize_selection.h"
 #include "ui/ui_test_support.h"
 
 #include <QTest>

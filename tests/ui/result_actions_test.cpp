@@ -5,7 +5,7 @@
 #include "catalogues/data_folder.h"
 #include "catalogues/network_passwords.h"
 #include "catalogues/search_ftp.h"
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "network/ftp_test_server.h"
 #include "network/samba_server.h"
 #include "ui/transfers/frm_ftp_progress.h"

@@ -1,8 +1,8 @@
 // Saved result sets of the results grid: save and load round trips through the "Search Results"
 // folder, ".srd" added to bare names, the question before replacing a file, loading replacing
 // the rows, files written by `ferrisk-cli --output csv`, and files that are no result sets.
-#include "engine/result_set_file.h"
-#include "engine/results_table.h"
+#include "engine/results/result_set_file.h"
+#include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"

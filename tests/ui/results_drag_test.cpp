@@ -1,7 +1,7 @@
 // Rows dragged out of the results grid: the data a drag carries (the model's mimeData over the
 // grid's selected, draggable cells) holds an address per result in "text/uri-list", percent-encoded
 // as addresses need, and the result names in "text/plain".
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"

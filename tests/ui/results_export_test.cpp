@@ -1,7 +1,7 @@
 // Exports of the results grid: the CSV file byte for byte (";" in a name, quotes, empty cells,
 // hidden columns, the order shown), HTML entities, the workbook read back, the extension rules
 // of the save dialog, and the "No Search Results" message.
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"

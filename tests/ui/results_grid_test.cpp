@@ -1,6 +1,6 @@
 // The results grid: its model over the results table, sorting with ColumnSortState, showing and
 // hiding columns, the menus' enabling rules, Clear, and the file icon cache.
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "ui/results/file_icon_cache.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"

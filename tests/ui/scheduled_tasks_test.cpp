@@ -1,6 +1,6 @@
 // The schedule timer of the main window drives the task store: a task that is due runs as a
 // search of its own and writes its results file; closing while it runs waits for it.
-#include "engine/event_loop_dispatcher.h"
+#include "engine/run/event_loop_dispatcher.h"
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
 #include "ui/main/frm_main.h"

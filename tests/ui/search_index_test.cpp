@@ -7,7 +7,7 @@
 #include "catalogues/data_folder.h"
 #include "catalogues/network_passwords.h"
 #include "catalogues/search_ftp.h"
-#include "engine/local_entry_source.h"
+#include "engine/walk/local_entry_source.h"
 #include "index/file_index.h"
 #include "network/ftp_test_server.h"
 #include "network/run_services.h"

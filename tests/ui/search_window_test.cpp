@@ -2,7 +2,7 @@
 // local folder to its end texts, the rows in the grid and the threads view, the history log, and
 // stopping a run.
 #include "catalogues/config.h"
-#include "engine/thread_manager.h"
+#include "engine/run/thread_manager.h"
 #include "network/run_services.h"
 #include "network/samba_server.h"
 #include "network/smb_share_client.h"

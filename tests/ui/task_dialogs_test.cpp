@@ -1,8 +1,8 @@
 // The tasks window, the schedule dialog and the weekday dialog: the mapping between schedules
 // and the dialog's controls, the checks while typing and on OK, the task lines, the buttons with
 // what reaches tasks.tbl, running tasks, and the scheduler's refresh of a started task's line.
-#include "engine/event_loop_dispatcher.h"
-#include "engine/network_enumerator.h"
+#include "engine/run/event_loop_dispatcher.h"
+#include "engine/run/network_enumerator.h"
 #include "scheduling/task.h"
 #include "scheduling/task_checks.h"
 #include "ui/dialog_test_support.h"

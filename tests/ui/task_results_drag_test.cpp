@@ -2,7 +2,7 @@
 // results grid, and a drag carries the rows the user picked, in the order the window shows them,
 // as addresses in "text/uri-list" (file://, smb://, ftp://) and names in "text/plain"; entries of
 // archives are left out.
-#include "engine/results_table.h"
+#include "engine/results/results_table.h"
 #include "scheduling/task_results_file.h"
 #include "ui/results/results_model.h"
 #include "ui/tasks/frm_task_results.h"

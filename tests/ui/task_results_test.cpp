@@ -1,8 +1,8 @@
 // The task results window: the task chooser, the results file of the chosen task with its count
 // and total size, the window's own sort state, the column layout (the file name fills, a dragged
 // border trades width with its neighbour), Save, the actions' menu, and its menu item.
-#include "engine/result_set_file.h"
-#include "engine/results_table.h"
+#include "engine/results/result_set_file.h"
+#include "engine/results/results_table.h"
 #include "scheduling/task_results_file.h"
 #include "ui/results/column_fit_layout.h"
 #include "ui/main/frm_main.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "catalogues/date_time.h"
-#include "engine/host_names.h"
+#include "engine/plan/host_names.h"
 #include "ui/network/frm_network_tree_view.h"
 
 #include <functional>

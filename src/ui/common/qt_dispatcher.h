@@ -2,7 +2,7 @@
 // calls on an object of the main thread, so it runs in the Qt event loop in the order it was sent.
 #pragma once
 
-#include "engine/dispatcher.h"
+#include "engine/run/dispatcher.h"
 
 #include <QObject>
 

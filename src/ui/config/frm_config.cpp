@@ -4,7 +4,7 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
-#include "engine/host_names.h"
+#include "engine/plan/host_names.h"
 #include "index/open_index.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"

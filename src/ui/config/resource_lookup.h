@@ -4,7 +4,7 @@
 // too.
 #pragma once
 
-#include "engine/host_names.h"
+#include "engine/plan/host_names.h"
 
 #include <QObject>
 

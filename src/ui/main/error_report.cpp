@@ -1,7 +1,7 @@
 // Reporting of errors that escaped an event handler.
 #include "ui/main/error_report.h"
 
-#include "engine/activity_log.h"
+#include "engine/run/activity_log.h"
 
 #include <iostream>
 #include <string>

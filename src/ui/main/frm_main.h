@@ -4,9 +4,9 @@
 // interactive search and shows its progress, and closes through its close query.
 #pragma once
 
-#include "engine/result_store.h"
-#include "engine/search_request.h"
-#include "engine/threads_view.h"
+#include "engine/results/result_store.h"
+#include "engine/plan/search_request.h"
+#include "engine/run/threads_view.h"
 #include "ui/common/dialog_context.h"
 #include "ui/network/frm_network_tree_view.h"
 #include "ui/main/history_list.h"

@@ -1,7 +1,7 @@
 // TfrmGrid: the results grid, its buttons and menus, exports and result sets.
 #include "ui/results/frm_grid.h"
 
-#include "engine/result_set_file.h"
+#include "engine/results/result_set_file.h"
 #include "ui/common/file_chooser.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"

@@ -4,7 +4,7 @@
 // exports, saving and loading result sets, and clearing the results.
 #pragma once
 
-#include "engine/result_export.h"
+#include "engine/results/result_export.h"
 #include "ui/results/column_sort_state.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 
 #include "archives/archive_names.h"
 #include "catalogues/search_ftp.h"
-#include "engine/result_name.h"
+#include "engine/results/result_name.h"
 #include "network/ftp_download.h"
 #include "ui/common/dialog_file_chooser.h"
 #include "ui/results/result_locations.h"

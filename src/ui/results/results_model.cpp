@@ -2,7 +2,7 @@
 #include "ui/results/results_model.h"
 
 #include "catalogues/date_time.h"
-#include "engine/result_order.h"
+#include "engine/results/result_order.h"
 #include "ui/results/file_icon_cache.h"
 #include "ui/results/format_size_text.h"
 #include "ui/results/result_locations.h"

@@ -4,7 +4,7 @@
 // beginInsertRows.
 #pragma once
 
-#include "engine/result_store.h"
+#include "engine/results/result_store.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // TfrmTaskResults: the task chooser, the stored results of the chosen task and their actions.
 #include "ui/tasks/frm_task_results.h"
 
-#include "engine/result_set_file.h"
-#include "engine/results_table.h"
+#include "engine/results/result_set_file.h"
+#include "engine/results/results_table.h"
 #include "scheduling/task_results_file.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/results/column_fit_layout.h"

@@ -4,7 +4,7 @@
 // actions on them as on the results grid.
 #pragma once
 
-#include "engine/result_store.h"
+#include "engine/results/result_store.h"
 #include "ui/results/column_sort_state.h"
 
 #include <QDialog>

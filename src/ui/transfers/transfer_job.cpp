@@ -3,7 +3,7 @@
 
 #include "catalogues/data_folder.h"
 #include "catalogues/search_ftp.h"
-#include "engine/result_name.h"
+#include "engine/results/result_name.h"
 #include "network/ftp_download.h"
 #include "transfers/archive_entry_fetch.h"
 #include "ui/transfers/frm_ftp_progress.h"

@@ -5,7 +5,7 @@
 // never waits for the disk or the network itself.
 #pragma once
 
-#include "engine/cancel_token.h"
+#include "base/cancel_token.h"
 #include "transfers/file_transfer.h"
 #include "ui/transfers/frm_ftp_progress.h"
 

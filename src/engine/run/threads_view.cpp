@@ -1,0 +1,104 @@
+// ThreadsViewSink.
+#include "engine/run/threads_view.h"
+
+#include "engine/results/result_store.h"
+#include "engine/run/run_texts.h"
+
+namespace ferrisk {
+
+ThreadsViewSink::Target* ThreadsViewSink::targetAt(int target) {
+    if (target < 0 || target >= static_cast<int>(targets_.size()))
+        return nullptr;
+    return &targets_[static_cast<std::size_t>(target)];
+}
+
+int ThreadsViewSink::RowOf(int target) const {
+    if (target < 0 || target >= static_cast<int>(targets_.size()))
+        return -1;
+    return targets_[static_cast<std::size_t>(target)].row;
+}
+
+void ThreadsViewSink::progress(int maximum, int position, bool visible) {
+    progressMaximum = maximum;
+    progressPosition = position;
+    progressVisible = visible;
+    ShowProgress(maximum, position, visible);
+}
+
+void ThreadsViewSink::RunStarted() {
+    // Target numbers start again with each run; the rows of earlier runs stay in the view.
+    targets_.clear();
+    progressVisible = false;
+    SetStatus(2, "");
+}
+
+void ThreadsViewSink::TargetsQueued(int count, bool discovered) {
+    SetStatus(0, TargetsQueuedText(count, discovered));
+    progress(count, 0, progressVisible);
+}
+
+void ThreadsViewSink::ActiveWorkers(int count) { SetStatus(1, ActiveThreadsText(count)); }
+
+void ThreadsViewSink::TargetStarted(int target, TargetKind kind, const std::string& name) {
+    if (target < 0)
+        return;
+    if (target >= static_cast<int>(targets_.size()))
+        targets_.resize(static_cast<std::size_t>(target) + 1);
+    Target& t = targets_[static_cast<std::size_t>(target)];
+    t.row = AddRow();
+    t.kind = kind;
+    if (!name.empty())
+        SetRow(t.row, ThreadColumn::Resource, name);
+}
+
+void ThreadsViewSink::TargetProgress(int target, TargetStage stage, const std::string& where) {
+    const Target* t = targetAt(target);
+    if (!t)
+        return;
+    if (stage == TargetStage::Named)
+        SetRow(t->row, ThreadColumn::Resource, where);
+    else
+        SetRow(t->row, ThreadColumn::SearchProgress, StageText(stage, where));
+}
+
+void ThreadsViewSink::RowsFound(int target, std::span<const ResultRow> found) {
+    const int first = Table().Count();
+    TableSink::RowsFound(target, found);
+    Appended(first, Table().Count() - first);
+    if (Target* t = targetAt(target)) {
+        t->files += static_cast<int>(found.size());
+        SetRow(t->row, ThreadColumn::Files, std::to_string(t->files));
+    }
+}
+
+void ThreadsViewSink::TargetEnded(int target, const TargetEnd& end) {
+    const Target* t = targetAt(target);
+    if (!t)
+        return;
+    // The bar counts the targets of folder workers; it hides when the last one ended.
+    if (t->kind == TargetKind::Folder) {
+        const int position = progressPosition + 1;
+        progress(progressMaximum, position, position != progressMaximum);
+    }
+    SetRow(t->row, ThreadColumn::SearchProgress, TargetEndText(end));
+}
+
+int ThreadsViewSink::AddRow() {
+    rows.push_back({"", "", "0"});
+    return static_cast<int>(rows.size()) - 1;
+}
+
+void ThreadsViewSink::SetRow(int row, ThreadColumn column, const std::string& text) {
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return;
+    rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+}
+
+void ThreadsViewSink::SetStatus(int panel, const std::string& text) {
+    if (panel >= 0 && panel < static_cast<int>(status.size()))
+        status[static_cast<std::size_t>(panel)] = text;
+}
+
+void ThreadsViewSink::ShowProgress(int, int, bool) {}
+
+} // namespace ferrisk

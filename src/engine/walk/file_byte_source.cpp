@@ -1,0 +1,95 @@
+// FileByteSource: reading a local file with open/read/fstat.
+#include "engine/walk/file_byte_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrisk {
+
+namespace {
+
+Status ErrnoError(const char* what, const std::string& path, int error) {
+    return Status::Error(std::string(what) + " " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+FileByteSource::~FileByteSource() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Status FileByteSource::Open(const std::string& path) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    path_ = path;
+    size_ = 0;
+    int fd;
+    do {
+        // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return ErrnoError("Cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return ErrnoError("Cannot read the size of", path, error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ErrnoError("Cannot open", path, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Devices, sockets and FIFOs have no contents to search (and reading one may never end).
+        ::close(fd);
+        return Status::Error("Cannot open " + path + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = static_cast<std::int64_t>(st.st_size);
+    read_ = 0;
+    return Status::Ok();
+}
+
+ReadResult FileByteSource::Read(std::span<char> buffer) {
+    if (fd_ < 0)
+        return {0, Status::Error("Cannot read " + path_ + ": the file is not open")};
+    // A file that grows while it is read, or a pseudo-file that reports no size and never ends,
+    // is read no further than the size it had when it was opened, and one more block.
+    const std::int64_t left = size_ + kReadBeyondSize - read_;
+    if (left <= 0)
+        return {0, Status::Ok()};
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), want);
+        if (n >= 0) {
+            read_ += n;
+            return {static_cast<std::size_t>(n), Status::Ok()};
+        }
+        if (errno != EINTR)
+            return {0, ErrnoError("Cannot read", path_, errno)};
+    }
+}
+
+std::optional<std::int64_t> FileByteSource::Size() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    return size_;
+}
+
+std::optional<std::string> FileByteSource::LocalPath() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    return path_;
+}
+
+} // namespace ferrisk
