@@ -1,7 +1,9 @@
 // DocumentBudget: the limits of one document's reading, counted as its readers go.
 #pragma once
 
-#include "documents/document_text.h"
+#include "base/cancel_token.h"
+#include "base/status.h"
+#include "documents/document_kind.h"
 
 #include <chrono>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "documents/document_kind.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,22 +13,6 @@
 #include <string_view>
 
 namespace ferrisk {
-
-/// The signature of an OLE compound file.
-inline constexpr std::string_view kCompoundFileMagic{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
-
-/// The kinds of document whose text is read instead of their raw bytes.
-enum class DocumentKind { None, OfficeOpenXml, OpenDocument, Pdf, Rtf, Utf16Text, Utf8BomText };
-
-/// Bounds on the work one document may cause; a document over one of them is skipped.
-struct DocumentLimits {
-    /// Bytes of text and XML expanded from one document, at most.
-    std::int64_t maxExpandedBytes = 256LL * 1024 * 1024;
-    /// Expanded bytes per packed byte of a compressed part, at most (a ZIP bomb exceeds it).
-    std::int64_t maxRatio = 200;
-    /// Seconds spent on one document, at most.
-    int maxSeconds = 30;
-};
 
 /// The kind of the document named `fileName` whose first bytes are `head` (a few KB; fewer for a
 /// short file). Office Open XML and OpenDocument files are known by their extension and the ZIP

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "documents/document_budget.h"
-#include "documents/document_text.h"
+#include "documents/document_kind.h"
 
 namespace ferrisk {
 

@@ -5,10 +5,10 @@
 #include "engine/results/results_table.h"
 #include "network/computer_names.h"
 #include "network/host_address_book.h"
-#include "network/smb_byte_source.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
 #include "network/smb_names.h"
+#include "network/smb_protocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +72,69 @@ std::string lowerFirst(std::string text) {
 }
 
 } // namespace
+
+/// The bytes of a file on a share, read block by block through the client's helper; closing it
+/// (on destruction) frees the helper for the next file.
+class SmbByteSource : public ByteSource {
+public:
+    SmbByteSource(SmbShareClient& client, std::string host, std::string path,
+                  std::optional<std::int64_t> size);
+    ~SmbByteSource() override;
+    SmbByteSource(const SmbByteSource&) = delete;
+    SmbByteSource& operator=(const SmbByteSource&) = delete;
+
+    ReadResult Read(std::span<char> buffer) override;
+    std::optional<std::int64_t> Size() const override { return size_; }
+
+private:
+    SmbShareClient& client_;
+    std::string host_;
+    std::string path_;
+    std::optional<std::int64_t> size_;
+};
+
+SmbByteSource::SmbByteSource(SmbShareClient& client, std::string host, std::string path,
+                             std::optional<std::int64_t> size)
+    : client_(client), host_(std::move(host)), path_(std::move(path)), size_(size) {}
+
+SmbByteSource::~SmbByteSource() {
+    SmbMessageWriter out(SmbOp::Close);
+    client_.request(out.Framed(), client_.cancel_, {}, host_);
+}
+
+ReadResult SmbByteSource::Read(std::span<char> buffer) {
+    ReadResult result;
+    if (buffer.empty())
+        return result;
+    const auto maximum =
+        static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), kSmbMaxRead));
+    SmbMessageWriter out(SmbOp::Read);
+    out.U32(maximum);
+    bool overflow = false;
+    const SmbAnswer answer = client_.request(
+        out.Framed(), client_.cancel_,
+        [&](SmbOp op, std::string_view payload) {
+            if (op != SmbOp::Data)
+                return;
+            if (payload.size() > maximum - result.count) {
+                overflow = true;
+                return;
+            }
+            std::memcpy(buffer.data() + result.count, payload.data(), payload.size());
+            result.count += payload.size();
+        },
+        host_);
+    if (!answer.Ok()) {
+        result.count = 0;
+        SmbPathParts parts;
+        parts.host = host_;
+        result.status = client_.failure(answer, parts, SmbShareClient::Level::Folder, path_);
+    } else if (overflow) {
+        result.count = 0;
+        result.status = Status::Error(path_ + ": the helper sent more than was asked for");
+    }
+    return result;
+}
 
 std::int32_t ShareTypeOf(unsigned smbcType, const std::string& name) {
     const bool dollar = !name.empty() && name.back() == '$';

@@ -6,7 +6,7 @@
 #include "engine/plan/search_request.h"
 #include "base/split_list.h"
 #include "index/open_index.h"
-#include "scheduling/task.h"
+#include "scheduling/task_store.h"
 #include "scheduling/task_results_file.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ void setDateTime(CatalogTable& table, const char* column, TDateTime value) {
 
 } // namespace
 
-TSchedule::TSchedule(TTask& store) : Setting(store.GetClock()), store_(store) {}
+TSchedule::TSchedule(TaskStore& store) : Setting(store.GetClock()), store_(store) {}
 
 TSchedule::~TSchedule() {
     // The runs end without their end handling: this task is going away.

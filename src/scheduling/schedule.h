@@ -14,7 +14,7 @@
 
 namespace ferrisk {
 
-class TTask;
+class TaskStore;
 
 /// One task. The public columns are the task's row of "tasks.tbl"; they reach the file only
 /// through AppendRow and UpdateRow. A task belongs to one task store (TTask) and is used on the
@@ -22,7 +22,7 @@ class TTask;
 class TSchedule {
 public:
     /// A new task of `store`: active, not running, not yet in the table nor in the store's list.
-    explicit TSchedule(TTask& store);
+    explicit TSchedule(TaskStore& store);
     /// Stops any run still going (without handling its end) and frees it.
     ~TSchedule();
     TSchedule(const TSchedule&) = delete;
@@ -118,7 +118,7 @@ private:
     /// Writes every column but ID into the table's current row (in edit or insert state).
     void writeColumns(CatalogTable& table) const;
 
-    TTask& store_;
+    TaskStore& store_;
 };
 
 } // namespace ferrisk

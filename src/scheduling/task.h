@@ -10,6 +10,7 @@
 #include "engine/run/thread_manager.h"
 #include "scheduling/schedule.h"
 #include "scheduling/task_observer.h"
+#include "scheduling/task_store.h"
 
 #include <cstdint>
 #include <ctime>
@@ -32,9 +33,8 @@ enum class TickOutcome {
 
 /// The task store. One per process: the main window (or `ferrisk-cli`) creates it after the data
 /// folder, and it lives until the program ends. Main thread only.
-class TTask {
+class TTask : public TaskStore {
 public:
-    using Clock = std::function<TDateTime()>;
     /// Gives the network services of each scheduled run (SMB, discovery, FTP); none: local only.
     using ServicesFactory = std::function<RunServices()>;
 
@@ -100,17 +100,17 @@ public:
 
     /// Receives the store's events (null: none). Not owned.
     void SetObserver(TaskObserver* observer) { observer_ = observer; }
-    TaskObserver* Observer() const { return observer_; }
+    TaskObserver* Observer() const override { return observer_; }
 
     // --- for the tasks (TSchedule) --------------------------------------------------------------
     /// The task table.
-    StoredTable& Table() { return table_; }
+    StoredTable& Table() override { return table_; }
     /// Writes "tasks.tbl" and remembers what was written.
-    Status SaveTable();
-    Dispatcher& GetDispatcher() { return dispatcher_; }
+    Status SaveTable() override;
+    Dispatcher& GetDispatcher() override { return dispatcher_; }
     /// The services of a new run.
-    RunServices MakeServices() const { return services_ ? services_() : RunServices{}; }
-    const Clock& GetClock() const { return clock_; }
+    RunServices MakeServices() const override { return services_ ? services_() : RunServices{}; }
+    const Clock& GetClock() const override { return clock_; }
 
 private:
     struct FileStamp {

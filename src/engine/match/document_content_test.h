@@ -3,7 +3,7 @@
 #pragma once
 
 #include "documents/document_text.h"
-#include "engine/match/content_test.h"
+#include "engine/match/content_criteria.h"
 
 namespace ferrisk {
 
