@@ -1,6 +1,7 @@
 // SmbSession: libsmbclient calls behind the helper protocol.
 #include "smb/smb_session.h"
 
+#include "base/ascii_case.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
 #include "network/smb_names.h"
@@ -21,18 +22,6 @@
 
 namespace ferrisk {
 namespace {
-
-bool equalIgnoringCase(const char* a, const std::string& b) {
-    const std::size_t n = std::strlen(a);
-    if (n != b.size())
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 void copyInto(char* out, int capacity, const std::string& text) {
     if (capacity <= 0)
@@ -95,13 +84,6 @@ int tryConnect(const sockaddr_in& address, int timeoutMs) {
     }
     ::close(fd);
     return result;
-}
-
-std::string upperKey(const std::string& text) {
-    std::string key = text;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return key;
 }
 
 std::int64_t millisecondsSince(std::chrono::steady_clock::time_point since) {
@@ -184,12 +166,12 @@ const SmbSession::Credential* SmbSession::findCredential(const char* server,
     const char* asked = server ? server : "";
     for (const auto& c : credentials_) {
         // A host reached at a learned address is asked for under that address.
-        if (!equalIgnoringCase(asked, c.server) && !equalIgnoringCase(asked, urlHost(c.server)))
+        if (!EqualsNoCaseAscii(asked, c.server) && !EqualsNoCaseAscii(asked, urlHost(c.server)))
             continue;
         if (c.share.empty()) {
             if (!serverWide)
                 serverWide = &c;
-        } else if (equalIgnoringCase(share ? share : "", c.share)) {
+        } else if (EqualsNoCaseAscii(share ? share : "", c.share)) {
             return &c;
         }
     }
@@ -220,7 +202,7 @@ std::string SmbSession::url(const std::string& host, const std::string& share,
 }
 
 SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
-    HostState& state = hosts_[upperKey(host)];
+    HostState& state = hosts_[AsciiUpper(host)];
     if (state.probed)
         return state;
     state.probed = true;
@@ -234,7 +216,7 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
         std::memcpy(&address, found->ai_addr, sizeof address);
         ::freeaddrinfo(found);
-    } else if (const auto known = knownAddresses_.find(upperKey(host));
+    } else if (const auto known = knownAddresses_.find(AsciiUpper(host));
                known != knownAddresses_.end()) {
         // A computer that network discovery found by name, on a network where nothing resolves
         // that name (no NetBIOS name service, no DNS entry): it is reached at the address the
@@ -264,7 +246,7 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
 }
 
 int SmbSession::hostError(const std::string& host, int error) {
-    const auto found = hosts_.find(upperKey(host));
+    const auto found = hosts_.find(AsciiUpper(host));
     if (found != hosts_.end() && found->second.unresolved && !found->second.reached &&
         unreachableError(error))
         return static_cast<int>(kSmbErrorNameNotResolved);
@@ -273,11 +255,11 @@ int SmbSession::hostError(const std::string& host, int error) {
 
 void SmbSession::reached(const std::string& host) {
     if (!host.empty())
-        hosts_[upperKey(host)].reached = true;
+        hosts_[AsciiUpper(host)].reached = true;
 }
 
 std::string SmbSession::urlHost(const std::string& host) const {
-    const auto found = hosts_.find(upperKey(host));
+    const auto found = hosts_.find(AsciiUpper(host));
     return found != hosts_.end() && !found->second.connectTo.empty() ? found->second.connectTo
                                                                      : host;
 }
@@ -300,8 +282,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             return false;
         // A newer credential for the same resource replaces the older one.
         std::erase_if(credentials_, [&](const Credential& old) {
-            return equalIgnoringCase(old.server.c_str(), c.server) &&
-                   equalIgnoringCase(old.share.c_str(), c.share);
+            return EqualsNoCaseAscii(old.server, c.server) &&
+                   EqualsNoCaseAscii(old.share, c.share);
         });
         credentials_.push_back(std::move(c));
         done(0);
@@ -372,8 +354,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             done(EINVAL, "not a host name and an IPv4 address");
             return true;
         }
-        knownAddresses_[upperKey(host)] = address;
-        hosts_.erase(upperKey(host)); // probed again, at the new address
+        knownAddresses_[AsciiUpper(host)] = address;
+        hosts_.erase(AsciiUpper(host)); // probed again, at the new address
         done(0);
         return true;
     }
