@@ -21,6 +21,7 @@
 #include "engine/results/result_export.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
+#include "index/open_store.h"
 #include "index/postgres_libpq.h"
 
 #include <algorithm>
@@ -703,12 +704,7 @@ private:
 
 Status OpenPostgresIndex(const std::string& conninfo, std::unique_ptr<IndexStore>& store,
                          int lockTimeoutMs) {
-    store.reset();
-    auto index = std::make_unique<PostgresIndex>(conninfo, lockTimeoutMs);
-    if (Status s = index->Open(); !s)
-        return s;
-    store = std::move(index);
-    return Status::Ok();
+    return OpenStore<PostgresIndex>(store, conninfo, lockTimeoutMs);
 }
 
 } // namespace ferrisk

@@ -254,18 +254,16 @@ Status SmbShareClient::ListShares(const std::string& computer, TArrShareInfo& sh
         [&](SmbOp op, std::string_view payload) {
             if (op != SmbOp::Entries)
                 return;
-            SmbMessageReader in(payload);
-            const std::uint32_t count = in.U32();
-            for (std::uint32_t i = 0; i < count && in.Ok(); ++i) {
-                const std::uint32_t type = in.U32();
+            std::vector<SmbContainerEntry> read;
+            if (!ReadContainerEntries(payload, read))
+                malformed = true;
+            for (SmbContainerEntry& entry : read) {
                 TShareInfo share;
-                share.ShareName = in.Text();
-                share.ShareRemark = in.Text();
-                share.ShareType = ShareTypeOf(type, share.ShareName);
-                if (in.Ok() && IsSafeSmbName(share.ShareName))
-                    listed.push_back(std::move(share));
+                share.ShareType = ShareTypeOf(entry.type, entry.name);
+                share.ShareName = std::move(entry.name);
+                share.ShareRemark = std::move(entry.comment);
+                listed.push_back(std::move(share));
             }
-            malformed = malformed || !in.Ok();
         },
         parts.host);
     if (!answer.Ok())

@@ -106,6 +106,34 @@ bool unreachableError(int error) {
     }
 }
 
+// The entries of a listing sent as they are read, kSmbEntriesPerMessage to a message.
+class EntryMessages {
+public:
+    explicit EntryMessages(const SmbSession::Reply& reply) : reply_(reply) {}
+
+    /// Adds the entry whose fields `item` holds.
+    void Add(SmbMessageWriter& item) {
+        body_ += item.Framed().substr(5);
+        if (++count_ == kSmbEntriesPerMessage)
+            Flush();
+    }
+    /// Sends the entries added since the last message, if any.
+    void Flush() {
+        if (count_ == 0)
+            return;
+        SmbMessageWriter out(SmbOp::Entries);
+        out.U32(count_).Bytes(body_);
+        reply_(out.Framed());
+        count_ = 0;
+        body_.clear();
+    }
+
+private:
+    const SmbSession::Reply& reply_;
+    std::uint32_t count_ = 0;
+    std::string body_;
+};
+
 } // namespace
 
 SmbSession::SmbSession(const SmbSessionSettings& settings, Reply reply)
@@ -385,27 +413,16 @@ void SmbSession::listContainer(const std::string& containerUrl, const std::strin
     }
     reached(host);
     auto readdir = smbc_getFunctionReaddir(ctx_);
-    std::uint32_t count = 0;
-    std::string body;
-    auto flush = [&] {
-        SmbMessageWriter out(SmbOp::Entries);
-        out.U32(count).Bytes(body);
-        reply_(out.Framed());
-        count = 0;
-        body.clear();
-    };
+    EntryMessages entries(reply_);
     while (const smbc_dirent* entry = readdir(ctx_, dir)) {
         const std::string name(entry->name);
         if (!IsSafeSmbName(name))
             continue;
         SmbMessageWriter item(SmbOp::Entries); // only used to encode the fields
         item.U32(entry->smbc_type).Text(name).Text(entry->comment ? entry->comment : "");
-        body += item.Framed().substr(5);
-        if (++count == kSmbEntriesPerMessage)
-            flush();
+        entries.Add(item);
     }
-    if (count > 0)
-        flush();
+    entries.Flush();
     smbc_getFunctionClosedir(ctx_)(ctx_, dir);
     done(0);
 }
@@ -424,15 +441,7 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
     // readdirplus2 gives sizes, times and the DOS attribute bits in the listing itself: one
     // round trip per folder instead of a stat per entry.
     auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx_);
-    std::uint32_t count = 0;
-    std::string body;
-    auto flush = [&] {
-        SmbMessageWriter out(SmbOp::Entries);
-        out.U32(count).Bytes(body);
-        reply_(out.Framed());
-        count = 0;
-        body.clear();
-    };
+    EntryMessages entries(reply_);
     // No stat buffer: filling one costs libsmbclient a look-up of its settings by name for
     // every entry, which made listings several times slower than the network exchange.
     while (const libsmb_file_info* info = readdirplus2(ctx_, dir, nullptr)) {
@@ -447,12 +456,9 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
             .I64(static_cast<std::int64_t>(info->size))
             .I64(static_cast<std::int64_t>(info->mtime_ts.tv_sec))
             .U32(static_cast<std::uint32_t>(info->mtime_ts.tv_nsec));
-        body += item.Framed().substr(5);
-        if (++count == kSmbEntriesPerMessage)
-            flush();
+        entries.Add(item);
     }
-    if (count > 0)
-        flush();
+    entries.Flush();
     smbc_getFunctionClosedir(ctx_)(ctx_, dir);
     // The folder's own file number: a link on the server that leads back to a folder above
     // (loop -> .) shows that folder's number again, which is how the walker notices the loop.
