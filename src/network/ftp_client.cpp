@@ -3,7 +3,8 @@
 #include "network/ftp_client.h"
 
 #include "catalogues/atomic_file.h"
-#include "network/ftp_client_handles.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +93,12 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 } // namespace
+
+struct FtpClient::Handles {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+};
 
 FtpClient::FtpClient() : FtpClient(Settings{}) {}
 
@@ -319,7 +326,7 @@ FtpResult FtpClient::begin(Request request, const std::string& path, bool folder
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (request == Request::Connect || request == Request::Size)
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    Secure::setUp(*this, easy);
+    setUpSecure(easy);
     curl_multi_add_handle(handles_->multi, easy);
     return {};
 }
@@ -409,7 +416,7 @@ FtpResult FtpClient::finish(Request request, const std::string& path, bool cance
     FtpResult r = failure(path, code, detail);
     // libcurl reports an SSH session that broke (the server went away) as a plain SSH error.
     r.serverLost = serverLostCode(code) || (protocol_ == FileProtocol::Sftp && code == CURLE_SSH);
-    explainRefusal(r, code);
+    explainRefusal(r, code, handles_ ? handles_->error : "");
     // libcurl refuses a path with control characters (CURLE_URL_MALFORMAT), since they could
     // smuggle a command to the server: such a name cannot be fetched, and only it is lost.
     if (request == Request::Get)

@@ -1,10 +1,12 @@
 // FtpClient's SFTP and FTPS side: the server's host key checked against the known hosts file
 // (and a key the user confirmed remembered there), the server's certificate checked or trusted
 // by its fingerprint, the fingerprints as users type them, and what a refused request says.
-#include "network/ftp_client_handles.h"
+#include "network/ftp_client.h"
 
+#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -139,85 +141,91 @@ std::string defaultKeyFile() {
 
 } // namespace
 
-void FtpClient::Secure::setUp(FtpClient& client, CURL* easy) {
-    if (client.protocol_ == FileProtocol::Ftps) {
-        // Explicit TLS: "AUTH TLS" on the FTP port, the data connections encrypted too, and
-        // the certificate verified against the system's store (libcurl's default, which
-        // nothing here turns off); a certificate trusted by its fingerprint is accepted in
-        // the check below.
-        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Secure::onSslContext);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &client);
-    } else if (client.protocol_ == FileProtocol::Sftp) {
-        long methods = CURLSSH_AUTH_PUBLICKEY | CURLSSH_AUTH_AGENT;
-        if (!client.password_.empty())
-            methods |= CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
-        curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES, methods);
-        if (const std::string key = defaultKeyFile(); !key.empty())
-            curl_easy_setopt(easy, CURLOPT_SSH_PRIVATE_KEYFILE, key.c_str());
-        const std::string knownHosts =
-            client.knownHosts_.empty() ? DefaultKnownHostsFile() : client.knownHosts_;
-        curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
-        curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &Secure::onHostKey);
-        curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, &client);
+struct FtpClient::Secure {
+    static void setUp(FtpClient& client, CURL* easy) {
+        if (client.protocol_ == FileProtocol::Ftps) {
+            // Explicit TLS: "AUTH TLS" on the FTP port, the data connections encrypted too, and
+            // the certificate verified against the system's store (libcurl's default, which
+            // nothing here turns off); a certificate trusted by its fingerprint is accepted in
+            // the check below.
+            curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Secure::onSslContext);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &client);
+        } else if (client.protocol_ == FileProtocol::Sftp) {
+            long methods = CURLSSH_AUTH_PUBLICKEY | CURLSSH_AUTH_AGENT;
+            if (!client.password_.empty())
+                methods |= CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+            curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES, methods);
+            if (const std::string key = defaultKeyFile(); !key.empty())
+                curl_easy_setopt(easy, CURLOPT_SSH_PRIVATE_KEYFILE, key.c_str());
+            const std::string knownHosts =
+                client.knownHosts_.empty() ? DefaultKnownHostsFile() : client.knownHosts_;
+            curl_easy_setopt(easy, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
+            curl_easy_setopt(easy, CURLOPT_SSH_KEYFUNCTION, &Secure::onHostKey);
+            curl_easy_setopt(easy, CURLOPT_SSH_KEYDATA, &client);
+        }
     }
-}
 
-int FtpClient::Secure::onHostKey(CURL*, const curl_khkey*, const curl_khkey* found,
-                                 curl_khmatch match, void* self) {
-    auto& client = *static_cast<FtpClient*>(self);
-    if (match == CURLKHMATCH_OK)
-        return CURLKHSTAT_FINE;
-    std::string blob;
-    if (found && found->key)
-        blob = found->len ? std::string(found->key, found->len) : unbase64(found->key);
-    client.seenHostKey_ = hostKeyFingerprint(blob);
-    if (match == CURLKHMATCH_MISSING && !client.acceptedHostKey_.empty() &&
-        client.seenHostKey_ == client.acceptedHostKey_) {
-        // The key the user confirmed: remembered as ssh would, so later connections (and
-        // ssh itself) know the host. A file that cannot be written does not stop this one.
-        const std::string type = keyTypeOf(blob);
-        const std::string knownHosts =
-            client.knownHosts_.empty() ? DefaultKnownHostsFile() : client.knownHosts_;
-        if (!type.empty())
-            appendKnownHost(knownHosts,
-                            knownHostsName(client.host_) + " " + type + " " + base64(blob));
-        return CURLKHSTAT_FINE;
+    static int onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match,
+                         void* self) {
+        auto& client = *static_cast<FtpClient*>(self);
+        if (match == CURLKHMATCH_OK)
+            return CURLKHSTAT_FINE;
+        std::string blob;
+        if (found && found->key)
+            blob = found->len ? std::string(found->key, found->len) : unbase64(found->key);
+        client.seenHostKey_ = hostKeyFingerprint(blob);
+        if (match == CURLKHMATCH_MISSING && !client.acceptedHostKey_.empty() &&
+            client.seenHostKey_ == client.acceptedHostKey_) {
+            // The key the user confirmed: remembered as ssh would, so later connections (and
+            // ssh itself) know the host. A file that cannot be written does not stop this one.
+            const std::string type = keyTypeOf(blob);
+            const std::string knownHosts =
+                client.knownHosts_.empty() ? DefaultKnownHostsFile() : client.knownHosts_;
+            if (!type.empty())
+                appendKnownHost(knownHosts,
+                                knownHostsName(client.host_) + " " + type + " " + base64(blob));
+            return CURLKHSTAT_FINE;
+        }
+        client.hostKeyRefusal_ = match == CURLKHMATCH_MISMATCH
+                                     ? FtpResult::Refusal::ChangedHostKey
+                                     : FtpResult::Refusal::UnknownHostKey;
+        return CURLKHSTAT_REJECT;
     }
-    client.hostKeyRefusal_ = match == CURLKHMATCH_MISMATCH
-                                 ? FtpResult::Refusal::ChangedHostKey
-                                 : FtpResult::Refusal::UnknownHostKey;
-    return CURLKHSTAT_REJECT;
-}
 
-CURLcode FtpClient::Secure::onSslContext(CURL*, void* context, void* self) {
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(context), &Secure::onCertificate,
-                                     self);
-    return CURLE_OK;
-}
-
-// OpenSSL's own verification first; a certificate it does not accept passes only when it
-// is the very certificate the user trusted by its fingerprint.
-int FtpClient::Secure::onCertificate(X509_STORE_CTX* store, void* self) {
-    auto& client = *static_cast<FtpClient*>(self);
-    const int verified = X509_verify_cert(store);
-    X509* leaf = X509_STORE_CTX_get0_cert(store);
-    std::string fingerprint;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (leaf && X509_digest(leaf, EVP_sha256(), digest, &length) == 1)
-        fingerprint = hexPairs(std::string(reinterpret_cast<const char*>(digest), length));
-    client.seenCertificate_ = fingerprint;
-    if (verified == 1)
-        return 1;
-    if (!fingerprint.empty() && fingerprint == client.trustedCertificate_) {
-        X509_STORE_CTX_set_error(store, X509_V_OK);
-        return 1;
+    static CURLcode onSslContext(CURL*, void* context, void* self) {
+        SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(context), &Secure::onCertificate,
+                                         self);
+        return CURLE_OK;
     }
-    client.certificateProblem_ = X509_verify_cert_error_string(X509_STORE_CTX_get_error(store));
-    return 0;
+
+    // OpenSSL's own verification first; a certificate it does not accept passes only when it
+    // is the very certificate the user trusted by its fingerprint.
+    static int onCertificate(X509_STORE_CTX* store, void* self) {
+        auto& client = *static_cast<FtpClient*>(self);
+        const int verified = X509_verify_cert(store);
+        X509* leaf = X509_STORE_CTX_get0_cert(store);
+        std::string fingerprint;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (leaf && X509_digest(leaf, EVP_sha256(), digest, &length) == 1)
+            fingerprint = hexPairs(std::string(reinterpret_cast<const char*>(digest), length));
+        client.seenCertificate_ = fingerprint;
+        if (verified == 1)
+            return 1;
+        if (!fingerprint.empty() && fingerprint == client.trustedCertificate_) {
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+            return 1;
+        }
+        client.certificateProblem_ = X509_verify_cert_error_string(X509_STORE_CTX_get_error(store));
+        return 0;
+    }
+};
+
+void FtpClient::setUpSecure(void* easy) {
+    Secure::setUp(*this, static_cast<CURL*>(easy));
 }
 
 std::string FtpClient::DefaultKnownHostsFile() {
@@ -262,7 +270,7 @@ std::string FtpClient::NormalHostKeyFingerprint(const std::string& text) {
     return "SHA256:" + hash;
 }
 
-void FtpClient::explainRefusal(FtpResult& result, int code) const {
+void FtpClient::explainRefusal(FtpResult& result, int code, const char* transferError) const {
     const std::string address = Address();
     if (code == CURLE_LOGIN_DENIED) {
         result.refusal = FtpResult::Refusal::LogOn;
@@ -293,8 +301,8 @@ void FtpClient::explainRefusal(FtpResult& result, int code) const {
         result.refusal = FtpResult::Refusal::Certificate;
         result.fingerprint = seenCertificate_;
         const std::string why = !certificateProblem_.empty() ? certificateProblem_
-                                : handles_ && handles_->error[0]
-                                    ? std::string(handles_->error)
+                                : transferError[0]
+                                    ? std::string(transferError)
                                     : curl_easy_strerror(static_cast<CURLcode>(code));
         result.status = Status::Error(
             address + ": the server's certificate is not trusted (" + why +
