@@ -2,54 +2,15 @@
 // entry.
 #include "catalogues/config.h"
 
+#include "base/xdg_folders.h"
 #include "catalogues/atomic_file.h"
 #include "catalogues/catalogue_table_setup.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 
 namespace ferrisk {
 namespace {
-
-std::string absoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string configHome() {
-    std::string folder = absoluteEnv("XDG_CONFIG_HOME");
-    if (folder.empty()) {
-        std::string home = absoluteEnv("HOME");
-        if (home.empty()) {
-            passwd entry{};
-            passwd* found = nullptr;
-            std::string buffer(16384, '\0');
-            if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-                found && found->pw_dir && found->pw_dir[0] == '/')
-                home = found->pw_dir;
-        }
-        if (home.empty())
-            return {};
-        folder = home + "/.config";
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-// Creates a folder and its missing parents with mode 0700.
-void makeFolders(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) == 0)
-        return;
-    const auto slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        makeFolders(path.substr(0, slash));
-    ::mkdir(path.c_str(), 0700);
-}
 
 std::string executablePath() {
     std::string buffer(4096, '\0');
@@ -276,8 +237,8 @@ Status TConfig::SaveFile() {
 }
 
 std::string TConfig::AutostartFilePath() {
-    const std::string home = configHome();
-    return home.empty() ? std::string() : home + "/autostart/ferrisk.desktop";
+    const std::optional<std::string> home = XdgConfigHome();
+    return home ? *home + "/autostart/ferrisk.desktop" : std::string();
 }
 
 void TConfig::SetStartup(bool on) {
@@ -292,7 +253,7 @@ void TConfig::SetStartup(bool on) {
     const std::string program = executablePath();
     if (program.empty())
         return;
-    makeFolders(file.substr(0, file.find_last_of('/')));
+    MakePrivateFolders(file.substr(0, file.find_last_of('/')));
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
                               "Version=1.0\n"

@@ -1,6 +1,7 @@
 // A search answered from the file index, with content tests on the files it names.
 #include "index/index_answer.h"
 
+#include "base/ascii_case.h"
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
 #include "engine/match/content_test.h"
@@ -22,12 +23,6 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(50);
 
 bool IsLocalFolder(const std::string& folder) { return folder.starts_with("/"); }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 /// The configuration's list of resources as a walk applies it. As the excluding list: a folder
 /// whose path holds a line is not searched (its files are not tested), and a computer whose
 /// address lies in a range is not walked. As the list of the only resources searched: a share
@@ -44,7 +39,7 @@ public:
                 if (const auto range = ParseAddressRange(line))
                     ranges_.push_back(*range);
             } else {
-                linesUpper_.push_back(upper(line));
+                linesUpper_.push_back(AsciiUpper(line));
                 if (IsLocalFolder(line))
                     localLines_.push_back(line.ends_with("/") ? line : line + "/");
             }
@@ -53,7 +48,7 @@ public:
 
     bool Excludes(const std::string& folder) {
         if (!linesUpper_.empty()) {
-            const std::string folderUpper = upper(folder);
+            const std::string folderUpper = AsciiUpper(folder);
             for (const auto& line : linesUpper_)
                 if (folderUpper.find(line) != std::string::npos)
                     return true;
@@ -64,7 +59,7 @@ public:
     /// Whether the share folder `folder` lies below a line of the list or on a computer of one
     /// of its ranges.
     bool Takes(const std::string& folder) {
-        const std::string folderUpper = upper(folder);
+        const std::string folderUpper = AsciiUpper(folder);
         for (const auto& line : linesUpper_)
             if (folderUpper.starts_with(line.ends_with("\\") ? line : line + "\\"))
                 return true;
@@ -85,12 +80,12 @@ private:
         if (ranges_.empty() || !folder.starts_with("\\\\"))
             return false;
         const std::string host = folder.substr(2, folder.find('\\', 2) - 2);
-        auto known = addresses_.find(upper(host));
+        auto known = addresses_.find(AsciiUpper(host));
         if (known == addresses_.end()) {
             // A name is looked up once per answer, as the walk looks up its target.
             const std::string address =
                 IsDottedAddress(host) ? host : SplitResource("\\\\" + host).Address;
-            known = addresses_.emplace(upper(host), address).first;
+            known = addresses_.emplace(AsciiUpper(host), address).first;
         }
         const std::string& address = known->second;
         if (address.empty())

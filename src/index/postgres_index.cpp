@@ -18,16 +18,14 @@
 // One connection per store: a store is used by one thread at a time, as IndexStore asks.
 #include "index/open_index.h"
 
-#include "catalogues/catalogue_checks.h"
-#include "catalogues/config.h"
 #include "engine/results/result_export.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
-
-#include <libpq-fe.h>
+#include "index/open_store.h"
+#include "index/postgres_libpq.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <set>
 #include <span>
 #include <utility>
@@ -84,117 +82,12 @@ const Migration kMigrations[] = {
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
-constexpr Oid kInt8Oid = 20;
-constexpr Oid kTextOid = 25;
-constexpr Oid kByteaOid = 17;
-
-std::uint64_t BigEndian(const char* bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-/// One result, freed with it. Columns are read in binary form (every query asks for it).
-class Result {
-public:
-    explicit Result(PGresult* result) : result_(result) {}
-    ~Result() { PQclear(result_); }
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-
-    bool ok() const {
-        const auto status = PQresultStatus(result_);
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    }
-    PGresult* get() const { return result_; }
-    int rows() const { return PQntuples(result_); }
-    bool isNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
-    std::string bytes(int row, int column) const {
-        return {PQgetvalue(result_, row, column),
-                static_cast<std::size_t>(PQgetlength(result_, row, column))};
-    }
-    std::int64_t int64(int row, int column) const {
-        if (isNull(row, column) || PQgetlength(result_, row, column) != 8)
-            return 0;
-        return static_cast<std::int64_t>(BigEndian(PQgetvalue(result_, row, column)));
-    }
-    double real(int row, int column) const {
-        const std::uint64_t bits = static_cast<std::uint64_t>(int64(row, column));
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    std::string sqlState() const {
-        const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
-        return state ? state : "";
-    }
-    std::int64_t changed() const { return std::atoll(PQcmdTuples(result_)); }
-
-private:
-    PGresult* result_;
-};
-
-/// The parameters of one statement: texts, 64-bit numbers and bytes, sent in binary where exact.
-class Params {
-public:
-    Params& text(std::string value) { return add(std::move(value), kTextOid, 0); }
-    Params& bytes(std::string value) { return add(std::move(value), kByteaOid, 1); }
-    Params& int8(std::int64_t value) {
-        std::string big(8, '\0');
-        auto bits = static_cast<std::uint64_t>(value);
-        for (int i = 7; i >= 0; --i, bits >>= 8)
-            big[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xff);
-        return add(std::move(big), kInt8Oid, 1);
-    }
-    Params& null(Oid type) {
-        values_.emplace_back();
-        types_.push_back(type);
-        formats_.push_back(1);
-        nulls_.push_back(true);
-        return *this;
-    }
-
-    PGresult* exec(PGconn* conn, const std::string& sql) const {
-        const Sent sent(*this);
-        return PQexecParams(conn, sql.c_str(), count(), types_.data(), sent.values.data(),
-                            sent.lengths.data(), formats_.data(), 1);
-    }
-    /// Prepares `sql` as the statement `name`, for parameters of these types.
-    PGresult* prepare(PGconn* conn, const char* name, const char* sql) const {
-        return PQprepare(conn, name, sql, count(), types_.data());
-    }
-    /// Runs the prepared statement `name`.
-    PGresult* execPrepared(PGconn* conn, const char* name) const {
-        const Sent sent(*this);
-        return PQexecPrepared(conn, name, count(), sent.values.data(), sent.lengths.data(),
-                              formats_.data(), 1);
-    }
-
-private:
-    struct Sent {
-        explicit Sent(const Params& params) {
-            for (std::size_t i = 0; i < params.values_.size(); ++i) {
-                values.push_back(params.nulls_[i] ? nullptr : params.values_[i].data());
-                lengths.push_back(static_cast<int>(params.values_[i].size()));
-            }
-        }
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-    };
-    int count() const { return static_cast<int>(values_.size()); }
-    Params& add(std::string value, Oid type, int format) {
-        values_.push_back(std::move(value));
-        types_.push_back(type);
-        formats_.push_back(format);
-        nulls_.push_back(false);
-        return *this;
-    }
-    std::vector<std::string> values_;
-    std::vector<Oid> types_;
-    std::vector<int> formats_;
-    std::vector<bool> nulls_;
-};
+using index_postgres::kByteaOid;
+using index_postgres::OneLine;
+using index_postgres::Params;
+using index_postgres::ParsedConninfo;
+using index_postgres::Result;
+using index_postgres::ServerName;
 
 using index_paths::ParentFolder;
 using index_paths::PastSubtree;
@@ -239,54 +132,6 @@ std::string ContainsPattern(const std::string& literal) {
         pattern += c;
     }
     return pattern + "%";
-}
-
-// libpq's message on one line, without its trailing newline.
-std::string OneLine(const char* message) {
-    std::string text = message ? message : "";
-    for (char& c : text)
-        if (c == '\n' || c == '\t' || c == '\r')
-            c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    std::string squeezed;
-    for (const char c : text)
-        if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
-            squeezed += c;
-    return squeezed;
-}
-
-// The connection string's options, parsed by libpq; null when it cannot be parsed.
-struct ParsedConninfo {
-    explicit ParsedConninfo(const std::string& conninfo) {
-        char* error = nullptr;
-        options = PQconninfoParse(conninfo.c_str(), &error);
-        PQfreemem(error); // may echo a part of the string: never shown
-    }
-    ~ParsedConninfo() { PQconninfoFree(options); }
-    ParsedConninfo(const ParsedConninfo&) = delete;
-    ParsedConninfo& operator=(const ParsedConninfo&) = delete;
-    std::string value(const char* keyword) const {
-        for (auto* o = options; o && o->keyword; ++o)
-            if (std::strcmp(o->keyword, keyword) == 0 && o->val)
-                return o->val;
-        return {};
-    }
-    PQconninfoOption* options = nullptr;
-};
-
-// The server as people name it: user@host:port/database, never a password.
-std::string ServerName(const std::string& user, const std::string& host, const std::string& port,
-                       const std::string& database) {
-    std::string name = "PostgreSQL server ";
-    if (!user.empty())
-        name += user + "@";
-    name += host.empty() ? std::string("localhost") : host;
-    if (!port.empty())
-        name += ":" + port;
-    if (!database.empty())
-        name += "/" + database;
-    return name;
 }
 
 class PostgresIndex final : public IndexStore {
@@ -857,49 +702,9 @@ private:
 
 } // namespace
 
-std::optional<std::string> IndexServerUnusable(const std::string& conninfo) {
-    if (auto problem = IndexServerProblem(conninfo))
-        return problem->text;
-    const ParsedConninfo parsed(conninfo);
-    if (!parsed.options)
-        return std::string("The index server setting is not a PostgreSQL connection string "
-                           "(key=value pairs such as \"host=db dbname=ferrisk\", or a "
-                           "postgresql:// address)");
-    if (!parsed.value("password").empty())
-        return std::string("The index server must not hold a password: put it in ~/.pgpass.");
-    return std::nullopt;
-}
-
 Status OpenPostgresIndex(const std::string& conninfo, std::unique_ptr<IndexStore>& store,
                          int lockTimeoutMs) {
-    store.reset();
-    auto index = std::make_unique<PostgresIndex>(conninfo, lockTimeoutMs);
-    if (Status s = index->Open(); !s)
-        return s;
-    store = std::move(index);
-    return Status::Ok();
-}
-
-Status OpenIndex(const std::string& indexServer, std::unique_ptr<IndexStore>& store,
-                 int busyTimeoutMs) {
-    store.reset();
-    if (indexServer.empty())
-        return OpenSqliteIndex(DefaultIndexPath(), store, busyTimeoutMs);
-    if (auto problem = IndexServerUnusable(indexServer))
-        return Status::Error(*problem);
-    return OpenPostgresIndex(indexServer, store, busyTimeoutMs);
-}
-
-Status OpenIndex(const TConfig& config, std::unique_ptr<IndexStore>& store, int busyTimeoutMs) {
-    return OpenIndex(config.INDEXSERVER, store, busyTimeoutMs);
-}
-
-std::string IndexLocation(const std::string& indexServer) {
-    if (indexServer.empty())
-        return DefaultIndexPath();
-    const ParsedConninfo parsed(indexServer);
-    return ServerName(parsed.value("user"), parsed.value("host"), parsed.value("port"),
-                      parsed.value("dbname"));
+    return OpenStore<PostgresIndex>(store, conninfo, lockTimeoutMs);
 }
 
 } // namespace ferrisk

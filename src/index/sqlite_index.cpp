@@ -15,6 +15,7 @@
 #include "catalogues/data_folder.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
+#include "index/open_store.h"
 
 #include <sqlite3.h>
 
@@ -547,12 +548,7 @@ std::string DefaultIndexPath() { return DataFolderPath() + "/index.sqlite"; }
 
 Status OpenSqliteIndex(const std::string& path, std::unique_ptr<IndexStore>& store,
                        int busyTimeoutMs) {
-    store.reset();
-    auto index = std::make_unique<SqliteIndex>(path, busyTimeoutMs);
-    if (Status s = index->Open(); !s)
-        return s;
-    store = std::move(index);
-    return Status::Ok();
+    return OpenStore<SqliteIndex>(store, path, busyTimeoutMs);
 }
 
 } // namespace ferrisk

@@ -197,8 +197,11 @@ private:
     /// The options of FTPS and SFTP requests, and libcurl's and OpenSSL's checks of the
     /// server's host key and certificate.
     struct Secure;
-    /// What a refused request says to the user.
-    void explainRefusal(FtpResult& result, int code) const;
+    /// Sets libcurl's easy handle `easy` up for FTPS or SFTP (Secure); nothing for FTP.
+    void setUpSecure(void* easy);
+    /// What a refused request says to the user; `transferError` is libcurl's own message of the
+    /// request (empty when it gave none).
+    void explainRefusal(FtpResult& result, int code, const char* transferError) const;
     FtpResult failure(const std::string& what, int code, const std::string& detail) const;
     void ensureHandles();
 

@@ -1,6 +1,7 @@
 // TFTPListItems: reads the UNIX long listing lines of an FTP folder into entries.
 #include "network/ftp_list_items.h"
 
+#include "base/ascii_case.h"
 #include "base/split_list.h"
 
 #include <array>
@@ -59,15 +60,8 @@ int readDatePart(std::string_view text, int fallback) {
 int monthNumber(std::string_view text) {
     static constexpr std::array<std::string_view, 12> names = {
         "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    if (text.size() != 3)
-        return 0;
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (upper == names[i])
+        if (EqualsNoCaseAscii(text, names[i]))
             return static_cast<int>(i) + 1;
     }
     return 0;

@@ -2,22 +2,16 @@
 // per server for one answer.
 #include "network/indexed_file_opener.h"
 
+#include "base/ascii_case.h"
 #include "catalogues/network_passwords.h"
 #include "catalogues/search_ftp.h"
 #include "network/ftp_client.h"
 #include "network/ftp_entry_source.h"
 
-#include <cctype>
 #include <map>
 
 namespace ferrisk {
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct FtpSession {
     std::unique_ptr<FtpClient> client;
@@ -46,7 +40,7 @@ private:
         // "\\PC\share\": one client per share, as a walk of the share has.
         const auto shareEnd = folder.find('\\', folder.find('\\', 2) + 1);
         const std::string share = folder.substr(0, shareEnd);
-        auto found = shares_.find(upper(share));
+        auto found = shares_.find(AsciiUpper(share));
         if (found == shares_.end()) {
             std::unique_ptr<ShareClient> client = shareClients_ ? shareClients_() : nullptr;
             if (client) {
@@ -57,14 +51,14 @@ private:
                 else if (const auto host = passwords.FindByComputer(computer))
                     client->Connect(computer, host->user, host->password);
             }
-            found = shares_.emplace(upper(share), std::move(client)).first;
+            found = shares_.emplace(AsciiUpper(share), std::move(client)).first;
         }
         ShareClient* client = found->second.get();
         if (!client) {
             status = Status::Error("shares cannot be read here");
             return nullptr;
         }
-        if (const auto lost = lostShares_.find(upper(share)); lost != lostShares_.end()) {
+        if (const auto lost = lostShares_.find(AsciiUpper(share)); lost != lostShares_.end()) {
             status = lost->second;
             return nullptr;
         }
@@ -72,7 +66,7 @@ private:
         // A host that does not answer or refuses the log-on fails every file of the share
         // alike: the others are not tried, each after its own time-out.
         if (!bytes && client->LastFailure().problem != TargetProblem::None)
-            lostShares_.emplace(upper(share), status);
+            lostShares_.emplace(AsciiUpper(share), status);
         return bytes;
     }
 

@@ -1,6 +1,8 @@
 // SmbMessageReader: bounds-checked little-endian fields.
 #include "network/smb_message_reader.h"
 
+#include "network/smb_names.h"
+
 namespace ferrisk {
 
 std::uint64_t SmbMessageReader::little(int bytes) {
@@ -40,6 +42,20 @@ std::string_view SmbMessageReader::Rest() {
     const std::string_view rest = data_.substr(pos_);
     pos_ = data_.size();
     return rest;
+}
+
+bool ReadContainerEntries(std::string_view payload, std::vector<SmbContainerEntry>& entries) {
+    SmbMessageReader in(payload);
+    const std::uint32_t count = in.U32();
+    for (std::uint32_t i = 0; i < count && in.Ok(); ++i) {
+        SmbContainerEntry entry;
+        entry.type = in.U32();
+        entry.name = in.Text();
+        entry.comment = in.Text();
+        if (in.Ok() && IsSafeSmbName(entry.name))
+            entries.push_back(std::move(entry));
+    }
+    return in.Ok();
 }
 
 } // namespace ferrisk

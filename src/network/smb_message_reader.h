@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrisk {
 
@@ -33,5 +34,17 @@ private:
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
+
+/// An entry of the Entries messages that answer ListShares, ListWorkgroups and ListServers.
+struct SmbContainerEntry {
+    std::uint32_t type = 0; ///< libsmbclient's type (SMBC_WORKGROUP, SMBC_SERVER, ...)
+    std::string name;
+    std::string comment;
+};
+
+/// Adds the container entries of one Entries payload to `entries`, leaving out names that are
+/// no safe SMB name (IsSafeSmbName). False when the payload is malformed: the entries before
+/// the fault are kept.
+bool ReadContainerEntries(std::string_view payload, std::vector<SmbContainerEntry>& entries);
 
 } // namespace ferrisk

@@ -36,18 +36,13 @@ Status SmbNetworkEnumerator::Enumerate(const NetResource* container,
     const SmbAnswer answer = helper_.Call(request, cancel, [&](SmbOp op, std::string_view payload) {
         if (op != SmbOp::Entries)
             return;
-        SmbMessageReader in(payload);
-        const std::uint32_t count = in.U32();
-        for (std::uint32_t i = 0; i < count && in.Ok(); ++i) {
-            const std::uint32_t type = in.U32();
-            const std::string name = in.Text();
-            in.Text(); // comment
-            if (!in.Ok() || !IsSafeSmbName(name))
-                continue;
-            if (type == kSmbcWorkgroup)
-                listed.push_back({NetResource::Domain, name});
-            else if (type == kSmbcServer)
-                listed.push_back({NetResource::Server, "\\\\" + name});
+        std::vector<SmbContainerEntry> read;
+        ReadContainerEntries(payload, read);
+        for (const SmbContainerEntry& entry : read) {
+            if (entry.type == kSmbcWorkgroup)
+                listed.push_back({NetResource::Domain, entry.name});
+            else if (entry.type == kSmbcServer)
+                listed.push_back({NetResource::Server, "\\\\" + entry.name});
         }
     });
     if (!answer.Ok()) {

@@ -1,6 +1,7 @@
 // SmbShareClient: ShareClient over a ferrisk-smb helper.
 #include "network/smb_share_client.h"
 
+#include "base/ascii_case.h"
 #include "engine/walk/local_entry_source.h"
 #include "engine/results/results_table.h"
 #include "network/computer_names.h"
@@ -23,13 +24,6 @@ constexpr unsigned kSmbcPrinterShare = 4;
 constexpr unsigned kSmbcCommsShare = 5;
 constexpr unsigned kSmbcIpcShare = 6;
 constexpr std::uint32_t kDosDirectory = 0x10;
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return s;
-}
 
 // Errors that say the host itself is gone, as opposed to one folder or file being refused.
 bool hostLevelError(int error) {
@@ -140,7 +134,7 @@ std::int32_t ShareTypeOf(unsigned smbcType, const std::string& name) {
     const bool dollar = !name.empty() && name.back() == '$';
     switch (smbcType) {
     case kSmbcFileShare:
-        if (dollar && upper(name) != "PRINT$")
+        if (dollar && AsciiUpper(name) != "PRINT$")
             return kShareDisk | kShareSpecial;
         return kShareDisk;
     case kSmbcPrinterShare:
@@ -165,7 +159,7 @@ void SmbShareClient::Connect(const std::string& resource, const std::string& use
     if (!SplitSmbPath(resource, parts))
         return;
     std::erase_if(credentials_, [&](const Credential& c) {
-        return upper(c.server) == upper(parts.host) && upper(c.share) == upper(parts.share);
+        return EqualsNoCaseAscii(c.server, parts.host) && EqualsNoCaseAscii(c.share, parts.share);
     });
     credentials_.push_back({parts.host, parts.share, user, password});
     credentialsSent_ = 0; // the helper gets the whole list again with the next request
@@ -173,7 +167,7 @@ void SmbShareClient::Connect(const std::string& resource, const std::string& use
 
 void SmbShareClient::sendAddress(const std::string& host, const CancelToken* cancel) {
     if (!options_.addresses || host.empty() || IsIpv4Address(host) ||
-        !addressesSent_.insert(upper(host)).second)
+        !addressesSent_.insert(AsciiUpper(host)).second)
         return;
     const std::string address = options_.addresses->Find(host);
     if (address.empty())
@@ -202,9 +196,9 @@ bool SmbShareClient::sendCredentials(const CancelToken* cancel) {
 std::string SmbShareClient::userFor(const std::string& host, const std::string& share) const {
     std::string hostWide;
     for (const Credential& c : credentials_) {
-        if (upper(c.server) != upper(host))
+        if (AsciiUpper(c.server) != AsciiUpper(host))
             continue;
-        if (!share.empty() && upper(c.share) == upper(share))
+        if (!share.empty() && AsciiUpper(c.share) == AsciiUpper(share))
             return c.user;
         if (c.share.empty())
             hostWide = c.user;
@@ -221,7 +215,7 @@ ShareFailure SmbShareClient::classify(const SmbAnswer& answer, const SmbPathPart
     const int error = answer.error;
     if (static_cast<std::uint32_t>(error) == kSmbErrorNameNotResolved)
         return {TargetProblem::Unreachable, "name not resolved"};
-    const bool wasReached = reachedHosts_.count(upper(parts.host)) > 0;
+    const bool wasReached = reachedHosts_.count(AsciiUpper(parts.host)) > 0;
     const std::int64_t waitedMs = answer.value > 0 ? answer.value : options_.serverTimeoutMs;
     const bool noAnswer = error == ETIMEDOUT || error == EHOSTUNREACH || error == EHOSTDOWN ||
                           error == ENETUNREACH || error == ENETDOWN;
@@ -255,7 +249,7 @@ ShareFailure SmbShareClient::classify(const SmbAnswer& answer, const SmbPathPart
 
 Status SmbShareClient::failure(const SmbAnswer& answer, const SmbPathParts& parts, Level level,
                                const std::string& what) {
-    if (const auto lost = lostHosts_.find(upper(parts.host)); lost != lostHosts_.end() &&
+    if (const auto lost = lostHosts_.find(AsciiUpper(parts.host)); lost != lostHosts_.end() &&
                                                               answer.kind == SmbAnswer::Failed &&
                                                               answer.message == lost->second.text) {
         lastFailure_ = lost->second.failure; // known lost: the first request's reason stands
@@ -272,7 +266,7 @@ Status SmbShareClient::failure(const SmbAnswer& answer, const SmbPathParts& part
              static_cast<std::uint32_t>(answer.error) == kSmbErrorNameNotResolved) &&
             !parts.host.empty()) {
             const std::string text = hostPath(parts.host) + ": " + lastFailure_.reason;
-            lostHosts_.emplace(upper(parts.host), LostHost{lastFailure_, text});
+            lostHosts_.emplace(AsciiUpper(parts.host), LostHost{lastFailure_, text});
             if (failure_.empty())
                 failure_ = text;
         }
@@ -288,7 +282,7 @@ SmbAnswer SmbShareClient::request(const std::string& message, const CancelToken*
                                   const std::function<void(SmbOp, std::string_view)>& onMessage,
                                   const std::string& host) {
     if (!host.empty()) {
-        if (const auto lost = lostHosts_.find(upper(host)); lost != lostHosts_.end()) {
+        if (const auto lost = lostHosts_.find(AsciiUpper(host)); lost != lostHosts_.end()) {
             SmbAnswer answer;
             answer.kind = SmbAnswer::Failed;
             answer.message = lost->second.text;
@@ -304,7 +298,7 @@ SmbAnswer SmbShareClient::request(const std::string& message, const CancelToken*
     }
     SmbAnswer answer = helper_.Call(message, cancel, onMessage);
     if (answer.Ok() && !host.empty())
-        reachedHosts_.insert(upper(host));
+        reachedHosts_.insert(AsciiUpper(host));
     return answer;
 }
 
@@ -323,18 +317,16 @@ Status SmbShareClient::ListShares(const std::string& computer, TArrShareInfo& sh
         [&](SmbOp op, std::string_view payload) {
             if (op != SmbOp::Entries)
                 return;
-            SmbMessageReader in(payload);
-            const std::uint32_t count = in.U32();
-            for (std::uint32_t i = 0; i < count && in.Ok(); ++i) {
-                const std::uint32_t type = in.U32();
+            std::vector<SmbContainerEntry> read;
+            if (!ReadContainerEntries(payload, read))
+                malformed = true;
+            for (SmbContainerEntry& entry : read) {
                 TShareInfo share;
-                share.ShareName = in.Text();
-                share.ShareRemark = in.Text();
-                share.ShareType = ShareTypeOf(type, share.ShareName);
-                if (in.Ok() && IsSafeSmbName(share.ShareName))
-                    listed.push_back(std::move(share));
+                share.ShareType = ShareTypeOf(entry.type, entry.name);
+                share.ShareName = std::move(entry.name);
+                share.ShareRemark = std::move(entry.comment);
+                listed.push_back(std::move(share));
             }
-            malformed = malformed || !in.Ok();
         },
         parts.host);
     if (!answer.Ok())

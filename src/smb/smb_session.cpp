@@ -1,6 +1,7 @@
 // SmbSession: libsmbclient calls behind the helper protocol.
 #include "smb/smb_session.h"
 
+#include "base/ascii_case.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
 #include "network/smb_names.h"
@@ -21,18 +22,6 @@
 
 namespace ferrisk {
 namespace {
-
-bool equalIgnoringCase(const char* a, const std::string& b) {
-    const std::size_t n = std::strlen(a);
-    if (n != b.size())
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 void copyInto(char* out, int capacity, const std::string& text) {
     if (capacity <= 0)
@@ -97,13 +86,6 @@ int tryConnect(const sockaddr_in& address, int timeoutMs) {
     return result;
 }
 
-std::string upperKey(const std::string& text) {
-    std::string key = text;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return key;
-}
-
 std::int64_t millisecondsSince(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  since)
@@ -123,6 +105,34 @@ bool unreachableError(int error) {
         return false;
     }
 }
+
+// The entries of a listing sent as they are read, kSmbEntriesPerMessage to a message.
+class EntryMessages {
+public:
+    explicit EntryMessages(const SmbSession::Reply& reply) : reply_(reply) {}
+
+    /// Adds the entry whose fields `item` holds.
+    void Add(SmbMessageWriter& item) {
+        body_ += item.Framed().substr(5);
+        if (++count_ == kSmbEntriesPerMessage)
+            Flush();
+    }
+    /// Sends the entries added since the last message, if any.
+    void Flush() {
+        if (count_ == 0)
+            return;
+        SmbMessageWriter out(SmbOp::Entries);
+        out.U32(count_).Bytes(body_);
+        reply_(out.Framed());
+        count_ = 0;
+        body_.clear();
+    }
+
+private:
+    const SmbSession::Reply& reply_;
+    std::uint32_t count_ = 0;
+    std::string body_;
+};
 
 } // namespace
 
@@ -184,12 +194,12 @@ const SmbSession::Credential* SmbSession::findCredential(const char* server,
     const char* asked = server ? server : "";
     for (const auto& c : credentials_) {
         // A host reached at a learned address is asked for under that address.
-        if (!equalIgnoringCase(asked, c.server) && !equalIgnoringCase(asked, urlHost(c.server)))
+        if (!EqualsNoCaseAscii(asked, c.server) && !EqualsNoCaseAscii(asked, urlHost(c.server)))
             continue;
         if (c.share.empty()) {
             if (!serverWide)
                 serverWide = &c;
-        } else if (equalIgnoringCase(share ? share : "", c.share)) {
+        } else if (EqualsNoCaseAscii(share ? share : "", c.share)) {
             return &c;
         }
     }
@@ -220,7 +230,7 @@ std::string SmbSession::url(const std::string& host, const std::string& share,
 }
 
 SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
-    HostState& state = hosts_[upperKey(host)];
+    HostState& state = hosts_[AsciiUpper(host)];
     if (state.probed)
         return state;
     state.probed = true;
@@ -234,7 +244,7 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
         std::memcpy(&address, found->ai_addr, sizeof address);
         ::freeaddrinfo(found);
-    } else if (const auto known = knownAddresses_.find(upperKey(host));
+    } else if (const auto known = knownAddresses_.find(AsciiUpper(host));
                known != knownAddresses_.end()) {
         // A computer that network discovery found by name, on a network where nothing resolves
         // that name (no NetBIOS name service, no DNS entry): it is reached at the address the
@@ -264,7 +274,7 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
 }
 
 int SmbSession::hostError(const std::string& host, int error) {
-    const auto found = hosts_.find(upperKey(host));
+    const auto found = hosts_.find(AsciiUpper(host));
     if (found != hosts_.end() && found->second.unresolved && !found->second.reached &&
         unreachableError(error))
         return static_cast<int>(kSmbErrorNameNotResolved);
@@ -273,11 +283,11 @@ int SmbSession::hostError(const std::string& host, int error) {
 
 void SmbSession::reached(const std::string& host) {
     if (!host.empty())
-        hosts_[upperKey(host)].reached = true;
+        hosts_[AsciiUpper(host)].reached = true;
 }
 
 std::string SmbSession::urlHost(const std::string& host) const {
-    const auto found = hosts_.find(upperKey(host));
+    const auto found = hosts_.find(AsciiUpper(host));
     return found != hosts_.end() && !found->second.connectTo.empty() ? found->second.connectTo
                                                                      : host;
 }
@@ -300,8 +310,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             return false;
         // A newer credential for the same resource replaces the older one.
         std::erase_if(credentials_, [&](const Credential& old) {
-            return equalIgnoringCase(old.server.c_str(), c.server) &&
-                   equalIgnoringCase(old.share.c_str(), c.share);
+            return EqualsNoCaseAscii(old.server, c.server) &&
+                   EqualsNoCaseAscii(old.share, c.share);
         });
         credentials_.push_back(std::move(c));
         done(0);
@@ -372,8 +382,8 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
             done(EINVAL, "not a host name and an IPv4 address");
             return true;
         }
-        knownAddresses_[upperKey(host)] = address;
-        hosts_.erase(upperKey(host)); // probed again, at the new address
+        knownAddresses_[AsciiUpper(host)] = address;
+        hosts_.erase(AsciiUpper(host)); // probed again, at the new address
         done(0);
         return true;
     }
@@ -403,27 +413,16 @@ void SmbSession::listContainer(const std::string& containerUrl, const std::strin
     }
     reached(host);
     auto readdir = smbc_getFunctionReaddir(ctx_);
-    std::uint32_t count = 0;
-    std::string body;
-    auto flush = [&] {
-        SmbMessageWriter out(SmbOp::Entries);
-        out.U32(count).Bytes(body);
-        reply_(out.Framed());
-        count = 0;
-        body.clear();
-    };
+    EntryMessages entries(reply_);
     while (const smbc_dirent* entry = readdir(ctx_, dir)) {
         const std::string name(entry->name);
         if (!IsSafeSmbName(name))
             continue;
         SmbMessageWriter item(SmbOp::Entries); // only used to encode the fields
         item.U32(entry->smbc_type).Text(name).Text(entry->comment ? entry->comment : "");
-        body += item.Framed().substr(5);
-        if (++count == kSmbEntriesPerMessage)
-            flush();
+        entries.Add(item);
     }
-    if (count > 0)
-        flush();
+    entries.Flush();
     smbc_getFunctionClosedir(ctx_)(ctx_, dir);
     done(0);
 }
@@ -442,15 +441,7 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
     // readdirplus2 gives sizes, times and the DOS attribute bits in the listing itself: one
     // round trip per folder instead of a stat per entry.
     auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx_);
-    std::uint32_t count = 0;
-    std::string body;
-    auto flush = [&] {
-        SmbMessageWriter out(SmbOp::Entries);
-        out.U32(count).Bytes(body);
-        reply_(out.Framed());
-        count = 0;
-        body.clear();
-    };
+    EntryMessages entries(reply_);
     // No stat buffer: filling one costs libsmbclient a look-up of its settings by name for
     // every entry, which made listings several times slower than the network exchange.
     while (const libsmb_file_info* info = readdirplus2(ctx_, dir, nullptr)) {
@@ -465,12 +456,9 @@ void SmbSession::listFolder(const std::string& host, const std::string& share,
             .I64(static_cast<std::int64_t>(info->size))
             .I64(static_cast<std::int64_t>(info->mtime_ts.tv_sec))
             .U32(static_cast<std::uint32_t>(info->mtime_ts.tv_nsec));
-        body += item.Framed().substr(5);
-        if (++count == kSmbEntriesPerMessage)
-            flush();
+        entries.Add(item);
     }
-    if (count > 0)
-        flush();
+    entries.Flush();
     smbc_getFunctionClosedir(ctx_)(ctx_, dir);
     // The folder's own file number: a link on the server that leads back to a folder above
     // (loop -> .) shows that folder's number again, which is how the walker notices the loop.

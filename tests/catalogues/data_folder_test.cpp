@@ -1,6 +1,8 @@
-// Tests of the data folder: where DataRoot lies, which folders are created and with what mode.
+// Tests of the data folder: where DataRoot lies, which folders are created and with what mode
+// (and of the private folders that it and the configuration folder are made with).
 #include "catalogues/data_folder.h"
 
+#include "base/xdg_folders.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,19 @@ TEST(DataFolderTest, SetDataRootMovesEveryPath) {
     SetDataRoot("/srv/data");
     EXPECT_EQ(TableFilePath("filters.tbl"), "/srv/data/Ferrisk/Database/filters.tbl");
     EXPECT_EQ(FtpTempPath(), "/srv/data/Ferrisk/FTPTEMP");
+}
+
+TEST(PrivateFoldersTest, MissingFoldersAndParentsAreTheUsersAloneWhateverTheUmask) {
+    TempDir dir;
+    const fs::path existing = dir.mkdir("kept");
+    fs::permissions(existing, fs::perms(0755));
+    const mode_t old = ::umask(0);
+    MakePrivateFolders((existing / "a" / "b").string());
+    ::umask(old);
+
+    EXPECT_EQ(modeOf(existing), 0755); // a folder that exists keeps its mode
+    EXPECT_EQ(modeOf(existing / "a"), 0700);
+    EXPECT_EQ(modeOf(existing / "a" / "b"), 0700);
 }
 
 } // namespace

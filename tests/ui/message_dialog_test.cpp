@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -114,6 +115,12 @@ private slots:
         QCOMPARE(DialogStateStore::FilePath(), ini);
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(settings.value("Dialogs/Copy Cancelled").toInt(), 1);
+        // The folder made for it is the user's alone, whatever the umask.
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(home_->ConfigFolder()).permissions() & others,
+                 QFileDevice::Permissions());
         DialogStateStore::Reset();
         QSettings after(ini, QSettings::IniFormat);
         QVERIFY(after.childGroups().isEmpty());

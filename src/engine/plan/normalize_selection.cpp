@@ -1,17 +1,12 @@
 // NormalizeSelection: ordering and thinning the selected resources.
 #include "engine/plan/normalize_selection.h"
 
+#include "base/ascii_case.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace ferrisk {
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool isComputer(const std::string& entry) {
     const std::string rest = entry.rfind("\\\\", 0) == 0 ? entry.substr(2) : entry;
@@ -22,7 +17,7 @@ bool isComputer(const std::string& entry) {
 
 std::vector<std::string> NormalizeSelection(std::vector<std::string> list) {
     std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
-        return upper(a) < upper(b);
+        return AsciiUpper(a) < AsciiUpper(b);
     });
     std::vector<std::string> computers, others;
     for (auto& entry : list)
@@ -30,9 +25,9 @@ std::vector<std::string> NormalizeSelection(std::vector<std::string> list) {
     for (const auto& computer : computers) {
         // "Below the computer" rather than "contains the computer's text": \\PC1 must not drop
         // \\PC10\Docs.
-        const std::string prefix = upper(computer) + "\\";
+        const std::string prefix = AsciiUpper(computer) + "\\";
         std::erase_if(others, [&](const std::string& other) {
-            return upper(other).rfind(prefix, 0) == 0 && other.find('$') == std::string::npos;
+            return AsciiUpper(other).rfind(prefix, 0) == 0 && other.find('$') == std::string::npos;
         });
     }
     computers.insert(computers.end(), std::make_move_iterator(others.begin()),

@@ -1,6 +1,7 @@
 // TSearchThread: the share and local folder worker, and the walk it shares with the FTP worker.
 #include "engine/run/search_thread.h"
 
+#include "base/ascii_case.h"
 #include "catalogues/network_passwords.h"
 #include "engine/run/activity_log.h"
 #include "engine/match/file_filter.h"
@@ -12,7 +13,6 @@
 #include "engine/run/thread_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 namespace ferrisk {
@@ -42,12 +42,6 @@ private:
     std::function<void()> onRead_;
 };
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
 
 TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
@@ -73,7 +67,7 @@ TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind k
         archives_ = ArchiveSearchOptionsOf(config);
         searchOption_ = config->SEARCHOPTION;
         for (const auto& line : config->ListComputers)
-            listComputersUpper_.push_back(upper(line));
+            listComputersUpper_.push_back(AsciiUpper(line));
         if (config->RunFilterId() != -1)
             filter_ = &config->Filters;
     }
@@ -305,7 +299,7 @@ void TSearchThread::EnumShares(const std::string& target, std::vector<std::strin
 bool TSearchThread::folderExcluded(const std::string& folder) const {
     if (searchOption_ != 2 || listComputersUpper_.empty())
         return false;
-    const std::string folderUpper = upper(folder);
+    const std::string folderUpper = AsciiUpper(folder);
     for (const auto& line : listComputersUpper_)
         if (folderUpper.find(line) != std::string::npos)
             return true;

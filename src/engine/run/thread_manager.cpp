@@ -1,6 +1,7 @@
 // TThreadManager: the run coordinator.
 #include "engine/run/thread_manager.h"
 
+#include "base/ascii_case.h"
 #include "engine/run/activity_log.h"
 #include "engine/plan/host_names.h"
 #include "engine/walk/local_drives.h"
@@ -10,18 +11,11 @@
 #include "base/split_list.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ferrisk {
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+bool equalsNoCase(const std::string& a, const std::string& b) { return EqualsNoCaseAscii(a, b); }
 
 /// An address range line "o1;o2;o3;first;last", expanded to dotted addresses. A line that is
 /// no valid range (a value above 255, the first above the last) gives none: such an address
@@ -221,7 +215,7 @@ bool TThreadManager::excluded(const std::string& entry) {
                     return true;
                 }
             }
-        } else if (upper(line) == upper(entry)) {
+        } else if (AsciiUpper(line) == AsciiUpper(entry)) {
             log(ExcludedResourceMessage(request_.runLabel, line));
             return true;
         }

@@ -1,7 +1,9 @@
 // DialogStateStore: dialog answers in an INI file through QSettings.
 #include "ui/common/dialog_state_store.h"
 
-#include <QDir>
+#include "base/xdg_folders.h"
+
+#include <QFile>
 #include <QSettings>
 
 namespace ferrisk {
@@ -12,17 +14,24 @@ constexpr const char* kGroup = "Dialogs";
 } // namespace
 
 QString ConfigFolderPath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + "/.config";
-    return base + "/Ferrisk";
+    const std::optional<std::string> base = XdgConfigHome();
+    return base ? QFile::decodeName(QByteArray::fromStdString(*base + "/Ferrisk")) : QString();
+}
+
+void MakeConfigFolder() {
+    const QString folder = ConfigFolderPath();
+    if (!folder.isEmpty())
+        MakePrivateFolders(QFile::encodeName(folder).toStdString());
 }
 
 QString DialogStateStore::FilePath() {
-    return ConfigFolderPath() + "/dialogs.ini";
+    const QString folder = ConfigFolderPath();
+    return folder.isEmpty() ? QString() : folder + "/dialogs.ini";
 }
 
 int DialogStateStore::StoredValue(const QString& caption) {
+    if (FilePath().isEmpty())
+        return -1;
     QSettings settings(FilePath(), QSettings::IniFormat);
     settings.beginGroup(kGroup);
     const QVariant value = settings.value(caption);
@@ -38,13 +47,17 @@ bool DialogStateStore::ShouldShow(const QString& caption) {
 }
 
 void DialogStateStore::Record(const QString& caption, bool show) {
-    QDir().mkpath(ConfigFolderPath());
+    if (FilePath().isEmpty())
+        return;
+    MakeConfigFolder();
     QSettings settings(FilePath(), QSettings::IniFormat);
     settings.beginGroup(kGroup);
     settings.setValue(caption, show ? 1 : 0);
 }
 
 void DialogStateStore::Reset() {
+    if (FilePath().isEmpty())
+        return;
     QSettings settings(FilePath(), QSettings::IniFormat);
     settings.remove(kGroup);
 }

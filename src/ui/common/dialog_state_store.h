@@ -8,7 +8,8 @@ namespace ferrisk {
 
 class DialogStateStore {
 public:
-    /// Path of dialogs.ini as the environment says now ($XDG_CONFIG_HOME, else ~/.config).
+    /// Path of dialogs.ini as the environment says now ($XDG_CONFIG_HOME, else ~/.config); empty
+    /// when no home folder is known (nothing is then stored or read).
     static QString FilePath();
     /// True unless a 0 is stored for `caption`; a missing, unreadable or odd value means "show".
     static bool ShouldShow(const QString& caption);
@@ -21,7 +22,10 @@ public:
 };
 
 /// The per-user configuration folder of Ferrisk: $XDG_CONFIG_HOME/Ferrisk (default
-/// ~/.config/Ferrisk).
+/// ~/.config/Ferrisk); empty when no home folder is known.
 QString ConfigFolderPath();
+/// Creates ConfigFolderPath and its missing parents private (mode 0700); folders that exist keep
+/// their mode.
+void MakeConfigFolder();
 
 } // namespace ferrisk

@@ -108,6 +108,8 @@ public:
 private:
     enum class Duplicates { Allowed, SkipQuietly, Warn };
 
+    /// "\\a.b.c.d-e" of the five parts of an address range, as the resource list shows it.
+    static QString rangeText(const QStringList& parts);
     /// Refuses the five parts of an address range with a message when they make none.
     bool refuseRange(const QStringList& parts);
     void buildGeneralPage(QWidget* page);

@@ -3,7 +3,6 @@
 
 #include "ui/common/dialog_state_store.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -59,7 +58,7 @@ void WindowPlacement::Restore(QWidget& window) {
 }
 
 void WindowPlacement::Save(const QWidget& window) {
-    QDir().mkpath(ConfigFolderPath());
+    MakeConfigFolder();
     QSettings settings(FilePath(), QSettings::IniFormat);
     settings.beginGroup(kSection);
     const QSize screen = screenSize(window);
