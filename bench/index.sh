@@ -32,6 +32,7 @@ tree=${2:-$default_tree}
 
 work=$(mktemp -d)
 cp "$build/ferrisk-cli" "$work/ferrisk-cli"
+cp "$build/ferrisk-pdf.so" "$work/" # read beside the program, as the build folder has it
 cli=$work/ferrisk-cli
 made_tree=
 pg=

@@ -1,8 +1,8 @@
-// Shared helpers of ferrisk-cli's task and catalogue commands.
+// Shared helpers of ferrisk-cli's commands.
 #include "cli/command_support.h"
 
 #include "catalogues/data_folder.h"
-#include "cli/commands.h"
+#include "catalogues/search_ftp.h"
 #include "engine/run/activity_log.h"
 
 #include <cerrno>
@@ -22,6 +22,17 @@
 namespace ferrisk::cli {
 
 std::atomic<bool> Interrupted{false};
+
+int Fail(const std::string& message) {
+    std::cerr << "ferrisk-cli: " << message << "\n";
+    return kExitError;
+}
+
+bool IsShareTarget(std::string_view target) {
+    return target.starts_with("\\\\") || target.starts_with("//") || target.starts_with("smb://");
+}
+
+bool IsFtpTarget(std::string_view target) { return ProtocolOfAddress(target).has_value(); }
 
 namespace {
 
@@ -85,6 +96,10 @@ std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
     bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "-q") {
+            args.Add("quiet", "");
+            continue;
+        }
         if (optionsEnded || !arg.starts_with("--") || arg == "-") {
             args.operands.emplace_back(arg);
             continue;
@@ -99,6 +114,9 @@ std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
         const OptionDef* definition = nullptr;
         for (const auto& candidate : knownOptions)
             if (candidate.name == name)
+                definition = &candidate;
+        for (const auto& candidate : kGlobalOptions)
+            if (!definition && candidate.name == name)
                 definition = &candidate;
         if (!definition) {
             error = "unknown option --" + std::string(name);
@@ -124,13 +142,37 @@ std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
     return args;
 }
 
-void PrepareDataFolder(const ParsedArgs& args) {
-    if (const auto root = args.Value("data-root")) {
+int GlobalOptionLength(int argc, char** argv, int i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-q")
+        return 1;
+    if (!arg.starts_with("--"))
+        return 0;
+    const std::string_view body = arg.substr(2);
+    const std::size_t eq = body.find('=');
+    for (const auto& option : kGlobalOptions) {
+        if (body.substr(0, eq) != option.name)
+            continue;
+        if (eq != std::string_view::npos)
+            return option.takesValue ? 1 : 0;
+        if (!option.takesValue)
+            return 1;
+        return i + 1 < argc ? 2 : 0;
+    }
+    return 0;
+}
+
+void UseDataRoot(const std::string& root) {
+    if (!root.empty()) {
         std::error_code ec;
-        const auto absolute = std::filesystem::absolute(*root, ec);
+        const auto absolute = std::filesystem::absolute(root, ec);
         ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
     }
     DataFolder::Ensure();
+}
+
+void PrepareDataFolder(const ParsedArgs& args) {
+    UseDataRoot(args.Value("data-root").value_or(""));
 }
 
 LogSession::LogSession(bool enabled, int argc, char** argv) {

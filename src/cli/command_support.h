@@ -1,5 +1,6 @@
-// What the task and catalogue commands of ferrisk-cli share: their option parser, the data folder
-// option, the activity log switch, interruption by a signal and reading secrets.
+// What the commands of ferrisk-cli share: exit codes and error output, target kinds, their option
+// parser, the options of every command (data folder, activity log, quiet), interruption by a
+// signal and reading secrets.
 #pragma once
 
 #include "catalogues/input_problem.h"
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace ferrisk::cli {
+
+constexpr int kExitFound = 0;   ///< the command did its work (a search found files)
+constexpr int kExitNothing = 1; ///< a search found nothing
+constexpr int kExitError = 2;   ///< bad options, missing targets, failures
+
+/// Prints "ferrisk-cli: <message>" on standard error and returns kExitError.
+int Fail(const std::string& message);
+
+/// True for "\\HOST...", "//HOST..." and "smb://HOST..." targets.
+bool IsShareTarget(std::string_view target);
+/// True for "ftp://..." targets.
+bool IsFtpTarget(std::string_view target);
 
 /// One long option of a command: "--name" alone, or "--name VALUE" / "--name=VALUE".
 struct OptionDef {
@@ -38,8 +51,8 @@ private:
     std::vector<std::pair<std::string, std::string>> options_;
 };
 
-/// Parses argv[first..argc) against `knownOptions`; "--" ends the options. On a bad option returns
-/// nothing and sets `error`.
+/// Parses argv[first..argc) against `knownOptions` and kGlobalOptions ("-q" is --quiet); "--"
+/// ends the options. On a bad option returns nothing and sets `error`.
 std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
                                     std::span<const OptionDef> knownOptions, std::string& error);
 
@@ -47,7 +60,19 @@ std::optional<ParsedArgs> ParseArgs(int argc, char** argv, int first,
 inline constexpr OptionDef kDataRootOption{"data-root", true};
 inline constexpr OptionDef kHelpOption{"help", false};
 
-/// Points DataRoot at --data-root (when given) and creates the data folder.
+/// The options of every command, the search's included, taken before the command's name as after
+/// it: --data-root DIR, --log, -q/--quiet. ParseArgs knows them without being told.
+inline constexpr OptionDef kGlobalOptions[] = {kDataRootOption, {"log", false}, {"quiet", false}};
+
+/// The number of arguments that one global option takes at argv[i] (itself and its value): 0 when
+/// argv[i] is not one, or when its value is missing.
+int GlobalOptionLength(int argc, char** argv, int i);
+
+/// Keeps Ferrisk's data below `root` (the XDG data folder, made absolute) when it is not empty,
+/// and creates the data folder.
+void UseDataRoot(const std::string& root);
+
+/// UseDataRoot with --data-root (when given).
 void PrepareDataFolder(const ParsedArgs& args);
 
 /// Writes the activity log while it lives, when `enabled` (--log): the start lines with the

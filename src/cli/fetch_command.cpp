@@ -1,6 +1,6 @@
 // ferrisk-cli fetch: downloads one file from an FTP address into a folder.
-#include "catalogues/data_folder.h"
 #include "cli/cli_options.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/ftp_targets.h"
 #include "engine/run/activity_log.h"
@@ -62,6 +62,8 @@ server of the host, else anonymous (SFTP: your own user name, with your SSH keys
       --trust-certificate FINGERPRINT
                            trust the FTPS certificate with this SHA-256 fingerprint
       --data-root DIR      keep Ferrisk's data in DIR/Ferrisk instead of the usual folder
+      --log                write the activity log (ferrisk.log in the data folder)
+  -q, --quiet              no progress line on the terminal
   -h, --help               show this help
 
 Exit status: 0 when the file was fetched, 2 otherwise.
@@ -70,22 +72,26 @@ Exit status: 0 when the file was fetched, 2 otherwise.
 } // namespace
 
 int RunFetch(int argc, char** argv) {
-    enum { kUser = 1000, kPasswordFile, kDataRoot, kAcceptHostKey, kTrustCertificate };
+    enum { kUser = 1000, kPasswordFile, kDataRoot, kAcceptHostKey, kTrustCertificate, kLog };
     static const option longOptions[] = {
         {"user", required_argument, nullptr, kUser},
         {"accept-host-key", required_argument, nullptr, kAcceptHostKey},
         {"trust-certificate", required_argument, nullptr, kTrustCertificate},
         {"password-file", required_argument, nullptr, kPasswordFile},
         {"data-root", required_argument, nullptr, kDataRoot},
+        {"log", no_argument, nullptr, kLog},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
     std::string dataRoot;
+    bool log = false;
+    bool quiet = false;
     optind = 0;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "hq", longOptions, nullptr)) != -1) {
         switch (c) {
         case kUser:
             options.user = optarg;
@@ -101,6 +107,12 @@ int RunFetch(int argc, char** argv) {
             break;
         case kTrustCertificate:
             options.trustCertificate = optarg;
+            break;
+        case kLog:
+            log = true;
+            break;
+        case 'q':
+            quiet = true;
             break;
         case 'h':
             std::cout << kFetchUsage;
@@ -126,11 +138,10 @@ int RunFetch(int argc, char** argv) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return Fail("'" + folder + "' is not a folder");
-    if (!dataRoot.empty()) {
-        const auto absolute = std::filesystem::absolute(dataRoot, ec);
-        ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
-    }
-    DataFolder::Ensure();
+    UseDataRoot(dataRoot);
+    const LogSession logSession(log, argc, argv);
+    if (!logSession.Problem().empty())
+        return Fail(logSession.Problem());
 
     TSearchFTP servers;
     if (!servers.LoadProblem().empty())
@@ -155,7 +166,7 @@ int RunFetch(int argc, char** argv) {
     std::signal(SIGTERM, onFetchInterrupt);
 
     TerminalProgress progress;
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = !quiet && ::isatty(STDERR_FILENO) == 1;
     const std::string plainUrl =
         std::string(ProtocolScheme(address->protocol)) + address->host + address->path;
     Status failure;

@@ -1,7 +1,7 @@
 // FTP servers and log-ons from ferrisk-cli's command line.
 #include "cli/ftp_targets.h"
 
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "engine/run/activity_log.h"
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"

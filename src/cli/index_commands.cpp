@@ -4,7 +4,6 @@
 
 #include "catalogues/config.h"
 #include "cli/command_support.h"
-#include "cli/commands.h"
 #include "index/index_answer.h"
 #include "index/open_index.h"
 
@@ -99,6 +98,9 @@ int RunIndexCommand(int argc, char** argv) {
         return Fail("--older-than belongs to index prune");
     }
     PrepareDataFolder(*args);
+    const LogSession log(args->Has("log"), argc, argv);
+    if (!log.Problem().empty())
+        return Fail(log.Problem());
     const std::string server = ChosenIndexServer(args->Value("index-server"), nullptr);
     const std::string path = IndexLocation(server);
     std::unique_ptr<IndexStore> store;

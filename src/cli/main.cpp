@@ -1,28 +1,16 @@
 // ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
-// desktop application.
+// desktop application. main only finds the command and hands it its arguments.
 #include "catalogues/atomic_file.h"
-#include "catalogues/search_ftp.h"
 #include "cli/catalogue_commands.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/index_commands.h"
 #include "cli/task_commands.h"
 
-#include <cstring>
-#include <iostream>
+#include <string_view>
+#include <vector>
 
 namespace ferrisk::cli {
-
-int Fail(const std::string& message) {
-    std::cerr << "ferrisk-cli: " << message << "\n";
-    return kExitError;
-}
-
-bool IsShareTarget(std::string_view target) {
-    return target.starts_with("\\\\") || target.starts_with("//") || target.starts_with("smb://");
-}
-
-bool IsFtpTarget(std::string_view target) { return ProtocolOfAddress(target).has_value(); }
-
 namespace {
 
 // Named commands; anything else is a search.
@@ -40,8 +28,14 @@ const Command kCommands[] = {
     {"ftp-server", RunFtpServerCommand, "list, add or delete FTP servers"},
     // The file index.
     {"index", RunIndexCommand, "the file index: stats, prune --older-than DAYS, rebuild, check"},
-    {nullptr, nullptr, nullptr},
 };
+
+const Command* commandNamed(std::string_view name) {
+    for (const Command& command : kCommands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
 
 } // namespace
 } // namespace ferrisk::cli
@@ -51,10 +45,25 @@ int main(int argc, char** argv) {
     // A file that grows beyond the file size limit fails to be written like one on a full
     // disk; the signal would end the run and lose everything not yet saved.
     ferrisk::IgnoreFileSizeSignal();
-    if (argc > 1) {
-        for (const Command& command : kCommands)
-            if (command.name && std::strcmp(argv[1], command.name) == 0)
-                return command.run(argc - 1, argv + 1);
+    // Options of every command may come before the command's name: skip them to find it.
+    int at = 1;
+    while (at < argc) {
+        const int length = GlobalOptionLength(argc, argv, at);
+        if (length == 0)
+            break;
+        at += length;
     }
-    return RunSearch(argc, argv);
+    const Command* command = at < argc ? commandNamed(argv[at]) : nullptr;
+    if (!command)
+        return RunSearch(argc, argv); // the search takes its options anywhere
+    // The command sees its name first, then its own arguments, then the options given before
+    // its name, placed before a "--" that ends its options.
+    std::vector<char*> args{argv[at]};
+    int rest = at + 1;
+    for (; rest < argc && std::string_view(argv[rest]) != "--"; ++rest)
+        args.push_back(argv[rest]);
+    args.insert(args.end(), argv + 1, argv + at);
+    args.insert(args.end(), argv + rest, argv + argc);
+    args.push_back(nullptr);
+    return command->run(argc - 1, args.data());
 }

@@ -2,6 +2,7 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "cli/cli_options.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/export_results.h"
 #include "cli/ftp_targets.h"
@@ -285,30 +286,10 @@ int RunSearch(int argc, char** argv) {
         return kExitFound;
     }
 
-    if (!options.dataRoot.empty()) {
-        std::error_code ec;
-        const auto absolute = std::filesystem::absolute(options.dataRoot, ec);
-        ::setenv("XDG_DATA_HOME", absolute.c_str(), 1);
-    }
-    DataFolder::Ensure();
-    if (options.log) {
-        LoggingEnabled = true;
-        if (Status s = StartActivityLog(DataFolderPath() + "/ferrisk.log"); !s)
-            return Fail(s.message());
-        std::string commandLine;
-        for (int i = 0; i < argc; ++i)
-            commandLine += (i ? " " : "") + std::string(argv[i]);
-        ActivityLog()->Write(ProgramStartMessage());
-        ActivityLog()->Write(StartedWithParametersMessage(commandLine));
-    }
-    struct LogStop {
-        ~LogStop() {
-            if (TLogFile* log = ActivityLog()) {
-                log->Write(ProgramStopMessage());
-                StopActivityLog();
-            }
-        }
-    } logStop;
+    UseDataRoot(options.dataRoot);
+    const LogSession logSession(options.log, argc, argv);
+    if (!logSession.Problem().empty())
+        return Fail(logSession.Problem());
 
     TConfig config(ConfigRole::ReadOnly);
     for (const std::string* problem : {&config.LoadProblem(), &config.Filters.LoadProblem(),

@@ -3,7 +3,7 @@
 
 #include "catalogues/network_passwords.h"
 #include "cli/ad_hoc_share_client.h"
-#include "cli/commands.h"
+#include "cli/command_support.h"
 #include "cli/ftp_targets.h"
 #include "network/discovered_computer.h"
 #include "network/discovery_network_enumerator.h"

@@ -5,7 +5,6 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "cli/command_support.h"
-#include "cli/commands.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "network/run_services.h"
 #include "scheduling/scheduler_lock.h"
@@ -505,6 +504,9 @@ int RunTasksCommand(int argc, char** argv) {
     if (!args->operands.empty())
         return Fail("tasks takes no operands (see ferrisk-cli tasks --help)");
     PrepareDataFolder(*args);
+    const LogSession log(args->Has("log"), argc, argv);
+    if (!log.Problem().empty())
+        return Fail(log.Problem());
     EventLoopDispatcher dispatcher;
     auto store = openStore(dispatcher);
     for (const auto& task : store->Schedules())
@@ -513,7 +515,7 @@ int RunTasksCommand(int argc, char** argv) {
 }
 
 int RunRunTaskCommand(int argc, char** argv) {
-    const OptionDef knownOptions[] = {kDataRootOption, kHelpOption, {"log", false}};
+    const OptionDef knownOptions[] = {kDataRootOption, kHelpOption};
     std::string error;
     const auto args = ParseArgs(argc, argv, 1, knownOptions, error);
     if (!args)
@@ -556,7 +558,7 @@ int RunRunTaskCommand(int argc, char** argv) {
 
 int RunSchedulerCommand(int argc, char** argv) {
     const OptionDef knownOptions[] = {
-        kDataRootOption, kHelpOption, {"log", false}, {"once", false}};
+        kDataRootOption, kHelpOption, {"once", false}};
     std::string error;
     const auto args = ParseArgs(argc, argv, 1, knownOptions, error);
     if (!args)
@@ -623,16 +625,17 @@ int RunSchedulerCommand(int argc, char** argv) {
 }
 
 int RunTaskCommand(int argc, char** argv) {
-    if (argc < 2 || std::string_view(argv[1]) == "--help")
-        return argc < 2 ? Fail("task needs a command (see ferrisk-cli task --help)")
-                        : PrintUsage(kTaskUsage);
-    const std::string command = argv[1];
     std::string error;
-    const auto args = ParseArgs(argc, argv, 2, kTaskOptions, error);
+    auto args = ParseArgs(argc, argv, 1, kTaskOptions, error);
     if (!args)
         return Fail(error + " (see ferrisk-cli task --help)");
     if (args->Has("help"))
         return PrintUsage(kTaskUsage);
+    if (args->operands.empty())
+        return Fail("task needs a command (see ferrisk-cli task --help)");
+    // The command is the first operand: the options of every command may come before it.
+    const std::string command = args->operands.front();
+    args->operands.erase(args->operands.begin());
     const bool known = command == "add" || command == "edit" || command == "delete" ||
                        command == "activate" || command == "pause";
     if (!known)
@@ -644,6 +647,9 @@ int RunTaskCommand(int argc, char** argv) {
         if (!changesTask && definition.name != "data-root" && args->Has(definition.name))
             return Fail("--" + std::string(definition.name) + " is not used by task " + command);
     PrepareDataFolder(*args);
+    const LogSession log(args->Has("log"), argc, argv);
+    if (!log.Problem().empty())
+        return Fail(log.Problem());
 
     EventLoopDispatcher dispatcher;
     TaskFileLock fileLock;

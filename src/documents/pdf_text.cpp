@@ -1,55 +1,89 @@
-// PDF text through poppler-cpp, page by page.
+// PDF text through the PDF module (pdf_module.h), opened on the first PDF a run reads.
 #include "documents/pdf_text.h"
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include "documents/pdf_module.h"
 
-#include <memory>
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <mutex>
 
 namespace ferrisk {
 
 namespace {
 
-void IgnorePopplerMessage(const std::string&, void*) {}
-
-// Poppler keeps process-wide state (its global parameters, font and cache tables) that is not
-// documented as safe for documents read on several threads at once, so one PDF is read at a time.
-std::mutex& PopplerLock() {
-    static std::mutex lock;
-    return lock;
+// The module beside the program (the build folder), else in the private folder of an
+// installation, named relative to the programs' folder as the SMB helper is.
+std::string modulePath() {
+    std::error_code ec;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const auto beside = folder / kPdfModuleName;
+    if (!ec && std::filesystem::exists(beside, ec))
+        return beside.string();
+    return (folder / FERRISK_HELPERDIR_FROM_BINDIR / kPdfModuleName).lexically_normal().string();
 }
+
+struct Module {
+    ReadPdfFunction read = nullptr;
+    std::string problem;
+};
+
+// Opened once and kept for the life of the process.
+const Module& pdfModule() {
+    static const Module module = [] {
+        Module m;
+        const std::string path = modulePath();
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            m.problem = "PDF text cannot be read: " + std::string(why ? why : path);
+            return m;
+        }
+        m.read = reinterpret_cast<ReadPdfFunction>(::dlsym(handle, kReadPdfSymbol));
+        if (!m.read)
+            m.problem = "PDF text cannot be read: " + path + " has no " + kReadPdfSymbol;
+        return m;
+    }();
+    return module;
+}
+
+// The module's pages into the document budget, keeping the first status that ended the reading.
+class BudgetPages : public PdfPages {
+public:
+    explicit BudgetPages(DocumentBudget& budget) : budget_(budget) {}
+    bool Going() override {
+        status_ = budget_.Check();
+        return status_.ok();
+    }
+    bool Page(std::string_view utf8) override {
+        status_ = budget_.Expand(static_cast<std::int64_t>(utf8.size()));
+        if (!status_.ok())
+            return false;
+        return budget_.Emit(utf8) && budget_.Emit("\n");
+    }
+    const Status& Ended() const { return status_; }
+
+private:
+    DocumentBudget& budget_;
+    Status status_ = Status::Ok();
+};
 
 } // namespace
 
 Status ReadPdfText(const std::string& path, DocumentBudget& budget) {
-    std::lock_guard<std::mutex> guard(PopplerLock());
-    // Broken files make poppler print its complaints on stderr; the skip line says enough.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
-    if (Status ok = budget.Check(); !ok.ok())
-        return ok;
-    std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(path));
-    if (!pdf)
+    const Module& module = pdfModule();
+    if (!module.read)
+        return Status::Error(module.problem);
+    BudgetPages pages(budget);
+    switch (module.read(path.c_str(), &pages)) {
+    case PdfOutcome::Corrupt:
         return Status::Error("corrupt: not a readable PDF file");
-    if (pdf->is_locked())
+    case PdfOutcome::Encrypted:
         return Status::Error("encrypted");
-    const int pages = pdf->pages();
-    for (int i = 0; i < pages; ++i) {
-        if (Status ok = budget.Check(); !ok.ok())
-            return ok;
-        std::unique_ptr<poppler::page> page(pdf->create_page(i));
-        if (!page)
-            continue;
-        const poppler::byte_array text =
-            page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
-        if (Status ok = budget.Expand(static_cast<std::int64_t>(text.size())); !ok.ok())
-            return ok;
-        if (!budget.Emit(std::string_view(text.data(), text.size())) || !budget.Emit("\n"))
-            return Status::Ok();
+    case PdfOutcome::Read:
+        break;
     }
-    return Status::Ok();
+    return pages.Ended();
 }
 
 } // namespace ferrisk
