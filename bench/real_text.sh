@@ -31,8 +31,10 @@ commands=(
     "fuzzy ugrep -Z2|ugrep -Z2 -i -l -r -J $j quasarneedle $corpus"
     "exact ferrisk-cli|$cli -j $j --no-documents -t quasarneedle $corpus"
     "exact rg|rg -l -i -F -uuu -j $j quasarneedle $corpus"
+    "names ferrisk-cli|$cli -j $j -m * $corpus"
+    "names find|find $corpus -name *"
     "names+archives ferrisk-cli|$cli -j $j -m * /usr/share/man /usr/share/doc"
-    "names find|find /usr/share/man /usr/share/doc -name *"
+    "names+archives find|find /usr/share/man /usr/share/doc -name *"
 )
 set -f # the masks are words of the commands, not patterns for the shell
 for ((run = 0; run <= runs; ++run)); do # run 0 warms up and is not counted
@@ -40,7 +42,9 @@ for ((run = 0; run <= runs; ++run)); do # run 0 warms up and is not counted
         name=${entry%%|*}
         # shellcheck disable=SC2086 # the command is split into words on purpose
         /usr/bin/time -f "%e %U %S" -o "$data/one" ${entry#*|} >/dev/null 2>&1 || true
-        ((run == 0)) || echo "$name $(cat "$data/one")" >>"$data/times"
+        # GNU time puts a line of its own before the figures when the command fails (rg and
+        # ugrep finding nothing).
+        ((run == 0)) || echo "$name $(tail -n 1 "$data/one")" >>"$data/times"
     done
 done
 printf '%-28s %10s %10s\n' "command ($runs runs, -j $j)" "wall [s]" "CPU [s]"
