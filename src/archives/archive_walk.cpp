@@ -362,6 +362,15 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         level.stream = &source;
     }
 
+    // Bytes too few for any archive: not worth the library's set-up, which is the larger part
+    // of opening a small file.
+    const std::optional<std::int64_t> known =
+        level.fd >= 0 ? std::optional<std::int64_t>(level.fdSize) : source.Size();
+    if (known && *known < kSmallestArchiveBytes) {
+        skip(rowName, ArchiveSkip::Corrupt, kTooShortForArchive);
+        return false;
+    }
+
     ArchivePtr archive(archive_read_new());
     struct archive* a = archive.get();
     level.handle = a;

@@ -37,6 +37,13 @@ struct ArchiveLimits {
     int maxSeconds = 120;
 };
 
+/// The fewest bytes that an archive or compressed file of any kind searched can have (a zstd
+/// frame that holds nothing); a shorter file is not handed to the archive library.
+inline constexpr std::int64_t kSmallestArchiveBytes = 9;
+
+/// The detail of the skip of such a file (ArchiveSkip::Corrupt).
+inline constexpr const char* kTooShortForArchive = "too short to be an archive";
+
 /// Why an archive or one of its entries was not searched (to its end).
 enum class ArchiveSkip {
     EntryTooLarge,

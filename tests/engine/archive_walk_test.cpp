@@ -329,6 +329,42 @@ TEST(ArchiveWalk, ArbitraryBytesNamedLikeEachKindAreSkippedCleanly) {
     }
 }
 
+// A file shorter than any archive (an empty one above all) is skipped as unreadable without
+// being handed to the library; from that size on the library decides, as before.
+TEST(ArchiveWalk, FilesTooShortForAnyArchiveAreSkippedWithoutTheLibrary) {
+    test::TempDir tmp;
+    const std::string head = "PK\x05\x06\x1f\x8b\x28\xb5\x2f\xfd";
+    for (const char* name : {"x.zip", "x.7z", "x.tar", "x.tar.gz", "x.gz", "x.zst"})
+        for (std::size_t size = 0; size <= kSmallestArchiveBytes; ++size) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
+            const std::string bytes = head.substr(0, size);
+            const fs::path path = tmp.write(name, bytes);
+            for (const bool streamed : {false, true}) {
+                std::vector<std::string> reasons;
+                ArchiveWalker walker({}, hooksOf([](const ArchiveEntry& entry, ByteSource*) {
+                                         ADD_FAILURE() << entry.rowName;
+                                     },
+                                     [&](const std::string&, const std::string& why) {
+                                         reasons.push_back(why);
+                                     }));
+                test::MemoryByteSource memory(bytes);
+                FileByteSource file;
+                ASSERT_TRUE(file.Open(path.string()).ok());
+                const bool walked = streamed ? walker.Walk(name, memory)
+                                             : walker.Walk(name, file, path.string());
+                if (static_cast<std::int64_t>(size) < kSmallestArchiveBytes) {
+                    EXPECT_FALSE(walked);
+                    EXPECT_THAT(reasons, ElementsAre(HasSubstr(std::string(
+                                             "not a readable archive: ") + kTooShortForArchive)));
+                } else {
+                    // The library's own answer (nine bytes of "PK\5\6..." pass for an empty ZIP).
+                    for (const std::string& why : reasons)
+                        EXPECT_THAT(why, ::testing::Not(HasSubstr(kTooShortForArchive)));
+                }
+            }
+        }
+}
+
 TEST(ArchiveWalk, TemporaryCopiesLeaveNothingBehind) {
     test::TempDir tmp;
     test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());

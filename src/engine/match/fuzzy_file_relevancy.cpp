@@ -7,6 +7,10 @@
 #include "engine/match/fuzzy_similarity.h"
 #include "engine/match/text_scanner.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace ferrisk {
@@ -19,7 +23,7 @@ RelevancyResult Cancelled() {
 
 // Finishes an exact search of data too large to rate: `head` has been read already, the rest
 // comes from the source.
-RelevancyResult LargeData(ByteSource& source, std::string_view text, const std::string& head,
+RelevancyResult LargeData(ByteSource& source, std::string_view text, std::string_view head,
                           const CancelToken* cancel) {
     TextScanner scanner(text);
     bool found = scanner.Feed(head);
@@ -39,6 +43,36 @@ RelevancyResult LargeData(ByteSource& source, std::string_view text, const std::
     }
     return {found ? kLargeFileRelevancy : 0, false, Status::Ok()};
 }
+
+// The bytes of the file being rated, in memory that a thread reuses from file to file.
+class HeldBytes {
+public:
+    /// Room for `more` bytes after the first `have`, which are kept.
+    char* Room(std::size_t have, std::size_t more) {
+        if (have + more > capacity_) {
+            const std::size_t capacity = std::max(have + more, 2 * capacity_);
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (have > 0)
+                std::memcpy(bigger.get(), bytes_.get(), have);
+            bytes_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + have;
+    }
+    const char* Data() const { return bytes_.get(); }
+    /// Lets go of the memory of an unusually large file.
+    void Trim() {
+        if (capacity_ > kKept) {
+            bytes_.reset();
+            capacity_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 2 << 20;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
+};
 
 } // namespace
 
@@ -75,23 +109,28 @@ RelevancyResult FuzzySourceRelevancy(ByteSource& source, std::string_view text, 
         return {found.found() ? kLargeFileRelevancy : 0, false, Status::Ok()};
     }
 
-    std::string data;
-    if (size)
-        data.reserve(static_cast<std::size_t>(*size));
-    std::vector<char> buffer(kSearchBlockSize);
+    // The bytes are read straight into memory that the thread keeps for its next file, in large
+    // reads (each one a system call or a round trip to a share's helper).
+    thread_local HeldBytes held;
+    std::size_t have = 0;
     for (;;) {
         if (IsCancelled(cancel))
             return Cancelled();
-        const ReadResult read = source.Read(buffer);
+        char* room = held.Room(have, kSearchReadSize);
+        const ReadResult read = source.Read(std::span<char>(room, kSearchReadSize));
         if (!read.status.ok())
             return {};
         if (read.count == 0)
             break;
-        const std::string_view block(buffer.data(), read.count);
-        data.append(block);
+        const std::string_view block(room, read.count);
+        have += read.count;
         // The size may be unknown or the file may have grown: never hold 10 MiB or more.
-        if (static_cast<std::int64_t>(data.size()) >= kFuzzyMaxFileSize)
-            return LargeData(source, text, data, cancel);
+        if (static_cast<std::int64_t>(have) >= kFuzzyMaxFileSize) {
+            const RelevancyResult large =
+                LargeData(source, text, std::string_view(held.Data(), have), cancel);
+            held.Trim();
+            return large;
+        }
         // With the size known the text ends at the first NUL, so the rest need not be read.
         if (size && block.find('\0') != std::string_view::npos)
             break;
@@ -99,8 +138,9 @@ RelevancyResult FuzzySourceRelevancy(ByteSource& source, std::string_view text, 
     // The text is read up to its first NUL. Its lines, joined again with CR LF (FuzzyFileText),
     // have exactly the words of the bytes themselves, since line ends separate words either
     // way: so the bytes are rated without a copy.
-    const int r =
-        TextRelevancy(text, std::string_view(data).substr(0, data.find('\0')), minimum, cancel);
+    const std::string_view data(held.Data(), have);
+    const int r = TextRelevancy(text, data.substr(0, data.find('\0')), minimum, cancel);
+    held.Trim();
     if (IsCancelled(cancel))
         return Cancelled();
     return {r >= minimum ? r : 0, false, Status::Ok()};

@@ -2,7 +2,7 @@
 #include "engine/match/fuzzy_similarity.h"
 
 #include "base/char_tables.h"
-#include "base/utf8_fold.h"
+#include "engine/match/word_scan.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,264 +13,344 @@ namespace ferrisk {
 
 namespace {
 
-struct DecodedChar {
-    char32_t code;
-    std::size_t length;
-};
+using word_scan_detail::DecodedChar;
+using word_scan_detail::NextChar;
 
-// One character of a text; a byte that is not valid UTF-8 stands for its Latin-1 character.
-DecodedChar NextChar(std::string_view text, std::size_t pos) {
-    const Utf8Char c = DecodeUtf8(text, pos);
-    if (c.status == Utf8Status::Valid)
-        return {c.code, c.length};
-    return {static_cast<unsigned char>(text[pos]), 1};
-}
-
-// ASCII bytes, the bulk of most texts, are classified and folded by one small table instead of
-// a UTF-8 decode and two look-ups in the large tables.
-struct AsciiChars {
-    bool word[128];
-    char32_t folded[128];
-    AsciiChars() {
-        for (char32_t c = 0; c < 128; ++c) {
-            word[c] = IsWordChar(c);
-            folded[c] = FoldChar(c);
-        }
-    }
-};
-
-const AsciiChars& Ascii() {
-    static const AsciiChars table;
-    return table;
-}
-
-bool WordCharAt(std::string_view text, std::size_t pos) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    return byte < 0x80 ? Ascii().word[byte] : IsWordChar(NextChar(text, pos).code);
-}
-
-// Calls `onWord(folded characters, hash of them, byte offset, byte length)` for each word.
-template <class OnWord> void ForEachWord(std::string_view text, OnWord&& onWord) {
-    const AsciiChars& ascii = Ascii();
-    std::u32string word;
-    word.reserve(64);
-    std::uint64_t hash = 0;
-    std::size_t wordStart = 0;
-    std::size_t pos = 0;
-    auto add = [&](char32_t c) {
-        word.push_back(c);
-        hash = hash * 31 + c; // cheap to chain; equal hashes are compared in full anyway
-    };
-    auto flush = [&](std::size_t end) {
-        if (!word.empty()) {
-            onWord(std::u32string_view(word), hash, wordStart, end - wordStart);
-            word.clear();
-        }
-    };
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    while (pos < size) {
-        const auto byte = bytes[pos];
-        if (byte < 0x80 && ascii.word[byte]) {
-            // A run of ASCII word characters, the bulk of most texts: folded and hashed in one
-            // tight loop into room made for it at once.
-            if (word.empty()) {
-                wordStart = pos;
-                hash = 0;
-            }
-            std::size_t end = pos + 1;
-            while (end < size && bytes[end] < 0x80 && ascii.word[bytes[end]])
-                ++end;
-            const std::size_t old = word.size();
-            word.resize(old + (end - pos));
-            char32_t* out = word.data() + old;
-            for (std::size_t k = pos; k < end; ++k) {
-                const char32_t c = ascii.folded[bytes[k]];
-                *out++ = c;
-                hash = hash * 31 + c;
-            }
-            pos = end;
-            continue;
-        }
-        char32_t code;
-        std::size_t length = 1;
-        bool isWord;
-        if (byte < 0x80) {
-            code = byte;
-            isWord = ascii.word[byte];
-        } else {
-            const DecodedChar c = NextChar(text, pos);
-            code = c.code;
-            length = c.length;
-            isWord = IsWordChar(code);
-        }
-        if (isWord) {
-            if (word.empty()) {
-                wordStart = pos;
-                hash = 0;
-            }
-            add(byte < 0x80 ? ascii.folded[byte] : FoldChar(code));
-        } else if (code == U'\'' && !word.empty() && pos + length < text.size() &&
-                   WordCharAt(text, pos + length)) {
-            add(U'\'');
-        } else {
-            flush(pos);
-        }
-        pos += length;
-    }
-    flush(pos);
-}
-
-/// The words of a text already rated, by their folded characters, so that a text that repeats
-/// its words (as real texts do) rates each distinct word once. Holds at most `limit` characters
-/// of words; a text with more than that rates the others each time they come. A text whose
-/// words hardly ever repeat (random letters, encoded data) stops using it after a while, since
-/// remembering would only cost time and memory there.
-class RatedWords {
+/// The similarity of words of texts to each word of one search text, remembered by the thread
+/// that rates files, so that a word is rated once for all the files it reads with that search
+/// text (real texts share most of their words). A similarity depends on the two words alone, so
+/// a remembered one is exactly what rating the word again gives.
+///
+/// Short ASCII words, most words of most texts, are kept as their packed bytes (PackWord); other
+/// words as their folded characters in a pool. Each table has a fixed room at most; once it is
+/// full it is emptied and fills again with the words met from then on.
+class WordRatings {
 public:
-    explicit RatedWords(std::size_t limit) : limit_(limit), slots_(1024) {}
+    /// Answers for `pattern` (its folded words) from now on; forgets everything when the words
+    /// remembered were rated for another search text.
+    void Use(const std::vector<std::u32string>& pattern) {
+        if (pattern == pattern_)
+            return;
+        pattern_ = pattern;
+        stride_ = pattern.size();
+        packedBits_ = 12;
+        packedKeys_.assign(std::size_t{1} << packedBits_, PackedKey{});
+        packedSims_.assign(packedKeys_.size() * stride_, 0);
+        packedCount_ = 0;
+        clearChars(10);
+        scratch_.assign(stride_, 0);
+        recent_.clear(); // filled anew by the next text
+    }
 
-    /// True when `word` was rated before; otherwise remembers it (when there is room).
-    bool Seen(std::u32string_view word, std::uint64_t hash) {
-        if (off_)
-            return false;
-        if (++asked_ == kTrial) {
-            // Fewer than one word in eight seen before: not worth it for this text.
-            if (hits_ * 8 < asked_) {
-                off_ = true;
-                return false;
-            }
+    /// Starts a text: it remembers new words until it shows that its words hardly repeat.
+    void BeginText() {
+        asked_ = 0;
+        hits_ = 0;
+        remember_ = true;
+        if (recent_.empty() || ++stamp_ == 0) {
+            recent_.assign(std::size_t{1} << kRecentBits, RecentSlot{});
+            recentSims_.assign(recent_.size() * stride_, 0);
+            stamp_ = 1;
         }
-        // Short ASCII words, most words of most texts, are kept as one number each: looked up
-        // without comparing characters and without room in the pool.
-        if (const std::uint64_t key = packed(word)) {
-            if (findShort(key)) {
+    }
+
+    /// Packed, but nothing (null) for a word already taken in the same text. The words met
+    /// last (by this text and the ones before it) are kept with their similarities in a small
+    /// table of their own, one place a word, that stays in the processor's cache; the large
+    /// table, which mostly does not, is asked only when the word is not there.
+    const std::uint8_t* PackedOnce(std::uint64_t lo, std::uint64_t hi) {
+        const std::size_t at =
+            static_cast<std::size_t>(mixPacked(lo, hi) >> (64 - kRecentBits));
+        RecentSlot& slot = recent_[at];
+        std::uint8_t* kept = &recentSims_[at * stride_];
+        if (slot.lo == lo && slot.hi == hi) {
+            if (slot.stamp == stamp_)
+                return nullptr;
+            slot.stamp = stamp_;
+            return kept;
+        }
+        const std::uint8_t* sims = Packed(lo, hi);
+        slot = {lo, hi, stamp_};
+        std::copy_n(sims, stride_, kept);
+        return kept;
+    }
+
+    /// The similarities (one a search word, in order) of the word packed as `lo`, `hi`.
+    const std::uint8_t* Packed(std::uint64_t lo, std::uint64_t hi) {
+        count();
+        const unsigned shift = 64 - packedBits_;
+        const std::size_t mask = packedKeys_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(mixPacked(lo, hi) >> shift);
+        for (;; at = (at + 1) & mask) {
+            const PackedKey& key = packedKeys_[at];
+            if (key.lo == lo && key.hi == hi) {
                 ++hits_;
-                return true;
+                return &packedSims_[at * stride_];
             }
-            insertShort(key);
-            return false;
+            if (key.lo == 0)
+                break;
         }
-        if (find(word, hash)) {
-            ++hits_;
-            return true;
+        char32_t chars[kPackedWordMax];
+        const std::size_t n = UnpackWord(lo, hi, chars);
+        if (!remember_) {
+            rate(std::u32string_view(chars, n), scratch_.data());
+            return scratch_.data();
         }
-        if (pool_.size() + word.size() > limit_)
-            return false;
-        insert(word, hash);
-        return false;
+        if ((packedCount_ + 1) * 4 > packedKeys_.size() * 3) {
+            growPacked();
+            return Packed(lo, hi); // placed anew, and counted twice: of no consequence
+        }
+        packedKeys_[at] = {lo, hi};
+        ++packedCount_;
+        std::uint8_t* sims = &packedSims_[at * stride_];
+        rate(std::u32string_view(chars, n), sims);
+        return sims;
+    }
+
+    /// The similarities of any other word (folded characters and ForEachWord's hash of them).
+    const std::uint8_t* Chars(std::u32string_view word, std::uint64_t hash) {
+        count();
+        const std::uint64_t mixed = mix(hash);
+        const std::size_t mask = charSlots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(mixed >> (64 - charBits_));
+        for (;; at = (at + 1) & mask) {
+            const CharSlot& slot = charSlots_[at];
+            if (slot.length == 0)
+                break;
+            if (slot.hash == mixed && slot.length == word.size() &&
+                std::u32string_view(pool_).substr(slot.offset, slot.length) == word) {
+                ++hits_;
+                return &charSims_[at * stride_];
+            }
+        }
+        if (!remember_ || word.size() > kPoolLimit / 4) {
+            rate(word, scratch_.data());
+            return scratch_.data();
+        }
+        if ((charCount_ + 1) * 4 > charSlots_.size() * 3 ||
+            pool_.size() + word.size() > kPoolLimit) {
+            if (charBits_ < kMaxCharBits && pool_.size() + word.size() <= kPoolLimit)
+                growChars();
+            else
+                clearChars(charBits_);
+            return Chars(word, hash);
+        }
+        charSlots_[at] = {mixed, static_cast<std::uint32_t>(pool_.size()),
+                          static_cast<std::uint32_t>(word.size())};
+        pool_.append(word);
+        ++charCount_;
+        std::uint8_t* sims = &charSims_[at * stride_];
+        rate(word, sims);
+        return sims;
     }
 
 private:
+    // Room for 393,216 short words (8 MiB of keys) and 98,304 others of 2^20 characters in
+    // all (4 MiB): a thread holds at most about 13 MiB, times the search words for the ratings.
+    static constexpr unsigned kMaxPackedBits = 19;
+    static constexpr unsigned kMaxCharBits = 17;
+    static constexpr std::size_t kPoolLimit = std::size_t{1} << 20;
+    // A text whose words hardly ever repeat (random letters, encoded data) stops filling the
+    // tables after this many words when fewer than one in eight was known.
     static constexpr std::size_t kTrial = 4096;
 
-    // The characters of a word of at most 8 ASCII characters, one byte each (words hold no
-    // NUL, so words of different lengths differ); 0 for any other word.
-    static std::uint64_t packed(std::u32string_view word) {
-        if (word.size() > 8)
-            return 0;
-        std::uint64_t key = 0;
-        for (const char32_t c : word) {
-            if (c >= 0x80)
-                return 0;
-            key = key << 8 | c;
-        }
-        return key;
-    }
-
-    bool findShort(std::uint64_t key) const {
-        const std::size_t mask = shortSlots_.size() - 1;
-        for (std::size_t at = spread(key) & mask;; at = (at + 1) & mask) {
-            if (shortSlots_[at] == key)
-                return true;
-            if (shortSlots_[at] == 0)
-                return false;
-        }
-    }
-
-    void insertShort(std::uint64_t key) {
-        if ((shortCount_ + 1) * 2 > shortSlots_.size()) {
-            // The same bound as the pool's: a text of ever new words stops being remembered.
-            if (shortSlots_.size() * sizeof(std::uint64_t) >= limit_ * sizeof(char32_t))
-                return;
-            std::vector<std::uint64_t> old(shortSlots_.size() * 2);
-            old.swap(shortSlots_);
-            for (const std::uint64_t k : old)
-                if (k != 0)
-                    placeShort(k);
-        }
-        placeShort(key);
-        ++shortCount_;
-    }
-
-    void placeShort(std::uint64_t key) {
-        const std::size_t mask = shortSlots_.size() - 1;
-        std::size_t at = spread(key) & mask;
-        while (shortSlots_[at] != 0)
-            at = (at + 1) & mask;
-        shortSlots_[at] = key;
-    }
-
-    // Mixes the high bits of a hash into the low ones, which pick the slot.
-    static std::size_t spread(std::uint64_t hash) {
-        hash ^= hash >> 29;
-        hash *= 0xbf58476d1ce4e5b9ull;
-        return static_cast<std::size_t>(hash ^ (hash >> 32));
-    }
-
-    bool find(std::u32string_view word, std::uint64_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = spread(hash) & mask;; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.length == 0)
-                break;
-            if (slot.hash == hash && slot.length == word.size() &&
-                std::u32string_view(pool_).substr(slot.offset, slot.length) == word)
-                return true;
-        }
-        return false;
-    }
-
-    void insert(std::u32string_view word, std::uint64_t hash) {
-        if ((count_ + 1) * 2 > slots_.size())
-            grow();
-        const std::size_t mask2 = slots_.size() - 1;
-        std::size_t at = spread(hash) & mask2;
-        while (slots_[at].length != 0)
-            at = (at + 1) & mask2;
-        slots_[at] = {hash, pool_.size(), word.size()};
-        pool_.append(word);
-        ++count_;
-    }
-
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t offset = 0;
-        std::size_t length = 0; // 0: empty (words are never empty)
+    struct PackedKey {
+        std::uint64_t lo = 0; // 0: empty (a word has at least one character)
+        std::uint64_t hi = 0;
     };
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.length == 0)
-                continue;
-            std::size_t at = spread(slot.hash) & mask;
-            while (slots_[at].length != 0)
-                at = (at + 1) & mask;
-            slots_[at] = slot;
-        }
+    // The words met last, one place a word (a word taken in the current text has its stamp);
+    // lo == 0: empty.
+    static constexpr unsigned kRecentBits = 13;
+    struct RecentSlot {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        std::uint32_t stamp = 0;
+    };
+
+    struct CharSlot {
+        std::uint64_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0; // 0: empty
+    };
+
+    void count() {
+        if (++asked_ == kTrial && hits_ * 8 < asked_)
+            remember_ = false;
     }
 
-    std::size_t limit_;
-    std::size_t count_ = 0;
+    void rate(std::u32string_view word, std::uint8_t* sims) const {
+        for (std::size_t w = 0; w < stride_; ++w)
+            sims[w] = static_cast<std::uint8_t>(WordSimilarity(pattern_[w], word));
+    }
+
+    static std::uint64_t mixPacked(std::uint64_t lo, std::uint64_t hi) {
+        // Multiplying carries every bit of the key into the high bits, which pick the slot.
+        return (lo ^ (hi * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+    }
+    static std::uint64_t mix(std::uint64_t hash) {
+        hash ^= hash >> 29;
+        return hash * 0xBF58476D1CE4E5B9ull;
+    }
+
+    void growPacked() {
+        if (packedBits_ >= kMaxPackedBits) {
+            // Full: start again with the words to come.
+            std::fill(packedKeys_.begin(), packedKeys_.end(), PackedKey{});
+            packedCount_ = 0;
+            return;
+        }
+        ++packedBits_;
+        doubleTable(packedKeys_, packedSims_, [](const PackedKey& key) { return key.lo == 0; },
+                    [this](const PackedKey& key) {
+                        return static_cast<std::size_t>(mixPacked(key.lo, key.hi) >>
+                                                        (64 - packedBits_));
+                    });
+    }
+
+    // Doubles an open-addressed table and its similarities (a row of `stride_` a slot): each
+    // slot that is not `empty` goes to its `home` in the larger table, or the next free one.
+    template <class Slot, class Empty, class Home>
+    void doubleTable(std::vector<Slot>& table, std::vector<std::uint8_t>& sims, Empty empty,
+                     Home home) const {
+        std::vector<Slot> larger(table.size() * 2);
+        std::vector<std::uint8_t> largerSims(larger.size() * stride_);
+        const std::size_t mask = larger.size() - 1;
+        for (std::size_t from = 0; from < table.size(); ++from) {
+            if (empty(table[from]))
+                continue;
+            std::size_t at = home(table[from]);
+            while (!empty(larger[at]))
+                at = (at + 1) & mask;
+            larger[at] = table[from];
+            std::copy_n(&sims[from * stride_], stride_, &largerSims[at * stride_]);
+        }
+        table.swap(larger);
+        sims.swap(largerSims);
+    }
+
+    void clearChars(unsigned bits) {
+        charBits_ = bits;
+        charSlots_.assign(std::size_t{1} << bits, CharSlot{});
+        charSims_.assign(charSlots_.size() * stride_, 0);
+        charCount_ = 0;
+        pool_.clear();
+    }
+
+    void growChars() {
+        ++charBits_;
+        doubleTable(charSlots_, charSims_, [](const CharSlot& slot) { return slot.length == 0; },
+                    [this](const CharSlot& slot) {
+                        return static_cast<std::size_t>(slot.hash >> (64 - charBits_));
+                    });
+    }
+
+    std::vector<std::u32string> pattern_;
+    std::size_t stride_ = 0;
+    std::vector<PackedKey> packedKeys_;
+    std::vector<std::uint8_t> packedSims_;
+    std::size_t packedCount_ = 0;
+    unsigned packedBits_ = 0;
+    std::vector<CharSlot> charSlots_;
+    std::vector<std::uint8_t> charSims_;
+    std::u32string pool_;
+    std::size_t charCount_ = 0;
+    unsigned charBits_ = 0;
+    std::vector<std::uint8_t> scratch_;
+    std::vector<RecentSlot> recent_;
+    std::vector<std::uint8_t> recentSims_;
+    std::uint32_t stamp_ = 0;
     std::size_t asked_ = 0;
     std::size_t hits_ = 0;
-    bool off_ = false;
-    std::vector<Slot> slots_;
-    std::u32string pool_;
-    std::vector<std::uint64_t> shortSlots_ = std::vector<std::uint64_t>(1024);
-    std::size_t shortCount_ = 0;
+    bool remember_ = true;
+};
+
+/// The relevancy of one text, its words handed over by ScanWords: the best similarity of each
+/// search word so far, and which word lengths could still raise one of them.
+class RelevancyScan {
+public:
+    RelevancyScan(const std::vector<std::u32string>& pattern, int minimum, WordRatings& ratings,
+                  const CancelToken* cancel)
+        : pattern_(pattern), minimum_(minimum), ratings_(ratings), cancel_(cancel),
+          best_(pattern.size(), -1) {
+        bounds_.resize(pattern.size() * kShortLengths);
+        for (std::size_t w = 0; w < pattern.size(); ++w)
+            for (std::size_t n = 1; n < kShortLengths; ++n)
+                bounds_[w * kShortLengths + n] = SimilarityBound(pattern[w].size(), n);
+        updateUseful();
+    }
+
+    bool Wants(std::size_t n) const {
+        if (n < kShortLengths)
+            return (useful_ >> n) & 1;
+        for (std::size_t w = 0; w < pattern_.size(); ++w)
+            if (SimilarityBound(pattern_[w].size(), n) > floor(w))
+                return true;
+        return false;
+    }
+    void Packed(std::uint64_t lo, std::uint64_t hi, std::size_t) {
+        if (const std::uint8_t* sims = ratings_.PackedOnce(lo, hi))
+            take(sims);
+    }
+    void Chars(std::u32string_view word, std::uint64_t hash) { take(ratings_.Chars(word, hash)); }
+    bool Stopped() {
+        if (done_)
+            return true;
+        // The token every 64 KiB of text: a long file is stopped promptly.
+        if (cancel_ && (++blocks_ & 1023) == 0 && cancel_->IsCancelled())
+            cancelled_ = done_ = true;
+        return done_;
+    }
+
+    bool Cancelled() const { return cancelled_; }
+    const std::vector<int>& Best() const { return best_; }
+
+private:
+    // Word lengths below this have their bound in a table and a bit in `useful_`.
+    static constexpr std::size_t kShortLengths = 64;
+
+    // A word changes the best of search word `w` only with a similarity above this.
+    int floor(std::size_t w) const { return std::max(best_[w], minimum_ - 1); }
+
+    void take(const std::uint8_t* sims) {
+        bool changed = false;
+        for (std::size_t w = 0; w < best_.size(); ++w) {
+            const int s = sims[w];
+            if (s >= minimum_ && s > best_[w]) {
+                best_[w] = s;
+                changed = true;
+            }
+        }
+        if (changed)
+            updateUseful();
+    }
+
+    // Only a strictly better similarity changes a best, so a word whose length keeps it at or
+    // below every search word's best (or below the minimum) need not be looked at.
+    void updateUseful() {
+        useful_ = 0;
+        bool open = false;
+        for (std::size_t w = 0; w < pattern_.size(); ++w) {
+            const int bar = floor(w);
+            open = open || bar < 100;
+            for (std::size_t n = 1; n < kShortLengths; ++n)
+                if (bounds_[w * kShortLengths + n] > bar)
+                    useful_ |= std::uint64_t{1} << n;
+        }
+        // Every search word at 100: nothing in the rest of the text can change the relevancy.
+        if (!open)
+            done_ = true;
+    }
+
+    const std::vector<std::u32string>& pattern_;
+    int minimum_;
+    WordRatings& ratings_;
+    const CancelToken* cancel_;
+    std::vector<int> best_; // -1 while no word reached the minimum
+    std::vector<int> bounds_;
+    std::uint64_t useful_ = 0;
+    std::size_t blocks_ = 0;
+    bool done_ = false;
+    bool cancelled_ = false;
 };
 
 std::u32string FoldedWord(std::string_view word) {
@@ -410,45 +490,17 @@ int TextRelevancy(std::string_view pattern, std::string_view text, int minimum,
     const std::vector<std::u32string> words = FoldedWords(pattern);
     if (words.empty())
         return 0;
-    // Best similarity of each pattern word so far; -1 while none reached the minimum.
-    std::vector<int> best(words.size(), -1);
-    // A word rated once is not rated again: the same word gives the same similarity, and only
-    // a strictly better one changes the best. Real texts repeat their words a great deal.
-    RatedWords rated(1 << 18); // characters: 1 MiB at most
-    // Word lengths that no pattern word could rate at `minimum` or better.
-    std::vector<char> hopeless;
-    bool stopped = false;
-    std::size_t sinceCheck = 0;
-    auto isHopeless = [&](std::size_t n) {
-        if (n >= hopeless.size()) {
-            const std::size_t from = hopeless.size();
-            hopeless.resize(n + 1);
-            for (std::size_t k = from; k <= n; ++k) {
-                bool any = false;
-                for (const auto& word : words)
-                    any = any || SimilarityBound(word.size(), k) >= minimum;
-                hopeless[k] = !any;
-            }
-        }
-        return hopeless[n] != 0;
-    };
-    ForEachWord(text,
-                [&](std::u32string_view candidate, std::uint64_t hash, std::size_t, std::size_t) {
-                    if (stopped || isHopeless(candidate.size()) ||
-                        rated.Seen(candidate, hash))
-                        return;
-                    if (cancel && (++sinceCheck & 255) == 0 && cancel->IsCancelled()) {
-                        stopped = true;
-                        return;
-                    }
-                    for (std::size_t w = 0; w < words.size(); ++w) {
-                        const int s = WordSimilarity(words[w], candidate);
-                        if (s >= minimum && s > best[w])
-                            best[w] = s;
-                    }
-                });
-    if (stopped)
+    // Each thread keeps the similarities of the words it met with this search text, so that a
+    // word is rated once for all the files the thread reads; ScanWords hands over only the
+    // words whose length lets them raise a best similarity.
+    thread_local WordRatings ratings;
+    ratings.Use(words);
+    ratings.BeginText();
+    RelevancyScan scan(words, minimum, ratings, cancel);
+    ScanWords(text, scan);
+    if (scan.Cancelled())
         return 0;
+    const std::vector<int>& best = scan.Best();
     std::int64_t sum = 0;
     for (int s : best) {
         if (s > 0)

@@ -3,6 +3,7 @@
 // attributes) and the content test like files, and each match becomes a row named
 // "<archive>|<entry>". What the archives library skipped gets a "Skipped" log line.
 #include "archives/archive_names.h"
+#include "archives/archive_walk.h"
 #include "catalogues/config.h"
 #include "engine/walk/archive_search.h"
 #include "engine/match/file_filter.h"
@@ -72,6 +73,14 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
         passesFilter({file.size, file.date, file.time, file.attrText}))
         emit(makeRow(file.path, file.size, file.date, file.attrText, {}));
 
+    // A local file whose size is known and too small for any archive is not even opened.
+    const bool local = dynamic_cast<LocalEntrySource*>(&source) != nullptr;
+    if (local && !entry.detailsPending && entry.size < kSmallestArchiveBytes) {
+        if (!cancel.IsCancelled())
+            logSkipped(file.path, ArchiveSkipReason(ArchiveSkip::Corrupt, archives_.limits,
+                                                    kTooShortForArchive));
+        return;
+    }
     Status opened;
     auto bytes = source.OpenEntry(folder, entry, opened);
     if (!bytes) {
@@ -133,7 +142,6 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
     };
     ArchiveWalker walker(archives_.limits, std::move(hooks), &cancel);
     // A local archive that needs random access is read in place.
-    const bool local = dynamic_cast<LocalEntrySource*>(&source) != nullptr;
     walker.Walk(file.path, *bytes, local ? folder + entry.name : std::string());
 }
 

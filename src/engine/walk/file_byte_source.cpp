@@ -52,7 +52,8 @@ Status FileByteSource::Open(const std::string& path) {
         ::close(fd);
         return Status::Error("Cannot open " + path + ": not a regular file");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file (reads wait for the disk as
+    // always), and clearing it would cost two more system calls a file.
     fd_ = fd;
     size_ = static_cast<std::int64_t>(st.st_size);
     read_ = 0;
