@@ -6,7 +6,7 @@
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
 #include "network/run_services.h"
-#include "network/search_ftp_thread.h"
+#include "network/ftp_walks.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -147,8 +147,7 @@ RunServices FtpTargets::Services() const {
     RunServices services = MakeRunServices();
     if (!explicit_.empty()) {
         services.ftpWorker = [servers = explicit_](TThreadManager& manager) {
-            return std::unique_ptr<TRunThread>(
-                std::make_unique<TSearchFTPThread>(manager, servers));
+            return MakeFtpWorker(manager, servers);
         };
     }
     return services;

@@ -2,8 +2,8 @@
 #include "network/run_services.h"
 
 #include "network/discovery_network_enumerator.h"
+#include "network/ftp_walks.h"
 #include "network/host_address_book.h"
-#include "network/search_ftp_thread.h"
 #include "network/smb_share_client.h"
 
 namespace ferrisk {
@@ -24,7 +24,7 @@ RunServices MakeRunServices() {
     };
     services.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
     services.ftpWorker = [](TThreadManager& manager) -> std::unique_ptr<TRunThread> {
-        return std::make_unique<TSearchFTPThread>(manager);
+        return MakeFtpWorker(manager);
     };
     return services;
 }

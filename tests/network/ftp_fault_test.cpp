@@ -6,7 +6,7 @@
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "fault_support.h"
-#include "network/search_ftp_thread.h"
+#include "network/ftp_walks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ constexpr int kFilesPerFolder = 10;
 constexpr int kLateFiles = 5;
 constexpr int kAllFiles = kFolders * kFilesPerFolder + kLateFiles;
 const std::string kConnectFailed =
-    std::string("Stopped (") + TSearchFTPThread::kConnectFailed + ")";
+    std::string("Stopped (") + kFtpConnectFailed + ")";
 
 /// An FTP server per test (some tests kill it) whose anonymous root holds 60 folders of 10
 /// files, walked in listing (name) order before the folder "zz_late" and its 5 files.
@@ -63,9 +63,7 @@ protected:
             servers.push_back({-1, host, "anonymous", "ferrisk@example.com"});
         RunServices services;
         services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            auto worker = std::make_unique<TSearchFTPThread>(m, servers);
-            worker->SetClientSettings(settings);
-            return worker;
+            return MakeFtpWorker(m, servers, settings);
         };
         TThreadManager manager(dispatcher_, services);
         request.masks = {"*.txt"};

@@ -1,7 +1,7 @@
-// TSearchFTPThread in whole runs of the coordinator against a real FTP server on loopback:
+// The FTP worker in whole runs of the coordinator against a real FTP server on loopback:
 // server order, walk order, masks, filter, content tests on fetched copies, links and hostile
 // names, failed log-ons and stopping a transfer.
-#include "network/search_ftp_thread.h"
+#include "network/ftp_walks.h"
 
 #include "catalogues/config.h"
 #include "catalogues/search_filters.h"
@@ -78,7 +78,7 @@ protected:
         RunServices services;
         services.ftpWorker = [&](TThreadManager& m) -> std::unique_ptr<TRunThread> {
             if (explicitServers)
-                return std::make_unique<TSearchFTPThread>(m, *explicitServers);
+                return MakeFtpWorker(m, *explicitServers);
             return MakeRunServices().ftpWorker(m);
         };
         config->ListFtp = listFtp;

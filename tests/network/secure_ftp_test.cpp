@@ -11,7 +11,7 @@
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
 #include "network/run_services.h"
-#include "network/search_ftp_thread.h"
+#include "network/ftp_walks.h"
 #include "sftp_test_server.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using test::FaultRunResult;
 
 const std::string kComplete = "Stopped (Complete)";
-const std::string kCantConnect = std::string("Stopped (") + TSearchFTPThread::kConnectFailed + ")";
+const std::string kCantConnect = std::string("Stopped (") + kFtpConnectFailed + ")";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -71,9 +71,7 @@ protected:
                        std::function<bool()> stopWhen = {}) {
         RunServices services;
         services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            auto worker = std::make_unique<TSearchFTPThread>(m, servers);
-            worker->SetClientSettings(settings);
-            return worker;
+            return MakeFtpWorker(m, servers, settings);
         };
         TThreadManager manager(dispatcher, services);
         request.masks = SplitList(masks);

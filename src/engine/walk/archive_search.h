@@ -1,5 +1,5 @@
 // Archives as folders in a search: whether a run opens them and with which limits. The walk over
-// their entries is TSearchThread's (search_thread_archives.cpp); the reading is the archives
+// their entries is FileMatcher's (file_matcher_archives.cpp); the reading is the archives
 // library's.
 #pragma once
 

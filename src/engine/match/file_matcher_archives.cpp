@@ -1,4 +1,4 @@
-// TSearchThread and archives: an archive that the walk meets is searched as a folder. Its
+// FileMatcher and archives: an archive that the walk meets is searched as a folder. Its
 // entries pass the masks (on their base names), the filter (entry size and date; entries have no
 // attributes) and the content test like files, and each match becomes a row named
 // "<archive>|<entry>". What the archives library skipped gets a "Skipped" log line.
@@ -7,8 +7,8 @@
 #include "catalogues/config.h"
 #include "engine/walk/archive_search.h"
 #include "engine/match/file_filter.h"
+#include "engine/match/file_matcher.h"
 #include "engine/walk/local_entry_source.h"
-#include "engine/run/search_thread.h"
 
 #include <algorithm>
 
@@ -23,21 +23,19 @@ ArchiveSearchOptions ArchiveSearchOptionsOf(const TConfig* config) {
     return options;
 }
 
-bool TSearchThread::masksTake(std::string_view name) const {
+bool FileMatcher::masksTake(std::string_view name) const {
     const bool matchesAny =
         std::any_of(compiledMasks_.begin(), compiledMasks_.end(),
                     [&](const CompiledMask& m) { return m.status() && m.Matches(name); });
-    return matchesAny == masksInclusive_;
+    return matchesAny == options_.masksInclusive;
 }
 
-void TSearchThread::addArchives(const std::string& folder, const std::vector<DirEntry>& files,
-                                std::vector<std::size_t>& selected) const {
-    if (!archives_.enabled || (rules_.folderLines && (folder.empty() || folderExcluded(folder))))
+void FileMatcher::addArchives(const std::vector<DirEntry>& files,
+                              std::vector<std::size_t>& selected) const {
+    // Select comes here only for a folder whose files are tested, with well-formed masks: a
+    // malformed mask takes no file of the folder, and no entry either.
+    if (!options_.archives.enabled)
         return;
-    // A malformed mask takes no file of the folder, and no entry either.
-    for (const auto& mask : compiledMasks_)
-        if (!mask.status())
-            return;
     std::vector<bool> taken(files.size(), false);
     for (const std::size_t at : selected)
         taken[at] = true;
@@ -47,15 +45,17 @@ void TSearchThread::addArchives(const std::string& folder, const std::vector<Dir
             selected.push_back(i);
     // In listing order every file keeps its place; otherwise the archives follow the mask
     // passes.
-    if (rules_.listingOrder && selected.size() != before)
+    if (options_.rules.listingOrder && selected.size() != before)
         std::sort(selected.begin(), selected.end());
 }
 
-void TSearchThread::testArchive(EntrySource& source, const std::string& folder, DirEntry& entry,
-                                FileUnderTest& file, const std::function<void(ResultRow)>& emit,
-                                const CancelToken& cancel) {
+void FileMatcher::testArchive(EntrySource& source, const std::string& folder, DirEntry& entry,
+                              const FileUnderTest& file, const Emit& emit,
+                              const CancelToken& cancel) const {
+    const MatchRules& rules = options_.rules;
+    const SearchFilterValues* filter = options_.filter;
     auto passesFilter = [&](const FilterFile& facts) {
-        return rules_.attributes ? FilterPasses(filter_, facts) : FtpFilterPasses(filter_, facts);
+        return rules.attributes ? FilterPasses(filter, facts) : FtpFilterPasses(filter, facts);
     };
     auto makeRow = [](std::string name, std::int64_t size, TDateTime date, std::string attr,
                       std::string relevancy) {
@@ -69,7 +69,7 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
     };
     // Without a search text the archive is found by its name like any file; with one, its
     // entries are what is searched, as a folder's files are.
-    if (content_.searchText.empty() && masksTake(entry.name) &&
+    if (!ReadsFiles() && masksTake(entry.name) &&
         passesFilter({file.size, file.date, file.time, file.attrText}))
         emit(makeRow(file.path, file.size, file.date, file.attrText, {}));
 
@@ -77,15 +77,15 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
     const bool local = dynamic_cast<LocalEntrySource*>(&source) != nullptr;
     if (local && !entry.detailsPending && entry.size < kSmallestArchiveBytes) {
         if (!cancel.IsCancelled())
-            logSkipped(file.path, ArchiveSkipReason(ArchiveSkip::Corrupt, archives_.limits,
-                                                    kTooShortForArchive));
+            skipped(file.path, ArchiveSkipReason(ArchiveSkip::Corrupt, options_.archives.limits,
+                                                 kTooShortForArchive));
         return;
     }
     Status opened;
     auto bytes = source.OpenEntry(folder, entry, opened);
     if (!bytes) {
         if (!cancel.IsCancelled())
-            logSkipped(file.path, opened.message());
+            skipped(file.path, opened.message());
         return;
     }
     ArchiveWalker::Hooks hooks;
@@ -95,36 +95,37 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
         // Entry dates as the walk shows file dates: to two seconds unless listed as they are.
         // An entry without a date (a single compressed file) has its archive's.
         const std::time_t seconds =
-            rules_.listedDates ? item.mtime : item.mtime - ((item.mtime % 2) + 2) % 2;
+            rules.listedDates ? item.mtime : item.mtime - ((item.mtime % 2) + 2) % 2;
         const TDateTime date = item.hasTime ? FromTimeT(seconds) : file.date;
-        const TDateTime time = rules_.listedDates ? TimeOf(date) : TimeOfDay(date);
+        const TDateTime time = rules.listedDates ? TimeOf(date) : TimeOfDay(date);
         auto filterPasses = [&](std::int64_t size) {
-            return FtpFilterPasses(filter_, {size, date, time, {}});
+            return FtpFilterPasses(filter, {size, date, time, {}});
         };
         // The filter first when the size is known; otherwise the size is learnt by reading.
         if (item.size >= 0 && !filterPasses(item.size))
             return;
         std::string relevancy;
-        if (!content_.searchText.empty()) {
+        if (ReadsFiles()) {
             if (!content)
                 return;          // a nested archive: its entries are tested, not its bytes
-            keepWindowCurrent(); // rows found before a long archive reach the window
+            if (reports_.reading)
+                reports_.reading(); // rows found before a long archive reach the window
             // A document inside an archive is tested on its text, as one in a folder is.
             const std::string name(EntryBaseName(item.path));
             const DocumentReading reading{name, {}};
             const ContentTestResult result =
-                ContentTestSource(*content, content_, &cancel, &reading);
+                ContentTestSource(*content, options_.content, &cancel, &reading);
             // A failed read is logged by the walker with its reason (a limit, a corrupt entry);
             // a document that cannot be read as one says why here.
             if (!result.status && result.documentSkipped && !result.cancelled &&
                 !cancel.IsCancelled())
-                logSkipped(item.rowName, result.status.message());
+                skipped(item.rowName, result.status.message());
             if (!result.status || !result.passes)
                 return;
             relevancy = result.relevancy;
         }
         // A size the archive does not tell is counted by reading on to the entry's end.
-        if (item.size < 0 && content && (rowDetails_ || filter_)) {
+        if (item.size < 0 && content && (options_.rowDetails || filter)) {
             char block[64 * 1024];
             for (ReadResult read = content->Read(block); read.status && read.count > 0;
                  read = content->Read(block)) {
@@ -138,9 +139,9 @@ void TSearchThread::testArchive(EntrySource& source, const std::string& folder, 
         emit(makeRow(item.rowName, size, date, {}, std::move(relevancy)));
     };
     hooks.skipped = [this](const std::string& row, const std::string& why) {
-        logSkipped(row, why);
+        skipped(row, why);
     };
-    ArchiveWalker walker(archives_.limits, std::move(hooks), &cancel);
+    ArchiveWalker walker(options_.archives.limits, std::move(hooks), &cancel);
     // A local archive that needs random access is read in place.
     walker.Walk(file.path, *bytes, local ? folder + entry.name : std::string());
 }
