@@ -146,9 +146,9 @@ Status FtpTargets::Take(const Options& options) {
 RunServices FtpTargets::Services() const {
     RunServices services = MakeRunServices();
     if (!explicit_.empty()) {
-        services.ftpWorker = [servers = explicit_](TThreadManager& manager) {
+        services.ftpWorker = [servers = explicit_](RunLink& link, const RunPlan& plan) {
             return std::unique_ptr<TRunThread>(
-                std::make_unique<TSearchFTPThread>(manager, servers));
+                std::make_unique<TSearchFTPThread>(link, plan, servers));
         };
     }
     return services;

@@ -23,8 +23,8 @@ RunServices MakeRunServices() {
             new DiscoveryNetworkEnumerator(std::move(options), addresses));
     };
     services.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
-    services.ftpWorker = [](TThreadManager& manager) -> std::unique_ptr<TRunThread> {
-        return std::make_unique<TSearchFTPThread>(manager);
+    services.ftpWorker = [](RunLink& link, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+        return std::make_unique<TSearchFTPThread>(link, plan);
     };
     return services;
 }

@@ -2,7 +2,6 @@
 #include "network/search_ftp_thread.h"
 
 #include "catalogues/search_filters.h"
-#include "engine/run/thread_manager.h"
 #include "network/ftp_entry_source.h"
 
 namespace ferrisk {
@@ -19,16 +18,13 @@ TSearchThread::WalkRules TSearchFTPThread::ftpRules() {
     return rules;
 }
 
-TSearchFTPThread::TSearchFTPThread(TThreadManager& manager)
-    : TSearchThread(manager, {}, Kind::Ftp, ftpRules()) {
-    if (const TConfig* config = manager.Config()) {
-        activeFilterId_ = config->ACTIVEFILTERID;
-        listFtp_ = config->ListFtp;
-    }
-}
+TSearchFTPThread::TSearchFTPThread(RunLink& link, const RunPlan& plan)
+    : TSearchThread(link, plan, {}, {}, Kind::Ftp, ftpRules()),
+      activeFilterId_(plan.activeFilterId), listFtp_(plan.listFtp) {}
 
-TSearchFTPThread::TSearchFTPThread(TThreadManager& manager, std::vector<TSearchFTP::Server> servers)
-    : TSearchFTPThread(manager) {
+TSearchFTPThread::TSearchFTPThread(RunLink& link, const RunPlan& plan,
+                                   std::vector<TSearchFTP::Server> servers)
+    : TSearchFTPThread(link, plan) {
     servers_ = std::move(servers);
 }
 

@@ -27,12 +27,13 @@ public:
     /// parent folder as a folder would otherwise be walked without end.
     static constexpr int kMaxDepth = 512;
 
-    /// Searches the servers whose IDs the run's configuration lists in ListFtp, looked up in
-    /// the FTP server catalogue when the worker starts; IDs that are not stored are skipped.
-    explicit TSearchFTPThread(TThreadManager& manager);
+    /// Searches the servers whose IDs the run's plan lists (the configuration's ListFtp), looked
+    /// up in the FTP server catalogue when the worker starts; IDs that are not stored are
+    /// skipped.
+    TSearchFTPThread(RunLink& link, const RunPlan& plan);
     /// Searches the given servers in order (servers named on a command line, which need not be
     /// in the catalogue).
-    TSearchFTPThread(TThreadManager& manager, std::vector<TSearchFTP::Server> servers);
+    TSearchFTPThread(RunLink& link, const RunPlan& plan, std::vector<TSearchFTP::Server> servers);
     ~TSearchFTPThread() override;
 
     /// The worker's name in the log: not the empty target of a share worker.

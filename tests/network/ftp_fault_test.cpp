@@ -62,8 +62,8 @@ protected:
         for (const auto& host : hosts)
             servers.push_back({-1, host, "anonymous", "ferrisk@example.com"});
         RunServices services;
-        services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            auto worker = std::make_unique<TSearchFTPThread>(m, servers);
+        services.ftpWorker = [=](RunLink& m, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+            auto worker = std::make_unique<TSearchFTPThread>(m, plan, servers);
             worker->SetClientSettings(settings);
             return worker;
         };

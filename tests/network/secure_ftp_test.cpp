@@ -70,8 +70,8 @@ protected:
                        FtpClient::Settings settings = {}, std::function<void()> onFirstResults = {},
                        std::function<bool()> stopWhen = {}) {
         RunServices services;
-        services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            auto worker = std::make_unique<TSearchFTPThread>(m, servers);
+        services.ftpWorker = [=](RunLink& m, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+            auto worker = std::make_unique<TSearchFTPThread>(m, plan, servers);
             worker->SetClientSettings(settings);
             return worker;
         };

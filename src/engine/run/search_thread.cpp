@@ -9,7 +9,6 @@
 #include "engine/match/mask_match.h"
 #include "engine/walk/share_client.h"
 #include "base/split_list.h"
-#include "engine/run/thread_manager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,44 +49,40 @@ std::string upper(std::string s) {
 
 } // namespace
 
-TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
-    : TSearchThread(manager, std::move(target), Kind::Search, WalkRules{}) {}
+TSearchThread::TSearchThread(RunLink& link, const RunPlan& plan,
+                             std::function<std::unique_ptr<ShareClient>()> shareClients,
+                             std::string target)
+    : TSearchThread(link, plan, std::move(shareClients), std::move(target), Kind::Search,
+                    WalkRules{}) {}
 
-TSearchThread::TSearchThread(TThreadManager& manager, std::string target, Kind kind,
-                             WalkRules rules)
-    : TRunThread(manager, kind), rules_(std::move(rules)), masks_(manager.Request().masks),
-      masksInclusive_(manager.Request().masksInclusive), target_(std::move(target)),
-      runLabel_(manager.RunLabel()), reportsProgress_(manager.ReportsProgress()),
-      rowDetails_(manager.Request().rowDetails) {
+TSearchThread::TSearchThread(RunLink& link, const RunPlan& plan,
+                             std::function<std::unique_ptr<ShareClient>()> shareClients,
+                             std::string target, Kind kind, WalkRules rules)
+    : TRunThread(link, kind), rules_(std::move(rules)), masks_(plan.request.masks),
+      masksInclusive_(plan.request.masksInclusive), target_(std::move(target)),
+      runLabel_(plan.request.runLabel), rowDetails_(plan.request.rowDetails),
+      shareClients_(std::move(shareClients)) {
     for (const auto& mask : masks_)
         compiledMasks_.emplace_back(mask,
                                     masksInclusive_ ? rules_.inclusiveFlavour : MaskFlavour::Plain);
     // A text of blanks tests no content.
-    if (!TrimBlanks(manager.Request().searchText).empty())
-        content_.searchText = manager.Request().searchText;
-    content_.textInclusive = manager.Request().textInclusive;
-    content_.fuzzy = manager.Request().fuzzy;
-    if (const TConfig* config = manager.Config()) {
-        content_.minSimilarity = config->MINSIMILARITY;
-        documents_ = config->SEARCHDOCUMENTS;
-        archives_ = ArchiveSearchOptionsOf(config);
-        searchOption_ = config->SEARCHOPTION;
-        for (const auto& line : config->ListComputers)
-            listComputersUpper_.push_back(upper(line));
-        if (config->RunFilterId() != -1)
-            filter_ = &config->Filters;
-    }
+    if (!TrimBlanks(plan.request.searchText).empty())
+        content_.searchText = plan.request.searchText;
+    content_.textInclusive = plan.request.textInclusive;
+    content_.fuzzy = plan.request.fuzzy;
+    content_.minSimilarity = plan.minSimilarity;
+    documents_ = plan.documents;
+    archives_ = plan.archives;
+    for (const auto& line : plan.excluding.lines)
+        listComputersUpper_.push_back(line.upper);
+    if (plan.filter)
+        filter_ = &*plan.filter;
 }
 
 TSearchThread::~TSearchThread() = default;
 
 void TSearchThread::progress(TargetStage stage, const std::string& where) {
-    if (!reportsProgress_ || TargetIndex < 0)
-        return;
-    const int target = TargetIndex;
-    TThreadManager& manager = Manager;
-    Manager.GetDispatcher().Post(
-        [&manager, target, stage, where] { manager.Sink().TargetProgress(target, stage, where); });
+    Link.Progress(TargetIndex, stage, where);
 }
 
 void TSearchThread::Execute() {
@@ -99,8 +94,8 @@ void TSearchThread::Execute() {
     bool share = false;
     if (target_.rfind("\\\\", 0) == 0) {
         share = true;
-        if (Manager.Services().shareClient)
-            shareClient_ = Manager.Services().shareClient();
+        if (shareClients_)
+            shareClient_ = shareClients_();
         if (shareClient_) {
             TNetworkPasswords passwords;
             if (const auto entry = passwords.FindByComputer(target_)) {
@@ -231,8 +226,8 @@ FolderWalk::Hooks TSearchThread::walkHooks() {
     };
     // A content test reads each file: a few files per run let every walker share a big folder.
     hooks.filesPerTask = content_.searchText.empty() ? 256 : 2;
-    hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
-    hooks.returnWalker = [this] { Manager.ReturnWalker(); };
+    hooks.borrowWalker = [this] { return Link.BorrowWalker(); };
+    hooks.returnWalker = [this] { Link.ReturnWalker(); };
     hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
         showWalk(ready, folder);
     };
@@ -241,10 +236,10 @@ FolderWalk::Hooks TSearchThread::walkHooks() {
     };
     hooks.listingOrder = rules_.listingOrder;
     hooks.maxDepth = rules_.maxDepth;
-    if (Manager.ReportsListings()) // the file index keeps every folder the walkers read
+    if (Link.WantsListings()) // the file index keeps every folder the walkers read
         hooks.folderListed = [this](const std::string& folder,
                                     const std::vector<DirEntry>& entries) {
-            Manager.Sink().FolderListed({rules_.rowPrefix.empty() ? target_ : rules_.rowPrefix,
+            Link.Listed({rules_.rowPrefix.empty() ? target_ : rules_.rowPrefix,
                                          rules_.rowPrefix + folder, entries});
         };
     return hooks;
@@ -268,8 +263,7 @@ void TSearchThread::logSkipped(const std::string& path, const std::string& why) 
 std::unique_ptr<EntrySource> TSearchThread::makeWalkerSource() {
     if (!shareClient_)
         return std::make_unique<LocalEntrySource>(target_);
-    std::unique_ptr<ShareClient> client =
-        Manager.Services().shareClient ? Manager.Services().shareClient() : nullptr;
+    std::unique_ptr<ShareClient> client = shareClients_ ? shareClients_() : nullptr;
     if (client && !logonResource_.empty())
         client->Connect(logonResource_, logonUser_, logonPassword_);
     return client;
@@ -303,7 +297,7 @@ void TSearchThread::EnumShares(const std::string& target, std::vector<std::strin
 }
 
 bool TSearchThread::folderExcluded(const std::string& folder) const {
-    if (searchOption_ != 2 || listComputersUpper_.empty())
+    if (listComputersUpper_.empty()) // only a run of all but the listed computers has one
         return false;
     const std::string folderUpper = upper(folder);
     for (const auto& line : listComputersUpper_)
@@ -429,7 +423,7 @@ void TSearchThread::flushResults() {
     lastFlush_ = Clock::now();
     if (pending_.empty())
         return;
-    Manager.GetDispatcher().RunAndWait([this] { Manager.AddResults(*this, pending_); });
+    Link.HandOver(*this, pending_);
     pending_.clear();
 }
 

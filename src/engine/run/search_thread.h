@@ -11,6 +11,7 @@
 #include "engine/walk/entry_source.h"
 #include "engine/walk/folder_walk.h"
 #include "engine/match/mask_match.h"
+#include "engine/plan/run_plan.h"
 #include "engine/results/results_table.h"
 #include "engine/run/run_sink.h"
 #include "engine/run/run_thread.h"
@@ -40,8 +41,10 @@ public:
         std::string relevancy;
     };
 
-    /// Takes copies of the run's request and of `target`.
-    TSearchThread(TThreadManager& manager, std::string target);
+    /// A worker of the run of `plan` (which outlives it) for `target`; its share connections
+    /// come from `shareClients` (none: a share target cannot be reached).
+    TSearchThread(RunLink& link, const RunPlan& plan,
+                  std::function<std::unique_ptr<ShareClient>()> shareClients, std::string target);
     ~TSearchThread() override;
 
     const std::string& Target() const { return target_; }
@@ -81,7 +84,9 @@ protected:
     };
 
     /// A worker of `kind` whose targets are walked by `rules` (the FTP worker).
-    TSearchThread(TThreadManager& manager, std::string target, Kind kind, WalkRules rules);
+    TSearchThread(RunLink& link, const RunPlan& plan,
+                  std::function<std::unique_ptr<ShareClient>()> shareClients, std::string target,
+                  Kind kind, WalkRules rules);
 
     void Execute() override;
 
@@ -147,12 +152,11 @@ private:
     ContentCriteria content_;
     bool documents_ = false; // SEARCHDOCUMENTS: documents are tested on their text
     std::string target_;
-    int searchOption_ = 0;
-    std::vector<std::string> listComputersUpper_;
+    std::vector<std::string> listComputersUpper_; // the excluding list, in upper case
     std::string runLabel_;
-    bool reportsProgress_ = false;
     bool rowDetails_ = true;
 
+    std::function<std::unique_ptr<ShareClient>()> shareClients_;
     std::unique_ptr<ShareClient> shareClient_;
     std::unique_ptr<EntrySource> localSource_;
     EntrySource* source_ = nullptr;
