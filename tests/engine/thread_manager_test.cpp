@@ -306,7 +306,7 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
     start(manager);
     EXPECT_EQ(manager.ActiveWorkers(), 1);
-    dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the feeder has ended
+    dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the FTP worker alone
     EXPECT_EQ(finished, 0);
     manager.Stop();
     dispatcher.WaitUntil([&] { return finished > 0; });

@@ -1,6 +1,7 @@
-// TThreadManager: runs one search from its request to its end. It queues the targets, starts
-// share workers up to the configured limit, runs the FTP worker and network discovery when asked,
-// keeps the totals, and tells the run's sink what happens: targets, progress, rows and the end.
+// TThreadManager: runs one search from its plan to its end. It queues the plan's targets, starts
+// share workers up to the thread limit (the next when one ends), runs the FTP worker and network
+// discovery when asked, keeps the totals, and tells the run's sink what happens: targets,
+// progress, rows and the end. Its threads reach it only through RunLink.
 #pragma once
 
 #include "catalogues/catalog_table.h"
