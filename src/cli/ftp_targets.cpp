@@ -146,8 +146,8 @@ Status FtpTargets::Take(const Options& options) {
 RunServices FtpTargets::Services() const {
     RunServices services = MakeRunServices();
     if (!explicit_.empty()) {
-        services.ftpWorker = [servers = explicit_](TThreadManager& manager) {
-            return MakeFtpWorker(manager, servers);
+        services.ftpWorker = [servers = explicit_](RunLink& link, const RunPlan& plan) {
+            return MakeFtpWorker(link, plan, servers);
         };
     }
     return services;

@@ -13,6 +13,7 @@
 #include "engine/walk/local_drives.h"
 #include "engine/results/result_export.h"
 #include "engine/run/run_texts.h"
+#include "engine/plan/run_plan.h"
 #include "engine/plan/search_request.h"
 #include "base/split_list.h"
 #include "engine/run/thread_manager.h"
@@ -20,6 +21,7 @@
 #include "index/index_answer.h"
 #include "index/index_sink.h"
 #include "index/open_index.h"
+#include "index/start_run.h"
 #include "network/indexed_file_opener.h"
 #include "network/run_services.h"
 
@@ -388,12 +390,7 @@ int RunSearch(int argc, char** argv) {
 
     ResultStore results;
     CliSink sink(results, options);
-    manager.SetConfig(&config);
 
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchStartMessage(request.runLabel, request.maskText,
-                                                 request.masksInclusive, request.searchText,
-                                                 request.textInclusive, request.fuzzy));
     bool finished = false;
     std::string sizeText;
     manager.OnFinished = [&](TThreadManager&, const std::string& size) {
@@ -405,19 +402,19 @@ int RunSearch(int argc, char** argv) {
     // The file index keeps every folder the run reads, beside the output: asked for with
     // --update-index, and by default for a run of a stored configuration, as the window's
     // searches and scheduled tasks keep theirs.
-    std::unique_ptr<IndexSink> indexSink;
-    std::optional<TeeSink> both;
-    if (options.updateIndex.value_or(!options.config.empty())) {
-        std::unique_ptr<IndexStore> store;
-        const TConfig* named = options.config.empty() ? nullptr : &config;
-        if (Status s = OpenIndex(ChosenIndexServer(options.indexServer, named), store); !s) {
-            std::cerr << "ferrisk-cli: " << s.message() << "; searching without it\n";
-        } else {
-            indexSink = std::make_unique<IndexSink>(std::move(store));
-            both.emplace(sink, *indexSink);
-        }
-    }
-    manager.Start(std::move(request), both ? static_cast<RunSink&>(*both) : sink);
+    const TConfig* named = options.config.empty() ? nullptr : &config;
+    IndexChoice index{options.updateIndex.value_or(!options.config.empty()),
+                      ChosenIndexServer(options.indexServer, named)};
+    RunStart start;
+    start.logLine = InteractiveSearchStartMessage(request.runLabel, request.maskText,
+                                                  request.masksInclusive, request.searchText,
+                                                  request.textInclusive, request.fuzzy);
+    start.indexNotOpened = [](const Status& s) {
+        std::cerr << "ferrisk-cli: " << s.message() << "; searching without it\n";
+    };
+    RunIndexFeed feed;
+    StartRun(manager, MakeRunPlan(&config, std::move(request), std::move(index)), sink, start,
+             feed);
     bool stopped = false;
     dispatcher.WaitUntil([&] {
         if (interrupted && !stopped) {
@@ -429,9 +426,8 @@ int RunSearch(int argc, char** argv) {
         return finished;
     });
     sink.Done();
-    if (indexSink && !indexSink->Problem())
-        std::cerr << "ferrisk-cli: the file index was not updated: "
-                  << indexSink->Problem().message() << "\n";
+    if (const Status written = feed.Written(); !written)
+        std::cerr << "ferrisk-cli: the file index was not updated: " << written.message() << "\n";
     if (const std::string outcome = manager.Outcome().Text(); !outcome.empty())
         std::cerr << "ferrisk-cli: " << outcome << "\n";
     if (TLogFile* log = ActivityLog())

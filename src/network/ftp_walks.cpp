@@ -3,7 +3,6 @@
 
 #include "catalogues/search_filters.h"
 #include "engine/run/search_thread.h"
-#include "engine/run/thread_manager.h"
 #include "network/ftp_entry_source.h"
 
 namespace ferrisk {
@@ -146,18 +145,16 @@ std::unique_ptr<TargetWalks> MakeFtpWalks(FtpWalkOptions options, const WalkCont
     return std::make_unique<FtpWalks>(std::move(options), context);
 }
 
-std::unique_ptr<TRunThread> MakeFtpWorker(TThreadManager& manager,
+std::unique_ptr<TRunThread> MakeFtpWorker(RunLink& link, const RunPlan& plan,
                                           std::optional<std::vector<TSearchFTP::Server>> servers,
                                           FtpClient::Settings settings) {
     FtpWalkOptions options;
     options.servers = std::move(servers);
     options.client = settings;
-    if (const TConfig* config = manager.Config()) {
-        options.activeFilterId = config->ACTIVEFILTERID;
-        options.listFtp = config->ListFtp;
-    }
+    options.activeFilterId = plan.activeFilterId;
+    options.listFtp = plan.listFtp;
     return std::make_unique<TSearchThread>(
-        manager, TRunThread::Kind::Ftp, std::string(),
+        link, plan, TRunThread::Kind::Ftp, std::string(),
         [options = std::move(options)](const WalkContext& context) {
             return MakeFtpWalks(options, context);
         });

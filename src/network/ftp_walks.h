@@ -18,7 +18,7 @@
 
 namespace ferrisk {
 
-class TThreadManager;
+struct RunPlan;
 
 /// The end text of an FTP worker that could not log on to a server or walk its root folder, or
 /// that lost a server in the middle of its walk.
@@ -50,9 +50,9 @@ MatchRules FtpMatchRules(const std::string& address);
 /// The walks of the FTP servers of `options`, one after the other with one session.
 std::unique_ptr<TargetWalks> MakeFtpWalks(FtpWalkOptions options, const WalkContext& context);
 
-/// The FTP worker of `manager`'s run: the servers its configuration lists (ListFtp, the active
+/// The FTP worker of the run of `plan`: the servers its configuration lists (ListFtp, the active
 /// filter), or `servers` in order when given.
-std::unique_ptr<TRunThread> MakeFtpWorker(TThreadManager& manager,
+std::unique_ptr<TRunThread> MakeFtpWorker(RunLink& link, const RunPlan& plan,
                                           std::optional<std::vector<TSearchFTP::Server>> servers = {},
                                           FtpClient::Settings settings = {});
 

@@ -23,8 +23,8 @@ RunServices MakeRunServices() {
             new DiscoveryNetworkEnumerator(std::move(options), addresses));
     };
     services.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
-    services.ftpWorker = [](TThreadManager& manager) -> std::unique_ptr<TRunThread> {
-        return MakeFtpWorker(manager);
+    services.ftpWorker = [](RunLink& link, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+        return MakeFtpWorker(link, plan);
     };
     return services;
 }

@@ -5,7 +5,8 @@
 #include "engine/run/activity_log.h"
 #include "engine/plan/search_request.h"
 #include "base/split_list.h"
-#include "index/open_index.h"
+#include "engine/plan/run_plan.h"
+#include "index/start_run.h"
 #include "scheduling/task_store.h"
 #include "scheduling/task_results_file.h"
 
@@ -160,7 +161,6 @@ void TSchedule::StartRun() {
     // configuration at all the defaults stay.
     if (!config.LoadById(ConfigId))
         config.LoadByRecNo(1);
-    coordinator.SetConfig(&config);
 
     SearchRequest request;
     // A mask that cannot be used takes no file; the run still ends and writes its results.
@@ -174,22 +174,17 @@ void TSchedule::StartRun() {
 
     // Every scheduled run keeps what it listed in the file index; an index that cannot be
     // opened is logged and the run goes on without it.
-    std::unique_ptr<IndexStore> store;
-    if (ferrisk::Status opened = OpenIndex(config, store); !opened) {
-        log(request.runLabel + " search: task '" + LogSafeText(Name) + "' " + opened.message());
-    } else {
-        run->index = std::make_unique<IndexSink>(std::move(store));
-        run->table = std::make_unique<TableSink>(coordinator.Results());
-        run->both = std::make_unique<TeeSink>(*run->table, *run->index);
-    }
-    RunSink* sink = run->both.get();
+    RunStart start;
+    start.logLine = ScheduledSearchStartMessage(request.runLabel, Name, WildCard, WildcardInclusive,
+                                                SearchString, SearchStringInclusive, FuzzySearch);
+    start.indexNotOpened = [this, label = request.runLabel](const ferrisk::Status& opened) {
+        log(label + " search: task '" + LogSafeText(Name) + "' " + opened.message());
+    };
+    run->table = std::make_unique<TableSink>(coordinator.Results());
+    ScheduledRun& started = *run;
     RunningSearches.push_back(std::move(run));
-    log(ScheduledSearchStartMessage(request.runLabel, Name, WildCard, WildcardInclusive,
-                                    SearchString, SearchStringInclusive, FuzzySearch));
-    if (sink)
-        coordinator.Start(std::move(request), *sink);
-    else
-        coordinator.Start(std::move(request));
+    ferrisk::StartRun(coordinator, MakeRunPlan(&config, std::move(request), {true, config.INDEXSERVER}),
+                      *started.table, start, started.feed);
 }
 
 void TSchedule::StopRun() {
@@ -225,8 +220,8 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
         log(coordinator.RunLabel() + " search: results of task '" + LogSafeText(Name) +
             "' not saved: " + LogSafeText(end.written.message()));
     }
-    if (it != RunningSearches.end() && (*it)->index)
-        if (const ferrisk::Status indexed = (*it)->index->Problem(); !indexed)
+    if (it != RunningSearches.end())
+        if (const ferrisk::Status indexed = (*it)->feed.Written(); !indexed)
             log(coordinator.RunLabel() + " search: task '" + LogSafeText(Name) +
                 "' did not update the file index: " + LogSafeText(indexed.message()));
     log(ScheduledSearchEndMessage(coordinator.RunLabel(), end.foundCount));

@@ -4,7 +4,7 @@
 #include "catalogues/config.h"
 #include "engine/run/run_sink.h"
 #include "engine/run/thread_manager.h"
-#include "index/index_sink.h"
+#include "index/start_run.h"
 
 #include <memory>
 
@@ -14,10 +14,10 @@ namespace ferrisk {
 /// outlive the coordinator, which uses them until its last thread has ended.
 struct ScheduledRun {
     std::unique_ptr<TConfig> config;
-    /// The file index's sink beside the run's table (none when the index cannot be opened).
-    std::unique_ptr<IndexSink> index;
+    /// The run's rows, in the coordinator's table.
     std::unique_ptr<TableSink> table;
-    std::unique_ptr<TeeSink> both;
+    /// The file index fed beside the table (none when the index cannot be opened).
+    RunIndexFeed feed;
     std::unique_ptr<TThreadManager> coordinator;
 };
 

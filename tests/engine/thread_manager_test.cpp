@@ -281,7 +281,7 @@ TEST_F(Coordinator, DiscoveryQueuesComputersDepthFirstAndHonoursTheExcludingList
 /// An FTP worker stand-in that ends when told, to check the worker slot it takes.
 class WaitingWorker : public TRunThread {
 public:
-    explicit WaitingWorker(TThreadManager& m) : TRunThread(m, Kind::Ftp) {}
+    explicit WaitingWorker(RunLink& m) : TRunThread(m, Kind::Ftp) {}
 
 protected:
     void Execute() override {
@@ -293,7 +293,9 @@ protected:
 
 TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     RunServices services;
-    services.ftpWorker = [](TThreadManager& m) { return std::make_unique<WaitingWorker>(m); };
+    services.ftpWorker = [](RunLink& m, const RunPlan&) {
+        return std::make_unique<WaitingWorker>(m);
+    };
     config.SEARCHONFTP = true;
     config.SEARCHOPTION = 1;
     RecordingObserver observer;
@@ -304,7 +306,7 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     manager.OnFinished = [&](TThreadManager&, const std::string&) { ++finished; };
     start(manager);
     EXPECT_EQ(manager.ActiveWorkers(), 1);
-    dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the feeder has ended
+    dispatcher.WaitUntil([&] { return manager.ThreadCount() == 1; }); // the FTP worker alone
     EXPECT_EQ(finished, 0);
     manager.Stop();
     dispatcher.WaitUntil([&] { return finished > 0; });

@@ -62,8 +62,8 @@ protected:
         for (const auto& host : hosts)
             servers.push_back({-1, host, "anonymous", "ferrisk@example.com"});
         RunServices services;
-        services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            return MakeFtpWorker(m, servers, settings);
+        services.ftpWorker = [=](RunLink& m, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+            return MakeFtpWorker(m, plan, servers, settings);
         };
         TThreadManager manager(dispatcher_, services);
         request.masks = {"*.txt"};

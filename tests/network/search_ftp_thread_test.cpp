@@ -76,10 +76,10 @@ protected:
                    std::optional<std::vector<TSearchFTP::Server>> explicitServers = {},
                    const std::function<void(TThreadManager&)>& whileRunning = {}) {
         RunServices services;
-        services.ftpWorker = [&](TThreadManager& m) -> std::unique_ptr<TRunThread> {
+        services.ftpWorker = [&](RunLink& m, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
             if (explicitServers)
-                return MakeFtpWorker(m, *explicitServers);
-            return MakeRunServices().ftpWorker(m);
+                return MakeFtpWorker(m, plan, *explicitServers);
+            return MakeRunServices().ftpWorker(m, plan);
         };
         config->ListFtp = listFtp;
         TThreadManager manager(dispatcher, services);

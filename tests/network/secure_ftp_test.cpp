@@ -70,8 +70,8 @@ protected:
                        FtpClient::Settings settings = {}, std::function<void()> onFirstResults = {},
                        std::function<bool()> stopWhen = {}) {
         RunServices services;
-        services.ftpWorker = [=](TThreadManager& m) -> std::unique_ptr<TRunThread> {
-            return MakeFtpWorker(m, servers, settings);
+        services.ftpWorker = [=](RunLink& m, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
+            return MakeFtpWorker(m, plan, servers, settings);
         };
         TThreadManager manager(dispatcher, services);
         request.masks = SplitList(masks);

@@ -1,14 +1,10 @@
 // TNetListThread: network discovery feeding the coordinator's queue.
 #include "engine/run/net_list_thread.h"
 
-#include "engine/run/thread_manager.h"
-
 namespace ferrisk {
 
-TNetListThread::TNetListThread(TThreadManager& manager) : TRunThread(manager, Kind::NetList) {
-    if (manager.Services().networkEnumerator)
-        enumerator_ = manager.Services().networkEnumerator();
-}
+TNetListThread::TNetListThread(RunLink& link, std::unique_ptr<NetworkEnumerator> enumerator)
+    : TRunThread(link, Kind::NetList), enumerator_(std::move(enumerator)) {}
 
 TNetListThread::~TNetListThread() = default;
 
@@ -32,8 +28,7 @@ bool TNetListThread::EnumContainer(const NetResource* container) {
             if (!EnumContainer(&entry))
                 return false;
         } else if (entry.displayType == NetResource::Server && !entry.remoteName.empty()) {
-            const std::string name = entry.remoteName;
-            Manager.GetDispatcher().RunAndWait([this, &name] { Manager.AppendToQueue(name); });
+            Link.Discovered(entry.remoteName);
         }
     }
     return !brokeOff;

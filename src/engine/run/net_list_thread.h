@@ -11,7 +11,8 @@ namespace ferrisk {
 
 class TNetListThread : public TRunThread {
 public:
-    explicit TNetListThread(TThreadManager& manager);
+    /// Walks what `enumerator` serves; none: discovery finds no computer.
+    TNetListThread(RunLink& link, std::unique_ptr<NetworkEnumerator> enumerator);
     ~TNetListThread() override;
 
     /// Enumerates one level and recurses into domains and networks; false when the discovery

@@ -1,13 +1,11 @@
 // TRunThread: thread start, end notification and join.
 #include "engine/run/run_thread.h"
 
-#include "engine/run/thread_manager.h"
-
 #include <unistd.h>
 
 namespace ferrisk {
 
-TRunThread::TRunThread(TThreadManager& manager, Kind kind) : Manager(manager), kind_(kind) {}
+TRunThread::TRunThread(RunLink& link, Kind kind) : Link(link), kind_(kind) {}
 
 TRunThread::~TRunThread() { Join(); }
 
@@ -23,7 +21,7 @@ void TRunThread::run() {
     Execute();
     endedByStop_ = Terminated();
     // The last thing the thread does: its end is handled on the main thread, which joins it.
-    Manager.NotifyThreadEnded(this);
+    Link.Ended(this);
 }
 
 } // namespace ferrisk

@@ -1,18 +1,46 @@
 // TRunThread: what every thread of a search run shares: its kind, its terminate flag, its target's
 // number in the run, and the hand-over of its end to the coordinator on the main thread.
+// RunLink: the little a thread of a run hands to its coordinator. What to search comes with the
+// run's plan when the thread is made; a thread never asks the coordinator for it.
 #pragma once
 
 #include "base/cancel_token.h"
 #include "engine/run/run_outcome.h"
+#include "engine/run/run_sink.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ferrisk {
 
-class TThreadManager;
+class TRunThread;
+
+class RunLink {
+public:
+    virtual ~RunLink() = default;
+    /// Hands a worker's found rows to the run (the worker's thread; returns once the main
+    /// thread has taken them).
+    virtual void HandOver(TRunThread& worker, const std::vector<ResultRow>& rows) = 0;
+    /// Where a worker is in its target (any thread; posted to the main thread, dropped when the
+    /// run's sink wants no progress).
+    virtual void Progress(int target, TargetStage stage, const std::string& where) = 0;
+    /// Whether the run's sink wants every folder the walkers read (fixed for the run).
+    virtual bool WantsListings() const = 0;
+    /// A folder read to its end (the walker's own thread).
+    virtual void Listed(const FolderListing& listing) = 0;
+    /// A computer that discovery found (the discovery thread; returns once it is queued).
+    virtual void Discovered(const std::string& computer) = 0;
+    /// Another walker thread for a target that a worker is walking (any thread): true when the
+    /// run's thread limit has room, no target waits in the queue and none will be queued. Each
+    /// walker granted is given back with ReturnWalker.
+    virtual bool BorrowWalker() = 0;
+    virtual void ReturnWalker() = 0;
+    /// The thread's body has ended (called on that thread, as its last step).
+    virtual void Ended(TRunThread* thread) = 0;
+};
 
 class TRunThread {
 public:
@@ -20,10 +48,9 @@ public:
         Search,  ///< a share or local worker (TSearchThread)
         Ftp,     ///< the FTP worker
         NetList, ///< network discovery (TNetListThread)
-        Queue,   ///< the feeder (TQueueThread)
     };
 
-    TRunThread(TThreadManager& manager, Kind kind);
+    TRunThread(RunLink& link, Kind kind);
     virtual ~TRunThread();
     TRunThread(const TRunThread&) = delete;
     TRunThread& operator=(const TRunThread&) = delete;
@@ -59,7 +86,7 @@ protected:
     /// The thread body.
     virtual void Execute() = 0;
 
-    TThreadManager& Manager;
+    RunLink& Link;
 
 private:
     void run();

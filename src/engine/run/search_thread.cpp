@@ -1,10 +1,8 @@
 // TSearchThread: the worker of one target, its walks one after the other and the hand-over of rows.
 #include "engine/run/search_thread.h"
 
-#include "base/ascii_case.h"
 #include "base/split_list.h"
 #include "engine/run/activity_log.h"
-#include "engine/run/thread_manager.h"
 
 #include <optional>
 
@@ -20,19 +18,20 @@ constexpr std::size_t kMaxBatch = 512;
 
 } // namespace
 
-TSearchThread::TSearchThread(TThreadManager& manager, std::string target)
-    : TSearchThread(manager, Kind::Search, target,
-                    [target, shareClient = manager.Services().shareClient](
-                        const WalkContext& context) {
-                        return MakeFolderWalks(target, shareClient, context);
+TSearchThread::TSearchThread(RunLink& link, const RunPlan& plan,
+                             std::function<std::unique_ptr<ShareClient>()> shareClients,
+                             std::string target)
+    : TSearchThread(link, plan, Kind::Search, target,
+                    [target, shareClients = std::move(shareClients)](const WalkContext& context) {
+                        return MakeFolderWalks(target, shareClients, context);
                     }) {}
 
-TSearchThread::TSearchThread(TThreadManager& manager, Kind kind, std::string target,
+TSearchThread::TSearchThread(RunLink& link, const RunPlan& plan, Kind kind, std::string target,
                              TargetWalksFactory makeWalks)
-    : TRunThread(manager, kind), target_(std::move(target)), makeWalks_(std::move(makeWalks)),
-      runLabel_(manager.RunLabel()), reportsProgress_(manager.ReportsProgress()) {
+    : TRunThread(link, kind), target_(std::move(target)), makeWalks_(std::move(makeWalks)),
+      runLabel_(plan.request.runLabel) {
     // What the files are tested for; each tree's walks add the rules of its source.
-    const SearchRequest& request = manager.Request();
+    const SearchRequest& request = plan.request;
     match_.masks = request.masks;
     match_.masksInclusive = request.masksInclusive;
     // A text of blanks tests no content.
@@ -41,16 +40,14 @@ TSearchThread::TSearchThread(TThreadManager& manager, Kind kind, std::string tar
     match_.content.textInclusive = request.textInclusive;
     match_.content.fuzzy = request.fuzzy;
     match_.rowDetails = request.rowDetails;
-    if (const TConfig* config = manager.Config()) {
-        match_.content.minSimilarity = config->MINSIMILARITY;
-        match_.documents = config->SEARCHDOCUMENTS;
-        match_.archives = ArchiveSearchOptionsOf(config);
-        if (config->SEARCHOPTION == 2) // the list is an excluding list
-            for (const auto& line : config->ListComputers)
-                match_.excludedFolders.push_back(AsciiUpper(line));
-        if (config->RunFilterId() != -1)
-            match_.filter = &config->Filters;
-    }
+    match_.content.minSimilarity = plan.minSimilarity;
+    match_.documents = plan.documents;
+    match_.archives = plan.archives;
+    // Only a run of all but the listed computers has an excluding list.
+    for (const auto& line : plan.excluding.lines)
+        match_.excludedFolders.push_back(line.upper);
+    if (plan.filter)
+        match_.filter = &*plan.filter;
 }
 
 TSearchThread::~TSearchThread() = default;
@@ -61,12 +58,7 @@ std::string TSearchThread::TargetName() const {
 }
 
 void TSearchThread::progress(TargetStage stage, const std::string& where) {
-    if (!reportsProgress_ || TargetIndex < 0)
-        return;
-    const int target = TargetIndex;
-    TThreadManager& manager = Manager;
-    Manager.GetDispatcher().Post(
-        [&manager, target, stage, where] { manager.Sink().TargetProgress(target, stage, where); });
+    Link.Progress(TargetIndex, stage, where);
 }
 
 void TSearchThread::logSkipped(const std::string& path, const std::string& why) {
@@ -127,8 +119,8 @@ std::string TSearchThread::walkSite(const WalkSite& site) {
     // A content test reads each file: a few files per run let every walker share a big folder.
     hooks.filesPerTask = matcher.ReadsFiles() ? 2 : 256;
     hooks.makeSource = site.makeSource;
-    hooks.borrowWalker = [this] { return Manager.BorrowWalker(); };
-    hooks.returnWalker = [this] { Manager.ReturnWalker(); };
+    hooks.borrowWalker = [this] { return Link.BorrowWalker(); };
+    hooks.returnWalker = [this] { Link.ReturnWalker(); };
     hooks.lostReason = site.lostReason;
     hooks.ownerTick = [this](std::vector<ResultRow>& ready, const std::string& folder) {
         showWalk(ready, folder);
@@ -139,11 +131,11 @@ std::string TSearchThread::walkSite(const WalkSite& site) {
     hooks.maxExtraWalkers = site.maxExtraWalkers;
     hooks.listingOrder = site.rules.listingOrder;
     hooks.maxDepth = site.maxDepth;
-    if (Manager.ReportsListings()) { // the file index keeps every folder the walkers read
+    if (Link.WantsListings()) { // the file index keeps every folder the walkers read
         const std::string prefix = site.rules.rowPrefix;
         hooks.folderListed = [this, prefix](const std::string& folder,
                                             const std::vector<DirEntry>& entries) {
-            Manager.Sink().FolderListed({prefix.empty() ? target_ : prefix, prefix + folder, entries});
+            Link.Listed({prefix.empty() ? target_ : prefix, prefix + folder, entries});
         };
     }
 
@@ -177,7 +169,7 @@ void TSearchThread::flushResults() {
     lastFlush_ = Clock::now();
     if (pending_.empty())
         return;
-    Manager.GetDispatcher().RunAndWait([this] { Manager.AddResults(*this, pending_); });
+    Link.HandOver(*this, pending_);
     pending_.clear();
 }
 

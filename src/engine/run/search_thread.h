@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/match/file_matcher.h"
+#include "engine/plan/run_plan.h"
 #include "engine/results/results_table.h"
 #include "engine/run/run_sink.h"
 #include "engine/run/run_thread.h"
@@ -14,6 +15,7 @@
 #include "engine/walk/folder_walk.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,12 +25,13 @@ namespace ferrisk {
 
 class TSearchThread : public TRunThread {
 public:
-    /// A worker of `target` (a share, a computer or a local folder) whose walks are made by
-    /// MakeFolderWalks with the run's share connections. Takes a copy of what the run's request
-    /// asks.
-    TSearchThread(TThreadManager& manager, std::string target);
+    /// A worker of `target` (a share, a computer or a local folder) of the run of `plan`, whose
+    /// walks are made by MakeFolderWalks with share connections of `shareClients` (none: a share
+    /// target cannot be reached). Takes a copy of what the plan asks.
+    TSearchThread(RunLink& link, const RunPlan& plan,
+                  std::function<std::unique_ptr<ShareClient>()> shareClients, std::string target);
     /// A worker of `kind` whose walks `makeWalks` makes when it starts (the FTP worker).
-    TSearchThread(TThreadManager& manager, Kind kind, std::string target,
+    TSearchThread(RunLink& link, const RunPlan& plan, Kind kind, std::string target,
                   TargetWalksFactory makeWalks);
     ~TSearchThread() override;
 
@@ -63,7 +66,6 @@ private:
     TargetWalksFactory makeWalks_;
     std::unique_ptr<TargetWalks> walks_;
     std::string runLabel_;
-    bool reportsProgress_ = false;
 
     FolderWalk* walk_ = nullptr; // while Execute walks
     std::thread::id ownerThread_;

@@ -4,41 +4,20 @@
 #include "base/ascii_case.h"
 #include "engine/run/activity_log.h"
 #include "engine/plan/host_names.h"
-#include "engine/walk/local_drives.h"
 #include "engine/run/net_list_thread.h"
-#include "engine/run/queue_thread.h"
 #include "engine/run/search_thread.h"
-#include "base/split_list.h"
 
 #include <algorithm>
 
 namespace ferrisk {
-namespace {
-
-bool equalsNoCase(const std::string& a, const std::string& b) { return EqualsNoCaseAscii(a, b); }
-
-/// An address range line "o1;o2;o3;first;last", expanded to dotted addresses. A line that is
-/// no valid range (a value above 255, the first above the last) gives none: such an address
-/// would be looked up by name, and a table could hold a range of a billion addresses.
-bool expandRange(const std::string& line, std::vector<std::string>& addresses) {
-    const auto range = ParseAddressRange(line);
-    if (!range)
-        return false;
-    for (int n = range->first; n <= range->last; ++n)
-        addresses.push_back(range->Address(n));
-    return true;
-}
-
-} // namespace
-
 TThreadManager::TThreadManager(Dispatcher& dispatcher, RunServices services)
-    : dispatcher_(dispatcher), services_(std::move(services)) {
-}
+    : dispatcher_(dispatcher), services_(std::move(services)),
+      plan_(std::make_unique<const RunPlan>()) {}
 
 TThreadManager::~TThreadManager() {
-    if (ThreadCount() > 0) {
+    if (ThreadCount() > 0 || pendingEnds_ > 0) {
         Stop();
-        dispatcher_.WaitUntil([this] { return ThreadCount() == 0; });
+        dispatcher_.WaitUntil([this] { return ThreadCount() == 0 && pendingEnds_ == 0; });
     }
 }
 
@@ -62,22 +41,6 @@ void TThreadManager::log(const std::string& message) const {
         logFile->Write(message);
 }
 
-void TThreadManager::setQueueLength() { queueLength_ = queue_.size(); }
-
-void TThreadManager::signalChange() {
-    {
-        std::lock_guard lock(changeMutex_);
-        ++changeCount_;
-    }
-    change_.notify_all();
-}
-
-void TThreadManager::WaitForChange(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(changeMutex_);
-    const std::uint64_t seen = changeCount_;
-    change_.wait_for(lock, timeout, [&] { return changeCount_ != seen; });
-}
-
 void TThreadManager::showActiveThreads() { sink_->ActiveWorkers(activeWorkers_); }
 
 void TThreadManager::announce(TRunThread& worker, TargetKind kind, const std::string& name) {
@@ -91,12 +54,9 @@ void TThreadManager::registerAndResume(std::unique_ptr<TRunThread> thread) {
     raw->Resume();
 }
 
-void TThreadManager::startFeeder() {
-    registerAndResume(std::make_unique<TQueueThread>(*this));
-}
-
-void TThreadManager::Start(SearchRequest request, RunSink& sink) {
-    request_ = std::move(request);
+void TThreadManager::Start(RunPlan plan, RunSink& sink) {
+    plan_ = std::make_unique<const RunPlan>(std::move(plan));
+    const RunPlan& run = *plan_;
     sink_ = &sink;
     reportsProgress_ = sink.WantsProgress();
     reportsListings_ = sink.WantsListings();
@@ -111,61 +71,50 @@ void TThreadManager::Start(SearchRequest request, RunSink& sink) {
     stopping_ = false;
     outcome_.Reset();
     queue_.clear();
-    setQueueLength();
+    queueLength_ = 0;
     running_ = true;
     if (sink_ == &tableSink_)
         tableSink_.Table().Clear();
     sink.RunStarted();
 
-    std::lock_guard lock(lock_);
-    maxThreads_ = config_ ? config_->THREADSCOUNT : 1;
+    maxThreads_ = run.threadLimit;
     poolSize_ = maxThreads_;
-    if (config_ && ActivityLog())
-        log(ConfigurationBlockMessage(request_.runLabel, config_->NAME, config_->THREADSCOUNT,
-                                      config_->SEARCHONLOCAL, config_->SEARCHONFTP));
+    if (run.configured && ActivityLog())
+        log(ConfigurationBlockMessage(run.request.runLabel, run.configName, run.threadLimit,
+                                      run.searchLocal, run.searchFtp));
 
-    auto targetsQueued = [&] {
-        targetsComplete_ = true;
-        setQueueLength();
-        sink.TargetsQueued(static_cast<int>(queue_.size()), false);
-        startFeeder();
-    };
-
-    if (request_.onlySelected) {
-        queue_.assign(request_.selectedResources.begin(), request_.selectedResources.end());
-        targetsQueued();
-        return;
-    }
-    if (config_ && config_->SEARCHONFTP && services_.ftpWorker) {
-        auto worker = services_.ftpWorker(*this);
+    if (!run.request.onlySelected && run.searchFtp && services_.ftpWorker) {
+        auto worker = services_.ftpWorker(*this, run);
         ++activeWorkers_;
         ++poolBusy_;
         announce(*worker, TargetKind::Ftp, "");
+        std::lock_guard lock(lock_);
         registerAndResume(std::move(worker));
     }
-    if (config_ && config_->SEARCHONLOCAL)
-        for (const auto& root : LocalDrives())
-            queue_.push_back(root);
-    const int option = config_ ? config_->SEARCHOPTION : 1;
-    if (option == 1) {
-        if (config_) {
-            for (const auto& line : config_->ListComputers) {
-                std::vector<std::string> addresses;
-                if (line.find(';') != std::string::npos) {
-                    if (expandRange(line, addresses))
-                        for (const auto& address : addresses)
-                            queue_.push_back("\\\\" + address);
-                } else {
-                    queue_.push_back(line);
-                }
-            }
+    queue_.assign(run.targets.begin(), run.targets.end());
+    queueLength_ = queue_.size();
+    if (!run.discover) {
+        targetsComplete_ = true;
+        sink.TargetsQueued(static_cast<int>(queue_.size()), false);
+        feed();
+        if (ThreadCount() == 0) {
+            // Nothing to search: the run still ends after Start has returned, as every run does.
+            ++pendingEnds_;
+            dispatcher_.Post([this] {
+                --pendingEnds_;
+                showActiveThreads();
+                if (ThreadCount() == 0 && running_)
+                    finish(SizeText(TotalSize()));
+            });
         }
-        targetsQueued();
         return;
     }
+    // Workers start once discovery has found every computer.
     targetsComplete_ = false;
-    setQueueLength();
-    registerAndResume(std::make_unique<TNetListThread>(*this));
+    auto discovery = std::make_unique<TNetListThread>(
+        *this, services_.networkEnumerator ? services_.networkEnumerator() : nullptr);
+    std::lock_guard lock(lock_);
+    registerAndResume(std::move(discovery));
 }
 
 bool TThreadManager::BorrowWalker() {
@@ -180,107 +129,105 @@ bool TThreadManager::BorrowWalker() {
     return true;
 }
 
-void TThreadManager::ReturnWalker() {
-    --poolBusy_;
-    signalChange();
-}
+void TThreadManager::ReturnWalker() { --poolBusy_; }
 
 void TThreadManager::Stop() {
     stopping_ = true;
     outcome_.SetStopped();
-    {
-        std::lock_guard lock(lock_);
-        for (auto& thread : threads_)
-            thread->Terminate();
-    }
-    signalChange();
+    std::lock_guard lock(lock_);
+    for (auto& thread : threads_)
+        thread->Terminate();
 }
 
 bool TThreadManager::excluded(const std::string& entry) {
-    if (entry.empty() || !config_ || config_->SEARCHOPTION != 2 || config_->ListComputers.empty())
+    if (entry.empty())
         return false;
-    for (const auto& line : config_->ListComputers) {
-        if (line.find(';') != std::string::npos) {
-            std::vector<std::string> addresses;
-            if (!expandRange(line, addresses) || entry.rfind("\\\\", 0) != 0)
+    std::optional<std::string> address; // looked up once, for the first range of the list
+    for (const auto& line : plan_->excluding.lines) {
+        if (line.range) {
+            if (line.addresses.empty() || entry.rfind("\\\\", 0) != 0)
                 continue;
             // Name look-up on the main thread, as the excluding list compares addresses; a
             // computer that only discovery could name has the address discovery learned.
-            std::string address = SplitResource(entry).Address;
-            if (address.empty() && services_.knownAddress)
-                address = services_.knownAddress(entry.substr(2, entry.find('\\', 2) - 2));
-            for (const auto& a : addresses) {
-                if (!address.empty() && equalsNoCase(a, address)) {
-                    log(ExcludedResourceMessage(request_.runLabel, address));
+            if (!address) {
+                address = SplitResource(entry).Address;
+                if (address->empty() && services_.knownAddress)
+                    address = services_.knownAddress(entry.substr(2, entry.find('\\', 2) - 2));
+            }
+            for (const auto& a : line.addresses) {
+                if (!address->empty() && EqualsNoCaseAscii(a, *address)) {
+                    log(ExcludedResourceMessage(RunLabel(), *address));
                     return true;
                 }
             }
-        } else if (AsciiUpper(line) == AsciiUpper(entry)) {
-            log(ExcludedResourceMessage(request_.runLabel, line));
+        } else if (line.upper == AsciiUpper(entry)) {
+            log(ExcludedResourceMessage(RunLabel(), line.text));
             return true;
         }
     }
     return false;
 }
 
-void TThreadManager::FeedQueue() {
-    if (stopping_)
-        return;
-    std::string entry;
-    bool taken = false;
-    {
-        std::lock_guard lock(lock_);
-        if ((activeWorkers_ == 0 || activeWorkers_ < maxThreads_) && !queue_.empty()) {
-            entry = queue_.front();
-            queue_.pop_front();
-            setQueueLength();
-            taken = true;
-        }
+void TThreadManager::feed() {
+    while (!stopping_ && targetsComplete_ && !queue_.empty() &&
+           (activeWorkers_ == 0 || activeWorkers_ < maxThreads_)) {
+        const RunTarget target = queue_.front();
+        queue_.pop_front();
+        queueLength_ = queue_.size();
+        if (!excluded(target.location))
+            startWorker(target);
+        showActiveThreads();
     }
-    if (taken && !excluded(entry))
-        startWorker(entry);
-    showActiveThreads();
 }
 
-void TThreadManager::startWorker(const std::string& target) {
-    auto worker = std::make_unique<TSearchThread>(*this, target);
+void TThreadManager::startWorker(const RunTarget& target) {
+    auto worker =
+        std::make_unique<TSearchThread>(*this, *plan_, services_.shareClient, target.location);
     ++activeWorkers_;
     ++poolBusy_;
-    announce(*worker, TargetKind::Folder, target);
+    announce(*worker, TargetKind::Folder, target.location);
     std::lock_guard lock(lock_);
     registerAndResume(std::move(worker));
 }
 
-void TThreadManager::AppendToQueue(const std::string& target) {
-    // A computer handed over while Stop was on its way is not queued: the run is ending.
-    if (stopping_)
+void TThreadManager::Discovered(const std::string& computer) {
+    dispatcher_.RunAndWait([this, &computer] {
+        // A computer handed over while Stop was on its way is not queued: the run is ending.
+        if (stopping_)
+            return;
+        queue_.push_back(TargetOf(computer));
+        queueLength_ = queue_.size();
+    });
+}
+
+void TThreadManager::HandOver(TRunThread& worker, const std::vector<ResultRow>& rows) {
+    dispatcher_.RunAndWait([this, &worker, &rows] {
+        {
+            std::lock_guard lock(lock_);
+            for (const auto& row : rows) {
+                totalSize_ += row.size;
+                ++foundCount_;
+            }
+        }
+        worker.FoundCount += static_cast<int>(rows.size());
+        sink_->RowsFound(worker.TargetIndex, rows);
+    });
+}
+
+void TThreadManager::Progress(int target, TargetStage stage, const std::string& where) {
+    if (!reportsProgress_ || target < 0)
         return;
-    queue_.push_back(target);
-    setQueueLength();
-    signalChange();
+    dispatcher_.Post([this, target, stage, where] { sink_->TargetProgress(target, stage, where); });
 }
 
-void TThreadManager::AddFound(std::int64_t size) {
-    std::lock_guard lock(lock_);
-    totalSize_ += size;
-    ++foundCount_;
+void TThreadManager::Listed(const FolderListing& listing) { sink_->FolderListed(listing); }
+
+void TThreadManager::Ended(TRunThread* thread) {
+    dispatcher_.Post([this, thread] { threadFinished(thread); });
 }
 
-void TThreadManager::AddResults(TRunThread& worker, const std::vector<ResultRow>& rows) {
-    for (const auto& row : rows) {
-        AddFound(row.size);
-        ++worker.FoundCount;
-    }
-    sink_->RowsFound(worker.TargetIndex, rows);
-}
-
-void TThreadManager::NotifyThreadEnded(TRunThread* thread) {
-    dispatcher_.Post([this, thread] { ThreadFinished(thread); });
-}
-
-void TThreadManager::ThreadFinished(TRunThread* thread) {
+void TThreadManager::threadFinished(TRunThread* thread) {
     std::unique_ptr<TRunThread> owned;
-    bool last = false;
     {
         std::unique_lock lock(lock_);
         const auto kind = thread->GetKind();
@@ -292,8 +239,7 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
             }
             outcome_.Count(thread->Problem);
             if (!thread->ErrorText.empty())
-                log(TargetStoppedMessage(request_.runLabel, thread->TargetName(),
-                                         thread->ErrorText));
+                log(TargetStoppedMessage(RunLabel(), thread->TargetName(), thread->ErrorText));
             --activeWorkers_;
             --poolBusy_;
             sink_->TargetEnded(thread->TargetIndex,
@@ -301,7 +247,6 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;
             sink_->TargetsQueued(static_cast<int>(queue_.size()), true);
-            startFeeder();
         }
         auto it = std::find_if(threads_.begin(), threads_.end(),
                                [thread](const auto& t) { return t.get() == thread; });
@@ -310,15 +255,14 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
             threads_.erase(it);
         }
         showActiveThreads();
-        last = threads_.empty();
     }
     if (owned)
         owned->Join(); // the thread's last step was to post this notification
     owned.reset();
-    signalChange();
-    if (last) {
+    feed(); // the next target takes the place of the worker that ended
+    if (ThreadCount() == 0) {
         queue_.clear();
-        setQueueLength();
+        queueLength_ = 0;
         finish(SizeText(TotalSize()));
     }
 }
@@ -326,7 +270,7 @@ void TThreadManager::ThreadFinished(TRunThread* thread) {
 void TThreadManager::finish(const std::string& sizeText) {
     running_ = false;
     if (const std::string outcome = outcome_.Text(); !outcome.empty())
-        log(RunOutcomeMessage(request_.runLabel, outcome));
+        log(RunOutcomeMessage(RunLabel(), outcome));
     RunTotals totals;
     totals.files = FoundCount();
     totals.bytes = TotalSize();

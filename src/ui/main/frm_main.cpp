@@ -858,13 +858,16 @@ void TfrmMain::startSearch() {
         onSearchFinished(sizeText);
     };
 
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchStartMessage(request.runLabel, ss(maskText),
-                                                 request.masksInclusive, ss(searchText),
-                                                 request.textInclusive, request.fuzzy));
-
+    RunStart start;
+    start.logLine =
+        InteractiveSearchStartMessage(request.runLabel, ss(maskText), request.masksInclusive,
+                                      ss(searchText), request.textInclusive, request.fuzzy);
+    start.ownIndex = walkIndex();
     searchStarted_ = std::chrono::steady_clock::now();
-    c.Start(std::move(request), walkSink());
+    StartRun(c,
+             MakeRunPlan(config_.get(), std::move(request),
+                         {start.ownIndex != nullptr, config_->INDEXSERVER}),
+             *runSink_, start, walkFeed_);
     searchStartedShown();
 }
 
@@ -872,7 +875,7 @@ Status TfrmMain::openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs
     return OpenIndex(*config_, store, busyTimeoutMs);
 }
 
-RunSink& TfrmMain::walkSink() {
+RunSink* TfrmMain::walkIndex() {
     SetStatusText(3, "");
     // A configuration loaded since the last walk may keep its index elsewhere.
     if (indexSink_ && indexSinkServer_ != config_->INDEXSERVER)
@@ -881,14 +884,13 @@ RunSink& TfrmMain::walkSink() {
         std::unique_ptr<IndexStore> store;
         if (Status opened = openIndex(store, 10000); !opened) {
             reportIndexProblem(opened.message());
-            return *runSink_;
+            return nullptr;
         }
         indexSink_ = std::make_unique<IndexSink>(std::move(store));
         indexSinkServer_ = config_->INDEXSERVER;
         listingsSink_ = std::make_unique<ListingsSink>(*indexSink_);
-        walkSink_ = std::make_unique<TeeSink>(*runSink_, *listingsSink_);
     }
-    return *walkSink_;
+    return listingsSink_.get();
 }
 
 void TfrmMain::checkIndexWrites() {
@@ -903,7 +905,7 @@ void TfrmMain::checkIndexWrites() {
 
 void TfrmMain::dropIndexSink() {
     // The sink writes what is still queued before it goes.
-    walkSink_.reset();
+    walkFeed_.Reset();
     listingsSink_.reset();
     indexSink_.reset();
 }

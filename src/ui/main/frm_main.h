@@ -7,6 +7,7 @@
 #include "engine/results/result_store.h"
 #include "engine/plan/search_request.h"
 #include "engine/run/threads_view.h"
+#include "index/start_run.h"
 #include "ui/common/dialog_context.h"
 #include "ui/network/frm_network_tree_view.h"
 #include "ui/main/history_list.h"
@@ -200,9 +201,10 @@ private:
     bool answeringFromIndex() const;
     /// Asks the running search, a walk or an answer from the index, to end.
     void stopRunningSearch();
-    /// The sink of a walk of the window: the window's, with the file index beside it when it
-    /// can be opened (a failure is reported and the walk goes on without it).
-    RunSink& walkSink();
+    /// The window's index sink for a walk (opened when none is, or when the configuration
+    /// keeps its index elsewhere now); null when the index cannot be opened (the failure is
+    /// reported and the walk goes on without it).
+    RunSink* walkIndex();
     /// After a walk: a failure of the file index's writer is reported and the index dropped.
     void checkIndexWrites();
     void dropIndexSink();
@@ -243,7 +245,7 @@ private:
     class ListingsSink;
     std::unique_ptr<IndexSink> indexSink_;
     std::unique_ptr<ListingsSink> listingsSink_;
-    std::unique_ptr<TeeSink> walkSink_;
+    RunIndexFeed walkFeed_; // the window's sink and the index sink of the current walk
     std::string indexSinkServer_; // the INDEXSERVER indexSink_ was opened for
     std::unique_ptr<TThreadManager> coordinator_;
     /// The answer from the file index when "Search the index" is on; it reports to runSink_.
