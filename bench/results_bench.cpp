@@ -3,9 +3,9 @@
 // platform: build with -DFERRISK_BUILD_BENCHMARKS=ON and run build/results_bench [rows].
 #include "engine/results/result_set_file.h"
 #include "engine/results/result_store.h"
+#include "ui/main/user_prompts.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
-#include "ui/main/user_prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

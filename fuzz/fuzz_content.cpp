@@ -2,9 +2,9 @@
 // search text, NUL, the file's bytes; the exact search, fed in uneven pieces, is checked against
 // a search of the whole stream folded at once.
 #include "base/byte_source.h"
+#include "base/utf8_fold.h"
 #include "engine/match/content_search.h"
 #include "engine/match/fuzzy_similarity.h"
-#include "base/utf8_fold.h"
 
 #include <algorithm>
 #include <cstdlib>

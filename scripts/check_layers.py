@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks the include graph of src/: every arrow points down the layers, and nothing is a circle.
 
-Usage: scripts/check_layers.py [SOURCE_ROOT] [--dot FILE]
+Usage: scripts/check_layers.py [SOURCE_ROOT] [--dot FILE] [--max-lines N]
 
 A library (a folder of src/) may include headers of the libraries below it in LIBRARIES and of
 no other; inside the engine, a stage folder may include only the stages before it in
 ENGINE_STAGES. A component is a header and its source file (search_thread.h, search_thread.cpp
 and search_thread_archives.cpp are one): no component may reach itself again through includes.
-With --dot the component graph is written for Graphviz as well. Exits 1 and names every arrow
-that points up and every circle.
+With --dot the component graph is written for Graphviz as well; with --max-lines no source file
+may be longer than N lines (a longer one is split by what it does). Exits 1 and names every arrow
+that points up, every circle and every file that is too long.
 """
 import collections
 import os
@@ -110,11 +111,14 @@ def circles(edges):
 def main(argv):
     root = "."
     dot = None
+    max_lines = 0
     args = list(argv)
     while args:
         arg = args.pop(0)
         if arg == "--dot":
             dot = args.pop(0)
+        elif arg == "--max-lines":
+            max_lines = int(args.pop(0))
         else:
             root = arg
     src = os.path.join(root, "src")
@@ -127,6 +131,9 @@ def main(argv):
             path = os.path.relpath(os.path.join(folder, name), src)
             with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            lines = text.count("\n")
+            if max_lines and lines > max_lines:
+                problems.append(f"{path}: {lines} lines, more than {max_lines}")
             for target in INCLUDE.findall(text):
                 if not os.path.exists(os.path.join(src, target)):
                     continue  # generated headers and the like

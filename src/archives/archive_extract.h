@@ -4,9 +4,9 @@
 
 #include "archives/archive_names.h"
 #include "archives/archive_walk.h"
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 
 #include <string>
 

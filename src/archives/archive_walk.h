@@ -3,9 +3,9 @@
 #pragma once
 
 #include "archives/archive_names.h"
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 
 #include <chrono>
 #include <cstdint>

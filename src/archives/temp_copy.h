@@ -2,8 +2,8 @@
 // to back (a share, an FTP server, an entry of another archive).
 #pragma once
 
-#include "base/status.h"
 #include "base/byte_source.h"
+#include "base/status.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 // and written whole to it, in the binary table format or the CSV table layout.
 #pragma once
 
-#include "catalogues/date_time.h"
 #include "base/status.h"
+#include "catalogues/date_time.h"
 
 #include <cstdint>
 #include <string>

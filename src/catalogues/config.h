@@ -2,12 +2,12 @@
 // in use, held field by field, with its filter and credential catalogues.
 #pragma once
 
+#include "base/status.h"
 #include "catalogues/catalog_table.h"
 #include "catalogues/date_time.h"
 #include "catalogues/network_passwords.h"
 #include "catalogues/row_edits.h"
 #include "catalogues/search_filters.h"
-#include "base/status.h"
 
 #include <cstdint>
 #include <functional>

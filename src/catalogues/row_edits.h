@@ -3,9 +3,9 @@
 // ferrisk-cli) that change one catalogue thus never write back a stale copy over each other's rows.
 #pragma once
 
+#include "base/status.h"
 #include "catalogues/catalog_table.h"
 #include "catalogues/row_change.h"
-#include "base/status.h"
 
 #include <cstdint>
 #include <functional>

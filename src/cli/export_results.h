@@ -2,8 +2,8 @@
 // extension names, the same files the desktop application exports and saves.
 #pragma once
 
-#include "engine/results/result_store.h"
 #include "base/status.h"
+#include "engine/results/result_store.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "engine/run/activity_log.h"
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
-#include "network/run_services.h"
 #include "network/ftp_walks.h"
+#include "network/run_services.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -2,9 +2,9 @@
 // ftp://[user@]host[:port]/ targets, and the password file; shared by the search and fetch.
 #pragma once
 
+#include "base/status.h"
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
-#include "base/status.h"
 #include "cli/cli_options.h"
 #include "cli/command_support.h"
 #include "engine/plan/search_request.h"

@@ -2,9 +2,9 @@
 // text layers, RTF and plain text in UTF-16 or UTF-8 with a byte-order mark, streamed as UTF-8.
 #pragma once
 
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 #include "documents/document_kind.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // itself, or a private temporary copy of bytes read from a share or a server.
 #pragma once
 
-#include "documents/document_budget.h"
 #include "base/byte_source.h"
+#include "documents/document_budget.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // RtfTextFilter: a byte-at-a-time state machine over RTF's groups, control words and text.
 #include "documents/rtf_text_filter.h"
 
-#include "documents/utf8_append.h"
 #include "base/hex_digit.h"
+#include "documents/utf8_append.h"
 
 #include <algorithm>
 #include <array>

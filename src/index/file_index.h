@@ -10,9 +10,9 @@
 // decide, with the rules of the source each folder came from (shares and local folders, or FTP).
 #pragma once
 
+#include "base/status.h"
 #include "catalogues/date_time.h"
 #include "catalogues/search_filter_values.h"
-#include "base/status.h"
 #include "engine/run/run_sink.h"
 
 #include <cstdint>

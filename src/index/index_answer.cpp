@@ -2,11 +2,11 @@
 #include "index/index_answer.h"
 
 #include "base/ascii_case.h"
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
 #include "engine/match/content_test.h"
 #include "engine/plan/host_names.h"
-#include "base/split_list.h"
 
 #include <algorithm>
 #include <cctype>

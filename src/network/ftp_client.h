@@ -3,9 +3,9 @@
 // block by block, abort, disconnect.
 #pragma once
 
-#include "catalogues/search_ftp.h"
-#include "base/status.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
+#include "catalogues/search_ftp.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Download: one file from an FTP address into a local folder.
 #include "network/ftp_download.h"
 
-#include "network/ftp_list_items.h"
 #include "engine/results/result_name.h"
+#include "network/ftp_list_items.h"
 
 #include <cerrno>
 #include <cstdio>

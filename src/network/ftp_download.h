@@ -2,8 +2,8 @@
 // opening FTP results and for ferrisk-cli's fetch command.
 #pragma once
 
-#include "catalogues/search_ftp.h"
 #include "base/cancel_token.h"
+#include "catalogues/search_ftp.h"
 #include "network/download_progress.h"
 #include "network/ftp_client.h"
 

@@ -5,8 +5,8 @@
 
 #include "base/cancel_token.h"
 #include "engine/run/dispatcher.h"
-#include "engine/walk/entry_source.h"
 #include "engine/run/network_enumerator.h"
+#include "engine/walk/entry_source.h"
 #include "network/network_table.h"
 #include "network/network_tree.h"
 #include "network/share_lister.h"

@@ -1,8 +1,8 @@
 // ShareLister: lists the shares of a computer with their types, for the network tree.
 #pragma once
 
-#include "base/status.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 #include "network/share_info.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 #include "network/smb_share_client.h"
 
 #include "base/ascii_case.h"
-#include "engine/walk/local_entry_source.h"
 #include "engine/results/results_table.h"
+#include "engine/walk/local_entry_source.h"
 #include "network/computer_names.h"
 #include "network/host_address_book.h"
 #include "network/smb_message_reader.h"

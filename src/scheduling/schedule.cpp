@@ -1,14 +1,14 @@
 // TSchedule: one task's row, schedule and runs.
 #include "scheduling/schedule.h"
 
-#include "catalogues/catalog_table.h"
-#include "engine/run/activity_log.h"
-#include "engine/plan/search_request.h"
 #include "base/split_list.h"
+#include "catalogues/catalog_table.h"
 #include "engine/plan/run_plan.h"
+#include "engine/plan/search_request.h"
+#include "engine/run/activity_log.h"
 #include "index/start_run.h"
-#include "scheduling/task_store.h"
 #include "scheduling/task_results_file.h"
+#include "scheduling/task_store.h"
 
 #include <algorithm>
 #include <exception>

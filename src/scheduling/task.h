@@ -3,8 +3,8 @@
 // are due as search runs of their own.
 #pragma once
 
-#include "catalogues/date_time.h"
 #include "base/status.h"
+#include "catalogues/date_time.h"
 #include "catalogues/stored_table.h"
 #include "engine/run/dispatcher.h"
 #include "engine/run/thread_manager.h"

@@ -2,8 +2,8 @@
 // file, a share, an FTP server) and the one entry is copied out to a private temporary folder.
 #pragma once
 
-#include "base/status.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 #include "transfers/file_transfer.h"
 
 #include <string>

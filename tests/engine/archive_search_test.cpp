@@ -1,11 +1,11 @@
 // Archives searched as folders by a run over a local folder: entries found by masks and content,
 // rows named "<archive>|<entry>", nesting by the configured depth, the switch that turns it off,
 // and the "Skipped" log lines of what could not be searched.
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "engine/run/activity_log.h"
 #include "engine/run/event_loop_dispatcher.h"
-#include "base/split_list.h"
 #include "engine/run/thread_manager.h"
 #include "support/search_run.h"
 #include "support/test_support.h"

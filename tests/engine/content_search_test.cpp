@@ -1,10 +1,10 @@
 // Tests of the exact content search: letter case, NUL bytes, matches across block boundaries
 // (also with short reads and texts longer than a block), and failures kept apart from
 // "not found".
-#include "engine/match/content_search.h"
-#include "engine/walk/file_byte_source.h"
-#include "engine/match/text_scanner.h"
 #include "base/utf8_fold.h"
+#include "engine/match/content_search.h"
+#include "engine/match/text_scanner.h"
+#include "engine/walk/file_byte_source.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

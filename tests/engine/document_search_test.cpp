@@ -4,8 +4,8 @@
 // bytes as before.
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
-#include "engine/run/activity_log.h"
 #include "engine/match/content_test.h"
+#include "engine/run/activity_log.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/thread_manager.h"
 #include "support/search_run.h"

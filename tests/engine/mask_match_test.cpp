@@ -1,6 +1,6 @@
 // Tests of the file mask rules: both flavours, character sets, letter case and the mask test.
-#include "engine/match/mask_match.h"
 #include "base/split_list.h"
+#include "engine/match/mask_match.h"
 
 #include <gtest/gtest.h>
 

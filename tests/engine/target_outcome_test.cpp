@@ -6,8 +6,8 @@
 #include "engine/run/activity_log.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/run_outcome.h"
-#include "engine/walk/share_client.h"
 #include "engine/run/thread_manager.h"
+#include "engine/walk/share_client.h"
 #include "support/test_support.h"
 #include "support/thread_rows.h"
 

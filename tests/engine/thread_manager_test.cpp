@@ -1,13 +1,13 @@
 // The run coordinator and the local walker: queueing, worker limits, post-order walks, mask
 // passes, the excluding list, discovery hand-over, progress texts and stopping.
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/network_enumerator.h"
-#include "engine/walk/share_client.h"
-#include "base/split_list.h"
 #include "engine/run/thread_manager.h"
 #include "engine/run/threads_view.h"
+#include "engine/walk/share_client.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
 

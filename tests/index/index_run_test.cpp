@@ -1,10 +1,10 @@
 // The file index filled by live runs: the index sink beside a run's own sink keeps every folder
 // the walkers read, answers a table of masks with exactly the rows the walk gives, and forgets
 // what was deleted when a folder is crawled again.
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "engine/run/event_loop_dispatcher.h"
-#include "base/split_list.h"
 #include "engine/run/thread_manager.h"
 #include "index/index_sink.h"
 #include "index_stores.h"

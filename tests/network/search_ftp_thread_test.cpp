@@ -3,11 +3,11 @@
 // names, failed log-ons and stopping a transfer.
 #include "network/ftp_walks.h"
 
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/search_filters.h"
 #include "catalogues/search_ftp.h"
 #include "engine/run/event_loop_dispatcher.h"
-#include "base/split_list.h"
 #include "engine/run/thread_manager.h"
 #include "engine/run/threads_view.h"
 #include "ftp_test_server.h"

@@ -3,15 +3,15 @@
 // and a certificate made here with openssl. Walks, masks, content tests and downloads as for
 // FTP; the refusals (unknown or changed host key, untrusted certificate, wrong password) each
 // with its own message; links that lead out of the tree; a server killed or frozen mid-walk.
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
-#include "base/split_list.h"
 #include "fault_support.h"
 #include "ftp_test_server.h"
 #include "network/ftp_client.h"
 #include "network/ftp_download.h"
-#include "network/run_services.h"
 #include "network/ftp_walks.h"
+#include "network/run_services.h"
 #include "sftp_test_server.h"
 
 #include <gtest/gtest.h>

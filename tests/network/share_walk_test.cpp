@@ -1,11 +1,11 @@
 // The share walker over a real smbd on loopback: share and computer targets, post-order walks
 // with "\\" result names, mask passes, content tests over SMB, the excluding list, stored
 // credentials, and a dead host that ends its worker with the text the user sees.
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "catalogues/network_passwords.h"
 #include "engine/run/event_loop_dispatcher.h"
-#include "base/split_list.h"
 #include "engine/run/thread_manager.h"
 #include "network/smb_share_client.h"
 #include "samba_server.h"

@@ -4,13 +4,13 @@
 #include "catalogues/config.h"
 #include "catalogues/search_ftp.h"
 #include "network/network_item.h"
-#include "ui/dialog_test_support.h"
-#include "ui/common/digit_spin_edit.h"
-#include "ui/common/drop_list_view.h"
-#include "ui/config/frm_config.h"
 #include "ui/catalogues/frm_filter.h"
 #include "ui/catalogues/frm_ftp_server.h"
 #include "ui/catalogues/frm_net_resource.h"
+#include "ui/common/digit_spin_edit.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/config/frm_config.h"
+#include "ui/dialog_test_support.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 // main window: history off keeps the mask and text histories from being written or offered; the
 // column boxes choose the grid's columns when a configuration is loaded or a box changes.
 #include "catalogues/config.h"
-#include "ui/dialog_test_support.h"
 #include "ui/config/frm_config.h"
-#include "ui/results/frm_grid.h"
+#include "ui/dialog_test_support.h"
 #include "ui/main/frm_main.h"
+#include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 

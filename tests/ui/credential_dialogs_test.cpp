@@ -3,10 +3,10 @@
 #include "catalogues/network_passwords.h"
 #include "network/network_item.h"
 #include "network/share_info.h"
-#include "ui/dialog_test_support.h"
-#include "ui/common/drop_list_view.h"
 #include "ui/catalogues/frm_net_pass.h"
 #include "ui/catalogues/frm_net_pass_acc.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/dialog_test_support.h"
 #include "ui/network/frm_network_tree_view.h"
 #include "ui/ui_test_support.h"
 

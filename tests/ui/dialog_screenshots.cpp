@@ -8,19 +8,19 @@
 #include "catalogues/data_folder.h"
 #include "scheduling/schedule.h"
 #include "scheduling/task.h"
-#include "ui/common/dialog_context.h"
-#include "ui/config/frm_config.h"
 #include "ui/catalogues/frm_filter.h"
 #include "ui/catalogues/frm_filters.h"
 #include "ui/catalogues/frm_ftp_server.h"
 #include "ui/catalogues/frm_ftp_servers.h"
 #include "ui/catalogues/frm_net_pass.h"
 #include "ui/catalogues/frm_net_pass_acc.h"
-#include "ui/tasks/frm_tasks.h"
+#include "ui/common/dialog_context.h"
 #include "ui/common/qt_dispatcher.h"
-#include "ui/tasks/schedule_form.h"
 #include "ui/common/system_message_boxes.h"
+#include "ui/config/frm_config.h"
 #include "ui/main/colour_scheme.h"
+#include "ui/tasks/frm_tasks.h"
+#include "ui/tasks/schedule_form.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
 // The filter editor and the filters window: the toggles and their fields, the checks on OK with
 // their messages, what a filter stores, and the list of filters with its buttons.
 #include "catalogues/search_filters.h"
-#include "ui/dialog_test_support.h"
-#include "ui/common/drop_list_view.h"
 #include "ui/catalogues/frm_filter.h"
 #include "ui/catalogues/frm_filters.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/dialog_test_support.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

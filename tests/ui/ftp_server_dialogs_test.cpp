@@ -1,10 +1,10 @@
 // The FTP servers window and the FTP server dialog: "anonymous", the checks with their messages,
 // and what reaches ftpservers.tbl.
 #include "catalogues/search_ftp.h"
-#include "ui/dialog_test_support.h"
-#include "ui/common/drop_list_view.h"
 #include "ui/catalogues/frm_ftp_server.h"
 #include "ui/catalogues/frm_ftp_servers.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/dialog_test_support.h"
 #include "ui/ui_test_support.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The load and save flows of search configurations: the list, "Set Default", loading, saving
 // under a new or a stored name with their questions, and what reaches config.tbl.
 #include "catalogues/config.h"
-#include "ui/dialog_test_support.h"
 #include "ui/common/drop_list_view.h"
 #include "ui/config/frm_load_save_configuration.h"
+#include "ui/dialog_test_support.h"
 #include "ui/ui_test_support.h"
 
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #include "catalogues/date_time.h"
 #include "catalogues/search_filters.h"
 #include "ui/catalogues/frm_filters.h"
-#include "ui/results/frm_grid.h"
 #include "ui/main/frm_main.h"
+#include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 

@@ -1,10 +1,10 @@
 // Comforts of the main window: names for screen readers on its controls, file names elided in
 // the middle with the whole path in a tooltip, and a notification from the tray icon when a long
 // search ends while the window is out of sight.
-#include "ui/results/frm_grid.h"
 #include "ui/main/frm_main.h"
-#include "ui/results/results_model.h"
 #include "ui/main/tray_icon.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

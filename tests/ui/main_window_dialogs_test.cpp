@@ -3,13 +3,13 @@
 // search whose list of computers is empty.
 #include "catalogues/config.h"
 #include "catalogues/search_filters.h"
-#include "ui/dialog_test_support.h"
-#include "ui/common/drop_list_view.h"
-#include "ui/config/frm_config.h"
 #include "ui/catalogues/frm_filter.h"
 #include "ui/catalogues/frm_filters.h"
-#include "ui/main/frm_main.h"
 #include "ui/catalogues/frm_net_resource.h"
+#include "ui/common/drop_list_view.h"
+#include "ui/config/frm_config.h"
+#include "ui/dialog_test_support.h"
+#include "ui/main/frm_main.h"
 #include "ui/ui_test_support.h"
 
 #include <QAction>

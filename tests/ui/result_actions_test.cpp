@@ -8,11 +8,11 @@
 #include "engine/results/results_table.h"
 #include "network/ftp_test_server.h"
 #include "network/samba_server.h"
-#include "ui/transfers/frm_ftp_progress.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
+#include "ui/transfers/frm_ftp_progress.h"
 #include "ui/transfers/transfer_job.h"
 #include "ui/ui_test_support.h"
 

@@ -13,9 +13,9 @@
 #include "network/run_services.h"
 #include "network/samba_server.h"
 #include "network/smb_share_client.h"
+#include "ui/common/qt_date_time.h"
 #include "ui/main/frm_main.h"
 #include "ui/results/frm_grid.h"
-#include "ui/common/qt_date_time.h"
 #include "ui/results/results_model.h"
 #include "ui/ui_test_support.h"
 

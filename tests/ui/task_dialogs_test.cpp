@@ -5,12 +5,12 @@
 #include "engine/run/network_enumerator.h"
 #include "scheduling/task.h"
 #include "scheduling/task_checks.h"
+#include "ui/common/qt_dispatcher.h"
 #include "ui/dialog_test_support.h"
 #include "ui/tasks/frm_tasks.h"
-#include "ui/common/qt_dispatcher.h"
 #include "ui/tasks/schedule_form.h"
-#include "ui/ui_test_support.h"
 #include "ui/tasks/weekday_form.h"
+#include "ui/ui_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,12 +4,12 @@
 #include "engine/results/result_set_file.h"
 #include "engine/results/results_table.h"
 #include "scheduling/task_results_file.h"
-#include "ui/results/column_fit_layout.h"
 #include "ui/main/frm_main.h"
-#include "ui/tasks/frm_task_results.h"
+#include "ui/results/column_fit_layout.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
+#include "ui/tasks/frm_task_results.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

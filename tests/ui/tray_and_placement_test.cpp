@@ -2,8 +2,8 @@
 // Settings.ini.
 #include "ui/main/frm_main.h"
 #include "ui/main/tray_icon.h"
-#include "ui/ui_test_support.h"
 #include "ui/main/window_placement.h"
+#include "ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The exact content search over a byte source or a local file.
 #include "engine/match/content_search.h"
 
-#include "engine/walk/file_byte_source.h"
 #include "engine/match/text_scanner.h"
+#include "engine/walk/file_byte_source.h"
 
 #include <vector>
 

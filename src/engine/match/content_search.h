@@ -1,9 +1,9 @@
 // The exact content search: the first place where a text occurs in a file, ignoring letter case.
 #pragma once
 
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 
 #include <cstddef>
 #include <cstdint>

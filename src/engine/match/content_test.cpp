@@ -3,8 +3,8 @@
 
 #include "engine/match/content_search.h"
 #include "engine/match/document_content_test.h"
-#include "engine/walk/file_byte_source.h"
 #include "engine/match/fuzzy_file_relevancy.h"
+#include "engine/walk/file_byte_source.h"
 #include "engine/walk/replayed_byte_source.h"
 
 namespace ferrisk {

@@ -5,9 +5,9 @@
 #include "archives/archive_names.h"
 #include "archives/archive_walk.h"
 #include "catalogues/config.h"
-#include "engine/walk/archive_search.h"
 #include "engine/match/file_filter.h"
 #include "engine/match/file_matcher.h"
+#include "engine/walk/archive_search.h"
 #include "engine/walk/local_entry_source.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "engine/match/fuzzy_file_relevancy.h"
 
 #include "engine/match/content_search.h"
-#include "engine/walk/file_byte_source.h"
 #include "engine/match/fuzzy_similarity.h"
 #include "engine/match/text_scanner.h"
+#include "engine/walk/file_byte_source.h"
 
 #include <algorithm>
 #include <cstring>

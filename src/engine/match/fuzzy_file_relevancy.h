@@ -2,9 +2,9 @@
 // and large files only checked for the exact text.
 #pragma once
 
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 
 #include <cstdint>
 #include <string>

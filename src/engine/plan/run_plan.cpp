@@ -1,9 +1,9 @@
 // MakeRunPlan: a run's question read once from its configuration and request.
 #include "engine/plan/run_plan.h"
 
+#include "base/ascii_case.h"
 #include "catalogues/config.h"
 #include "engine/plan/host_names.h"
-#include "base/ascii_case.h"
 #include "engine/walk/local_drives.h"
 
 

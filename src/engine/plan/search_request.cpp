@@ -1,8 +1,8 @@
 // The rules that turn what was typed into a run's request.
 #include "engine/plan/search_request.h"
 
-#include "engine/match/mask_match.h"
 #include "base/split_list.h"
+#include "engine/match/mask_match.h"
 
 namespace ferrisk {
 

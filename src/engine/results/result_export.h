@@ -3,8 +3,8 @@
 // its grid shows, ferrisk-cli the stored values; both hand over the cell texts as an ExportSheet.
 #pragma once
 
-#include "engine/results/result_store.h"
 #include "base/status.h"
+#include "engine/results/result_store.h"
 
 #include <functional>
 #include <string>

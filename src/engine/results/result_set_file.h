@@ -3,8 +3,8 @@
 // default in the "Search Results" folder of the data folder.
 #pragma once
 
-#include "engine/results/result_store.h"
 #include "base/status.h"
+#include "engine/results/result_store.h"
 
 #include <string>
 

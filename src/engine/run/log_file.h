@@ -2,8 +2,8 @@
 // threads at once stay whole because every line goes to the file in one write under one lock.
 #pragma once
 
-#include "catalogues/date_time.h"
 #include "base/status.h"
+#include "catalogues/date_time.h"
 
 #include <functional>
 #include <mutex>

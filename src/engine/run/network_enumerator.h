@@ -2,8 +2,8 @@
 // computers), for discovery and for the network tree.
 #pragma once
 
-#include "base/status.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 
 #include <string>
 #include <vector>

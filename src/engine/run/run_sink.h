@@ -6,9 +6,9 @@
 // words for them: the texts shown to users are formatted once, in run_texts.h.
 #pragma once
 
-#include "engine/walk/entry_source.h"
 #include "engine/results/results_table.h"
 #include "engine/run/run_outcome.h"
+#include "engine/walk/entry_source.h"
 
 #include <cstdint>
 #include <memory>

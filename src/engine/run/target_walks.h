@@ -7,9 +7,9 @@
 
 #include "catalogues/search_filter_values.h"
 #include "engine/match/file_matcher.h"
-#include "engine/walk/target_problem.h"
 #include "engine/run/run_sink.h"
 #include "engine/walk/entry_source.h"
+#include "engine/walk/target_problem.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 #include "engine/run/thread_manager.h"
 
 #include "base/ascii_case.h"
-#include "engine/run/activity_log.h"
 #include "engine/plan/host_names.h"
+#include "engine/run/activity_log.h"
 #include "engine/run/net_list_thread.h"
 #include "engine/run/search_thread.h"
 

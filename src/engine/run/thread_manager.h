@@ -6,13 +6,13 @@
 
 #include "catalogues/catalog_table.h"
 #include "catalogues/config.h"
-#include "engine/run/dispatcher.h"
-#include "engine/walk/entry_source.h"
-#include "engine/results/result_store.h"
-#include "engine/run/run_sink.h"
-#include "engine/run/run_thread.h"
 #include "engine/plan/run_plan.h"
 #include "engine/plan/search_request.h"
+#include "engine/results/result_store.h"
+#include "engine/run/dispatcher.h"
+#include "engine/run/run_sink.h"
+#include "engine/run/run_thread.h"
+#include "engine/walk/entry_source.h"
 
 #include <atomic>
 #include <cstdint>

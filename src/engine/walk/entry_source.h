@@ -3,10 +3,10 @@
 // search are the same code for all of them.
 #pragma once
 
-#include "catalogues/date_time.h"
-#include "base/status.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
+#include "catalogues/date_time.h"
 
 #include <cstdint>
 #include <memory>

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "base/cancel_token.h"
-#include "engine/walk/entry_source.h"
 #include "engine/results/results_table.h"
+#include "engine/walk/entry_source.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,9 +1,9 @@
 // LocalEntrySource: local folder listings with POSIX calls.
 #include "engine/walk/local_entry_source.h"
 
+#include "engine/results/results_table.h"
 #include "engine/walk/file_byte_source.h"
 #include "engine/walk/local_drives.h"
-#include "engine/results/results_table.h"
 
 #include <algorithm>
 #include <cerrno>

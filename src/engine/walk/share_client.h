@@ -2,8 +2,8 @@
 // the shares of a computer, and folder listings and file reads below them.
 #pragma once
 
-#include "base/status.h"
 #include "base/cancel_token.h"
+#include "base/status.h"
 #include "engine/walk/entry_source.h"
 #include "engine/walk/target_problem.h"
 

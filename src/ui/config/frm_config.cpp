@@ -5,17 +5,17 @@
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
 #include "index/open_index.h"
+#include "ui/catalogues/row_change_report.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/digit_spin_edit.h"
 #include "ui/common/drop_list_view.h"
-#include "ui/network/frm_network_tree_view.h"
 #include "ui/common/message_boxes.h"
-#include "ui/common/row_list_panel.h"
-#include "ui/network/network_tree_drop.h"
 #include "ui/common/qt_strings.h"
+#include "ui/common/row_list_panel.h"
 #include "ui/config/resource_lookup.h"
-#include "ui/catalogues/row_change_report.h"
+#include "ui/network/frm_network_tree_view.h"
+#include "ui/network/network_tree_drop.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,12 +3,12 @@
 
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/config.h"
+#include "ui/catalogues/row_change_report.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/drop_list_view.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
-#include "ui/catalogues/row_change_report.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

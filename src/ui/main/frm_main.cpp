@@ -1,13 +1,13 @@
-// TfrmMain: start-up, the search panel, starting and ending searches, menus and the close query.
+// TfrmMain: start-up, its widgets and menus, and the search panel.
 #include "ui/main/frm_main.h"
 
+#include "base/split_list.h"
 #include "catalogues/config.h"
 #include "catalogues/data_folder.h"
 #include "catalogues/search_ftp.h"
 #include "catalogues/table_problems.h"
-#include "engine/run/activity_log.h"
 #include "engine/plan/normalize_selection.h"
-#include "base/split_list.h"
+#include "engine/run/activity_log.h"
 #include "engine/run/thread_manager.h"
 #include "index/index_answer.h"
 #include "index/index_answer_run.h"
@@ -18,41 +18,31 @@
 #include "scheduling/scheduler_lock.h"
 #include "scheduling/task.h"
 #include "scheduling/task_file_lock.h"
-#include "ui/main/dialog_prompts.h"
 #include "ui/common/dialog_state_store.h"
-#include "ui/main/error_report.h"
-#include "ui/results/frm_grid.h"
-#include "ui/tasks/frm_task_results.h"
-#include "ui/main/help_window.h"
-#include "ui/main/main_window_dialogs.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_dispatcher.h"
-#include "ui/results/results_model.h"
+#include "ui/main/dialog_prompts.h"
+#include "ui/main/error_report.h"
+#include "ui/main/help_window.h"
+#include "ui/main/main_window_dialogs.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
+#include "ui/results/frm_grid.h"
+#include "ui/results/results_model.h"
+#include "ui/tasks/frm_task_results.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHelpEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -75,24 +65,6 @@ const char* const kOnlyTreeText =
     "the drive i.e.. \"C$\" you want to scan.\r\rFor multiple selection of computers and drives "
     "please hold\rdown the CTRL key while clicking the resources with your mouse.\r";
 
-const char* const kEmptyListText =
-    "You have choose to search on selected computers and drives\rbut the list of available "
-    "computers to scan for is empty!.\r\rWould you like to add computers and drives now?\r";
-
-const char* const kSharesOnlyText =
-    "You have selected to scan only for available shares in your network!\rplease be aware you "
-    "can choose to scan both shares and or\rselected resources like computers and drives.\r\rTo "
-    "search on network computers drives like \"C$\" you need to either\rcheck the \"Search only "
-    "selected resources\" checkbox and then select the\rcomputers and drives you want to scan, or "
-    "go to \"Tools\" - \"Configuration\"\rapplication menu and locate the \"Net Search\" tab and "
-    "then check the\r\"Only these resources (custom added computers)\" checkbox then drag/drop\r"
-    "computers/drives from the enumeration machine list over to machine list.\r\rAre you sure "
-    "you want to scan for shares only in your network?\r";
-
-const char* const kSelectResourcesText =
-    "Please select resources here to the right before you can continue.\r\ri.e.. "
-    "\\\\<machine>\\C$\r";
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -110,44 +82,6 @@ template <typename F> void guarded(const char* where, F&& step) {
 }
 
 } // namespace
-
-class TfrmMain::WindowSink : public ThreadsViewSink {
-public:
-    explicit WindowSink(TfrmMain& window)
-        : ThreadsViewSink(window.mtSearchResultTable_), window_(window) {}
-
-protected:
-    int AddRow() override { return window_.AddThreadRow(); }
-    void SetRow(int row, ThreadColumn column, const std::string& text) override {
-        window_.SetThreadRow(row, column, text);
-    }
-    void SetStatus(int panel, const std::string& text) override {
-        window_.SetStatusText(panel, text);
-    }
-    void ShowProgress(int maximum, int position, bool visible) override {
-        window_.SetProgressMaximum(maximum);
-        window_.SetProgressPosition(position);
-        window_.SetProgressVisible(visible);
-    }
-    void Appended(int first, int count) override { window_.ResultsAppended(first, count); }
-
-private:
-    TfrmMain& window_;
-};
-
-/// Hands only the walkers' listings to the file index: the rows, the progress and the end of
-/// the walk are the window's. (The index sink's own end of a run would wait for its writer.)
-class TfrmMain::ListingsSink : public RunSink {
-public:
-    explicit ListingsSink(IndexSink& index) : index_(index) {}
-    bool WantsProgress() const override { return false; }
-    void RowsFound(int, std::span<const ResultRow>) override {}
-    bool WantsListings() const override { return true; }
-    void FolderListed(const FolderListing& listing) override { index_.FolderListed(listing); }
-
-private:
-    IndexSink& index_;
-};
 
 TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     : QMainWindow(parent), setup_(std::move(setup)) {
@@ -743,521 +677,6 @@ QString TfrmMain::nowText() const {
     // The short date, a blank and the long time (without a time zone).
     const QDateTime now = QDateTime::currentDateTime();
     return LocaleDateText(now.date()) + " " + LocaleTimeText(now.time());
-}
-
-// --- starting and ending a search ----------------------------------------------------------
-
-void TfrmMain::StartOrStopSearch() {
-    if (!coordinator_ || !config_)
-        return;
-    if (SearchRunning()) {
-        if (TLogFile* log = ActivityLog(); log && !answeringFromIndex())
-            log->Write(ManualStopMessage(coordinator_->RunLabel()));
-        stopRunningSearch();
-        SetStatusText(0, "Wait for terminate threads");
-        return;
-    }
-    try {
-        startSearch();
-    } catch (const std::exception& e) {
-        // A start that fails must not look like one that runs.
-        ReportEscapedError("search start", e.what());
-        SetStatusText(0, std::string("Search not started: ") + e.what());
-    }
-}
-
-void TfrmMain::startSearch() {
-    const bool onlyTree = cbSearchOnlyTree_->isChecked();
-    const bool sharesOnly = config_->SEARCHOPTION == 0 && !onlyTree;
-    if (!onlyTree && config_->SEARCHOPTION == 1 && config_->ListComputers.empty()) {
-        if (prompts_->AskYesNo(kEmptyListText, "Search Shares Only", false, 5,
-                               DialogIcon::Warning) != 0)
-            return;
-        OpenConfigurationDialog(NetSearchPage);
-        if (config_->SEARCHOPTION == 1 && config_->ListComputers.empty())
-            return;
-    }
-    std::vector<std::string> selected;
-    if (sharesOnly) {
-        if (prompts_->AskYesNo(kSharesOnlyText, "Search Shares Only", false, 13,
-                               DialogIcon::Confirmation) != 0)
-            return;
-    } else if (onlyTree) {
-        selected = selectedResources();
-        if (selected.empty()) {
-            prompts_->ShowMessage(kSelectResourcesText, "Select Resources", false, 5,
-                                  DialogIcon::Information);
-            return;
-        }
-    }
-
-    QString maskText = cbSearchWildcards_->currentText();
-    const QString searchText = cbSearchString_->currentText();
-    SearchRequest request;
-    if (Status s = MakeSearchRequest({ss(maskText), chbWildcardInclusive_->isChecked(),
-                                      ss(searchText), chbSearchStringInclusive_->isChecked(),
-                                      chbFuzzySearch_->isChecked()},
-                                     request);
-        !s) {
-        prompts_->ShowMessage(qs(s.message()) + "\r", "Warning", false, 3, DialogIcon::Warning);
-        cbSearchWildcards_->setFocus();
-        return;
-    }
-    // A history file that cannot be written is reported; it does not keep the search from
-    // running. With the history off nothing is added or written.
-    if (HistoryKept()) {
-        guarded("mask history", [&] {
-            if (!maskHistory_.Contains(maskText))
-                cbSearchWildcards_->addItem(maskText);
-            maskHistory_.Remember(maskText);
-        });
-        guarded("search text history", [&] {
-            if (!textHistory_.Contains(searchText))
-                cbSearchString_->addItem(searchText);
-            textHistory_.Remember(searchText);
-        });
-    }
-    cbSearchWildcards_->setEditText(maskText);
-    cbSearchString_->setEditText(searchText);
-
-    grid_->Model().Clear();
-    SetStatusText(0, "Searching...");
-
-    // The request's clean-up shows in the window: an empty mask searched "*.*", and an
-    // exclusive "*.*", which would exclude every file, searched inclusively.
-    if (ss(maskText) != request.maskText) {
-        maskText = qs(request.maskText);
-        cbSearchWildcards_->setEditText(maskText);
-    }
-    if (request.masksInclusive && !chbWildcardInclusive_->isChecked()) {
-        chbWildcardInclusive_->setChecked(true);
-        maskInclusiveToggled(true);
-    }
-
-    historyLogged_ = HistoryKept();
-    if (historyLogged_) {
-        const QString history = HistoryLogPath();
-        AppendLine(history,
-                   QString("------------ Starting search: %1 ------------").arg(nowText()));
-        AppendLine(history, "  File mask: " + maskText);
-        if (!searchText.isEmpty())
-            AppendLine(history, "  Search text: " + searchText);
-    }
-
-    if (chbSearchIndex_->isChecked()) {
-        answerFromIndex(request, onlyTree ? NormalizeSelection(selected)
-                                          : std::vector<std::string>{});
-        return;
-    }
-    TThreadManager& c = *coordinator_;
-    request.onlySelected = onlyTree;
-    if (onlyTree)
-        request.selectedResources = NormalizeSelection(selected);
-    request.runLabel = std::string(kRunLabelInteractive);
-    c.OnFinished = [this](TThreadManager&, const std::string& sizeText) {
-        onSearchFinished(sizeText);
-    };
-
-    RunStart start;
-    start.logLine =
-        InteractiveSearchStartMessage(request.runLabel, ss(maskText), request.masksInclusive,
-                                      ss(searchText), request.textInclusive, request.fuzzy);
-    start.ownIndex = walkIndex();
-    searchStarted_ = std::chrono::steady_clock::now();
-    StartRun(c,
-             MakeRunPlan(config_.get(), std::move(request),
-                         {start.ownIndex != nullptr, config_->INDEXSERVER}),
-             *runSink_, start, walkFeed_);
-    searchStartedShown();
-}
-
-Status TfrmMain::openIndex(std::unique_ptr<IndexStore>& store, int busyTimeoutMs) const {
-    return OpenIndex(*config_, store, busyTimeoutMs);
-}
-
-RunSink* TfrmMain::walkIndex() {
-    SetStatusText(3, "");
-    // A configuration loaded since the last walk may keep its index elsewhere.
-    if (indexSink_ && indexSinkServer_ != config_->INDEXSERVER)
-        dropIndexSink();
-    if (!indexSink_) {
-        std::unique_ptr<IndexStore> store;
-        if (Status opened = openIndex(store, 10000); !opened) {
-            reportIndexProblem(opened.message());
-            return nullptr;
-        }
-        indexSink_ = std::make_unique<IndexSink>(std::move(store));
-        indexSinkServer_ = config_->INDEXSERVER;
-        listingsSink_ = std::make_unique<ListingsSink>(*indexSink_);
-    }
-    return listingsSink_.get();
-}
-
-void TfrmMain::checkIndexWrites() {
-    if (!indexSink_)
-        return;
-    if (const Status written = indexSink_->Problem(); !written) {
-        reportIndexProblem(written.message());
-        // Nothing more is written after a failure: the next walk opens the index again.
-        dropIndexSink();
-    }
-}
-
-void TfrmMain::dropIndexSink() {
-    // The sink writes what is still queued before it goes.
-    walkFeed_.Reset();
-    listingsSink_.reset();
-    indexSink_.reset();
-}
-
-void TfrmMain::reportIndexProblem(const std::string& message) {
-    SetStatusText(3, "File index not updated: " + message);
-    if (TLogFile* log = ActivityLog())
-        log->Write(std::string(kRunLabelInteractive) +
-                   " search: the file index was not updated: " + LogSafeText(message));
-}
-
-bool TfrmMain::answeringFromIndex() const {
-    return indexRun_ && indexRun_->Running();
-}
-
-void TfrmMain::stopRunningSearch() {
-    if (answeringFromIndex())
-        indexRun_->Stop();
-    else
-        coordinator_->Stop();
-}
-
-void TfrmMain::searchStartedShown() {
-    searchTag_ = 1;
-    btnSearch_->setText("Stop Search");
-    btnSearch_->setToolTip("Stop Search");
-    mnuStartSearch_->setText("Stop Search");
-    EnableSearchControls(false);
-    tray_->StartAnimation();
-}
-
-void TfrmMain::answerFromIndex(const SearchRequest& request,
-                               const std::vector<std::string>& selected) {
-    // Answers from what earlier crawls listed, on a thread of its own: opening the database,
-    // reading a million rows and testing contents never freeze the window. An index that
-    // cannot be opened is reported and a search without the switch still walks.
-    IndexAnswerRequest answer = IndexAnswerRequestFor(request, *config_);
-    answer.within = selected;
-    // A search text is tested on files of shares and FTP servers too, read through the
-    // window's share helpers and FTP sessions (not walking their folders).
-    answer.openRemote = MakeRemoteFileOpener(
-        (setup_.services ? setup_.services() : MakeRunServices()).shareClient);
-    if (!indexRun_)
-        indexRun_ = std::make_unique<IndexAnswerRun>(*dispatcher_, *runSink_);
-    grid_->Model().ShowLastSeen(true);
-    searchStarted_ = std::chrono::steady_clock::now();
-    indexRun_->Start(
-        [server = config_->INDEXSERVER](std::unique_ptr<IndexStore>& store) {
-            return OpenIndex(server, store, 0);
-        },
-        std::move(answer),
-        [this](const Status& status, const IndexAnswerSummary& summary, bool stopped) {
-            indexAnswerFinished(status, summary, stopped);
-        },
-        [this](const std::vector<std::int64_t>& seen) { grid_->Model().AddLastSeen(seen); });
-    searchStartedShown();
-}
-
-void TfrmMain::indexAnswerFinished(const Status& status, const IndexAnswerSummary& summary,
-                                   bool stopped) {
-    std::string text;
-    if (!status) {
-        text = status.message();
-    } else {
-        text = "Found in the index: " + std::to_string(summary.files) +
-               " files, total size: " + SizeText(summary.bytes);
-        if (summary.oldestSeen > 0)
-            text += "; the oldest answer was seen " + AgeText(summary.oldestSeen, NowSeconds()) +
-                    " ago";
-        if (summary.contentNotTested > 0)
-            text += "; " + std::to_string(summary.contentNotTested) +
-                    " files of shares and FTP servers not tested for the text";
-        if (summary.contentUnreadable > 0)
-            text += "; " + std::to_string(summary.contentUnreadable) +
-                    " files could not be read for the text";
-        if (stopped)
-            text += " (" + std::string(kStoppedByUserText) + ")";
-    }
-    SetStatusText(0, text);
-    searchEnded(summary.files, SizeText(summary.bytes));
-}
-
-void TfrmMain::onSearchFinished(const std::string& sizeText) {
-    const int rows = mtSearchResultTable_.Count();
-    // A run that did not search every target to its end says so after the totals.
-    const std::string outcome = coordinator_->Outcome().Text();
-    SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText +
-                         (outcome.empty() ? "" : " (" + outcome + ")"));
-    if (TLogFile* log = ActivityLog())
-        log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
-    checkIndexWrites();
-    searchEnded(rows, sizeText);
-}
-
-void TfrmMain::searchEnded(int rows, const std::string& sizeText) {
-    searchTag_ = 0;
-    grid_->SortColumn(0);
-    btnSearch_->setText("Start Search");
-    btnSearch_->setToolTip("Start Search");
-    mnuStartSearch_->setText("S&tart Search");
-    SetStatusText(1, "Active threads: 0");
-    SetProgressVisible(false);
-    // The end lines go where the start lines went, also when the setting changed meanwhile.
-    if (historyLogged_) {
-        const QString history = HistoryLogPath();
-        AppendLine(history,
-                   QString("  Found: %1 files    Total size: %2").arg(rows).arg(qs(sizeText)));
-        AppendLine(history,
-                   QString("------------ Search stoped:   %1 ------------").arg(nowText()));
-    }
-    tray_->StopAnimation();
-    // A long search that ends out of sight says so from the tray icon (not when the window
-    // closes after it).
-    const auto took = std::chrono::steady_clock::now() - searchStarted_;
-    if ((!isVisible() || isMinimized()) && !closeAfterSearch_ &&
-        took >= std::chrono::seconds(longSearchSeconds_))
-        tray_->Notify("Search finished", StatusText(0));
-    if (closeAfterSearch_) {
-        // Not from inside the coordinator's end notification: closing releases the coordinator.
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
-    EnableSearchControls(true);
-    emit searchFinished();
-}
-
-void TfrmMain::EnableSearchControls(bool flag) {
-    for (QMenu* menu : {mmnFile_, mmnTools_, mmnSearchTasks_, mmnView_, mmnLiveUpdate_, mmnHelp_})
-        menu->menuAction()->setEnabled(flag);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             lblFileMast_, lblSearchText_, cbSearchWildcards_, cbSearchString_,
-             chbWildcardInclusive_, chbSearchStringInclusive_, btnClearScanProgress_,
-             cbSearchOnlyTree_})
-        w->setEnabled(flag);
-    // Fuzzy matching exists only for an inclusive search text.
-    chbFuzzySearch_->setEnabled(flag && chbSearchStringInclusive_->isChecked());
-    grid_->SetButtonsEnabled(flag);
-    if (tree_)
-        tree_->SetControlsEnabled(flag);
-    btnSearch_->setEnabled(true);
-}
-
-// --- RunObserver ----------------------------------------------------------------------------
-
-QString TfrmMain::StatusText(int panel) const {
-    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
-}
-
-void TfrmMain::SetStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 4)
-        statusPanels_[panel]->setText(qs(text));
-}
-
-void TfrmMain::SetProgressMaximum(int maximum) {
-    progress_->setMaximum(std::max(maximum, 0));
-}
-
-void TfrmMain::SetProgressPosition(int position) {
-    progress_->setValue(position);
-}
-
-void TfrmMain::SetProgressVisible(bool visible) {
-    progress_->setVisible(visible);
-}
-
-int TfrmMain::AddThreadRow() {
-    auto* item = new QTreeWidgetItem(lvThreads_, QStringList{QString(), QString(), "0"});
-    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    threadRows_.push_back(item);
-    return static_cast<int>(threadRows_.size()) - 1;
-}
-
-void TfrmMain::SetThreadRow(int row, ThreadColumn column, const std::string& text) {
-    if (row < 0 || row >= static_cast<int>(threadRows_.size()))
-        return;
-    threadRows_[static_cast<std::size_t>(row)]->setText(static_cast<int>(column), qs(text));
-}
-
-void TfrmMain::ResultsAppended(int firstRow, int count) {
-    grid_->Model().RowsAppended(firstRow, count);
-}
-
-// --- commands -------------------------------------------------------------------------------
-
-void TfrmMain::ShowHelp() {
-    QString topic;
-    // The control that has the focus in this window (also when another window is active).
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused->window() != this)
-        focused = focusWidget();
-    for (QWidget* w = focused; w; w = w->parentWidget()) {
-        topic = w->property("helpTopic").toString();
-        if (!topic.isEmpty())
-            break;
-    }
-    if (!help_)
-        help_ = new HelpWindow(this);
-    help_->ShowTopic(topic);
-}
-
-void TfrmMain::showAbout() {
-    QMessageBox::about(this, "About Ferrisk",
-                       QString("<b>Ferrisk</b> %1<br>Finds files across the local network: "
-                               "shares, local folders and FTP servers.")
-                           .arg(QApplication::applicationVersion()));
-}
-
-void TfrmMain::showUpdateInfo() {
-    QMessageBox::information(this, "Live Update",
-                             QString("This is Ferrisk %1.\nUpdates of Ferrisk come with your "
-                                     "system's packages; there is no separate update service.")
-                                 .arg(QApplication::applicationVersion()));
-}
-
-void TfrmMain::mapNetworkDrive(bool map) {
-    bool ok = false;
-    const QString address = QInputDialog::getText(
-        this, map ? "Map Network Drive" : "Unmap Network Drive",
-        "Network folder (smb://HOST/SHARE or \\\\HOST\\SHARE):", QLineEdit::Normal, QString(), &ok);
-    if (!ok || address.trimmed().isEmpty())
-        return;
-    QString url = address.trimmed();
-    if (url.startsWith("\\\\"))
-        url = "smb://" + url.mid(2).replace('\\', '/');
-    const QString gio = QStandardPaths::findExecutable("gio");
-    if (gio.isEmpty()) {
-        prompts_->ShowMessage("Mount the network folder with your file manager:\r" + url + "\r",
-                              map ? "Map Network Drive" : "Unmap Network Drive", false, 3,
-                              DialogIcon::Information);
-        return;
-    }
-    // gio asks for credentials itself and may take long: it runs on its own.
-    QStringList arguments{"mount"};
-    if (!map)
-        arguments << "-u";
-    arguments << url;
-    QProcess::startDetached(gio, arguments);
-}
-
-void TfrmMain::showFromTray() {
-    show();
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-}
-
-bool TfrmMain::anyTaskRunning() const {
-    if (AnyTaskRunning)
-        return AnyTaskRunning();
-    return tasks_ && tasks_->AnyRunning();
-}
-
-void TfrmMain::scheduleTick() {
-    if (exitPending_) {
-        // Waiting to exit: the window closes once no task runs any more.
-        if (!anyTaskRunning())
-            close();
-        return;
-    }
-    if (!tasks_)
-        return;
-    // Tasks added or changed by another program (ferrisk-cli) are picked up before the tick;
-    // "tasks.tbl" stays locked from that read to the writes of the tasks the tick starts.
-    const TaskFileLock lock;
-    tasks_->ReloadIfChanged();
-    // One scheduler per data folder starts the due tasks: while `ferrisk-cli scheduler` (or
-    // another window) holds the scheduler lock, its runs are left to it. The lock is tried
-    // again at every tick, so this window takes over when the other one ends.
-    if (!schedulerLock_ || !schedulerLock_->Held())
-        schedulerLock_ = std::make_unique<SchedulerLock>();
-    if (!schedulerLock_->Held())
-        return;
-    tasks_->Tick(setup_.clock ? setup_.clock() : Now());
-}
-
-QString TfrmMain::SchedulerNotice() const {
-    if (!schedulerLock_ || schedulerLock_->Held())
-        return {};
-    return "Scheduled tasks are not started by this window: " + qs(schedulerLock_->Problem()) +
-           ". Their runs are left to that scheduler.";
-}
-
-// --- closing --------------------------------------------------------------------------------
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (shutDown_) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (config_ && config_->Modified) {
-        const auto answer =
-            prompts_->AskWarning("Configuration not saved!\nSave configuration an exit?");
-        if (answer == UserPrompts::Choice::Cancel)
-            return;
-        if (answer == UserPrompts::Choice::Yes)
-            ShowSaveConfigurationDialog();
-    }
-    if (SearchRunning()) {
-        if (prompts_->AskWarning("Search is executed, stop and exit?") ==
-            UserPrompts::Choice::Yes) {
-            closeAfterSearch_ = true;
-            if (TrayIcon::Available())
-                hide();
-            else
-                showMinimized();
-            stopRunningSearch();
-        }
-        return;
-    }
-    if (anyTaskRunning()) {
-        if (prompts_->AskWarning("Search task is executed, stop and exit?") ==
-            UserPrompts::Choice::Yes) {
-            exitPending_ = true;
-            if (!scheduleTimer_->isActive())
-                scheduleTimer_->start();
-            if (TrayIcon::Available())
-                hide();
-            else
-                showMinimized();
-            if (StopAllTasks)
-                StopAllTasks();
-            else if (tasks_)
-                tasks_->BeginExit();
-        }
-        return;
-    }
-    shutdown();
-    event->accept();
-    emit closed();
-}
-
-void TfrmMain::shutdown() {
-    shutDown_ = true;
-    scheduleTimer_->stop();
-    schedulerLock_.reset();
-    grid_->Model().SetStore(nullptr);
-    mtSearchResultTable_.Clear();
-    guarded("shutdown", [this] { indexRun_.reset(); });
-    guarded("shutdown", [this] { coordinator_.reset(); });
-    // What the walks listed is written before the window goes.
-    guarded("shutdown", [this] { dropIndexSink(); });
-    guarded("shutdown", [this] { config_.reset(); });
-    guarded("shutdown", [this] { tasks_.reset(); });
-    if (TLogFile* log = ActivityLog()) {
-        log->Write(ProgramStopMessage());
-        StopActivityLog();
-    }
-    tray_->Remove();
-    if (help_)
-        help_->close();
-    guarded("window placement", [this] { WindowPlacement::Save(*this); });
 }
 
 } // namespace ferrisk

@@ -4,14 +4,15 @@
 // interactive search and shows its progress, and closes through its close query.
 #pragma once
 
-#include "engine/results/result_store.h"
 #include "engine/plan/search_request.h"
+#include "engine/results/result_store.h"
 #include "engine/run/threads_view.h"
 #include "index/start_run.h"
 #include "ui/common/dialog_context.h"
-#include "ui/network/frm_network_tree_view.h"
 #include "ui/main/history_list.h"
+#include "ui/main/main_window_dialogs.h"
 #include "ui/main/start_options.h"
+#include "ui/network/frm_network_tree_view.h"
 
 #include <QMainWindow>
 
@@ -42,7 +43,6 @@ class IndexAnswerRun;
 class IndexSink;
 class IndexStore;
 struct IndexAnswerSummary;
-class MainWindowDialogs;
 class QtDispatcher;
 class SchedulerLock;
 class TConfig;
@@ -76,7 +76,7 @@ struct MainWindowSetup {
     DialogContext dialogs;
 };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public DialogsHost {
     Q_OBJECT
 public:
     /// Configuration dialog pages the window opens.
@@ -126,9 +126,9 @@ public:
     bool ExitPending() const { return exitPending_; }
     void SetExitPending(bool on) { exitPending_ = on; }
     bool ShutDown() const { return shutDown_; }
-    TConfig* Config() const { return config_.get(); }
+    TConfig* Config() const override { return config_.get(); }
     TThreadManager* Coordinator() const { return coordinator_.get(); }
-    TTask* Tasks() const { return tasks_.get(); }
+    TTask* Tasks() const override { return tasks_.get(); }
     ResultStore& Results() { return mtSearchResultTable_; }
     TfrmGrid* Grid() const { return grid_; }
     TrayIcon* Tray() const { return tray_; }
@@ -136,9 +136,9 @@ public:
     QTimer* ScheduleTimer() const { return scheduleTimer_; }
     /// Why the schedule timer starts no task (another scheduler holds the data folder's
     /// scheduler lock); empty while this window starts them or has not tried yet.
-    QString SchedulerNotice() const;
+    QString SchedulerNotice() const override;
     /// True while the active configuration keeps the search histories ("Store search history").
-    bool HistoryKept() const;
+    bool HistoryKept() const override;
     /// Shows one "Damaged Table File" message with every table file found damaged and not told
     /// yet (TakeTableProblems): at start-up, and then each second from a timer.
     void ReportDamagedTables();
@@ -237,12 +237,46 @@ private:
     /// The sink of the window's runs: their events as the status bar, the threads view and
     /// the grid show them. Declared before the coordinator, which may report to it until it
     /// is gone.
-    class WindowSink;
+    class WindowSink : public ThreadsViewSink {
+    public:
+        explicit WindowSink(TfrmMain& window)
+            : ThreadsViewSink(window.mtSearchResultTable_), window_(window) {}
+
+    protected:
+        int AddRow() override { return window_.AddThreadRow(); }
+        void SetRow(int row, ThreadColumn column, const std::string& text) override {
+            window_.SetThreadRow(row, column, text);
+        }
+        void SetStatus(int panel, const std::string& text) override {
+            window_.SetStatusText(panel, text);
+        }
+        void ShowProgress(int maximum, int position, bool visible) override {
+            window_.SetProgressMaximum(maximum);
+            window_.SetProgressPosition(position);
+            window_.SetProgressVisible(visible);
+        }
+        void Appended(int first, int count) override { window_.ResultsAppended(first, count); }
+
+    private:
+        TfrmMain& window_;
+    };
     std::unique_ptr<WindowSink> runSink_;
+    /// Hands only the walkers' listings to the file index: the rows, the progress and the end of
+    /// the walk are the window's. (The index sink's own end of a run would wait for its writer.)
+    class ListingsSink : public RunSink {
+    public:
+        explicit ListingsSink(IndexSink& index) : index_(index) {}
+        bool WantsProgress() const override { return false; }
+        void RowsFound(int, std::span<const ResultRow>) override {}
+        bool WantsListings() const override { return true; }
+        void FolderListed(const FolderListing& listing) override { index_.FolderListed(listing); }
+
+    private:
+        IndexSink& index_;
+    };
     /// The file index fed by the window's walks, as scheduled tasks feed it: the walkers'
     /// listings go to its writer thread beside the window's sink. Opened at the first walk;
     /// dropped after a failure (and opened again at the next walk).
-    class ListingsSink;
     std::unique_ptr<IndexSink> indexSink_;
     std::unique_ptr<ListingsSink> listingsSink_;
     RunIndexFeed walkFeed_; // the window's sink and the index sink of the current walk

@@ -4,17 +4,16 @@
 
 #include "catalogues/config.h"
 #include "scheduling/task.h"
-#include "ui/config/frm_config.h"
 #include "ui/catalogues/frm_filters.h"
 #include "ui/catalogues/frm_ftp_servers.h"
-#include "ui/config/frm_load_save_configuration.h"
-#include "ui/main/frm_main.h"
 #include "ui/catalogues/frm_net_pass.h"
+#include "ui/config/frm_config.h"
+#include "ui/config/frm_load_save_configuration.h"
 #include "ui/tasks/frm_tasks.h"
 
 namespace ferrisk {
 
-MainWindowDialogs::MainWindowDialogs(TfrmMain& window, DialogContext context)
+MainWindowDialogs::MainWindowDialogs(DialogsHost& window, DialogContext context)
     : window_(window), context_(std::move(context)) {}
 
 void MainWindowDialogs::OpenConfiguration(int page) {

@@ -5,13 +5,29 @@
 
 #include "ui/common/dialog_context.h"
 
+#include <QString>
+
 namespace ferrisk {
 
-class TfrmMain;
+class TConfig;
+class TTask;
+
+/// What the dialogs need of the main window (TfrmMain): its configuration, its task store and
+/// what the tasks window shows of them.
+class DialogsHost {
+public:
+    virtual ~DialogsHost() = default;
+    virtual TConfig* Config() const = 0;
+    virtual TTask* Tasks() const = 0;
+    /// Why scheduled tasks do not run here, or empty.
+    virtual QString SchedulerNotice() const = 0;
+    /// Whether the mask and text histories are kept.
+    virtual bool HistoryKept() const = 0;
+};
 
 class MainWindowDialogs {
 public:
-    MainWindowDialogs(TfrmMain& window, DialogContext context);
+    MainWindowDialogs(DialogsHost& window, DialogContext context);
 
     const DialogContext& Context() const { return context_; }
 
@@ -31,7 +47,7 @@ public:
     void SearchFilters();
 
 private:
-    TfrmMain& window_;
+    DialogsHost& window_;
     DialogContext context_;
 };
 

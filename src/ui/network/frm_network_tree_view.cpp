@@ -6,9 +6,9 @@
 #include "network/host_address_book.h"
 #include "network/network_list_thread.h"
 #include "network/smb_share_client.h"
-#include "ui/network/network_node_batch.h"
 #include "ui/common/qt_dispatcher.h"
 #include "ui/common/sharp_pixmap.h"
+#include "ui/network/network_node_batch.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 // listed on worker threads when a node is expanded, so the window never waits for the network.
 #pragma once
 
-#include "engine/walk/entry_source.h"
 #include "engine/run/network_enumerator.h"
+#include "engine/walk/entry_source.h"
 #include "network/network_table.h"
 #include "network/network_tree.h"
 #include "network/share_lister.h"

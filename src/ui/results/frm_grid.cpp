@@ -3,10 +3,10 @@
 
 #include "engine/results/result_set_file.h"
 #include "ui/common/file_chooser.h"
+#include "ui/main/user_prompts.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"
 #include "ui/results/save_file_names.h"
-#include "ui/main/user_prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 #include "catalogues/search_ftp.h"
 #include "engine/results/result_name.h"
 #include "network/ftp_download.h"
+#include "transfers/share_file_source.h"
 #include "ui/common/dialog_file_chooser.h"
+#include "ui/main/user_prompts.h"
 #include "ui/results/result_locations.h"
 #include "ui/results/results_model.h"
-#include "transfers/share_file_source.h"
 #include "ui/transfers/transfer_job.h"
-#include "ui/main/user_prompts.h"
 
 #include <QAction>
 #include <QDesktopServices>

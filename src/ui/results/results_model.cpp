@@ -3,10 +3,10 @@
 
 #include "catalogues/date_time.h"
 #include "engine/results/result_order.h"
+#include "ui/common/qt_date_time.h"
 #include "ui/results/file_icon_cache.h"
 #include "ui/results/format_size_text.h"
 #include "ui/results/result_locations.h"
-#include "ui/common/qt_date_time.h"
 
 #include <QCollator>
 #include <QDate>

@@ -5,12 +5,12 @@
 #include "engine/results/results_table.h"
 #include "scheduling/task_results_file.h"
 #include "ui/common/dialog_frame.h"
-#include "ui/results/column_fit_layout.h"
 #include "ui/common/file_chooser.h"
+#include "ui/main/user_prompts.h"
+#include "ui/results/column_fit_layout.h"
 #include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"
 #include "ui/results/save_file_names.h"
-#include "ui/main/user_prompts.h"
 
 #include <QApplication>
 #include <QComboBox>

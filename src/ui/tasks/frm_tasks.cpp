@@ -11,10 +11,10 @@
 #include "ui/catalogues/row_change_report.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
-#include "ui/main/history_list.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_strings.h"
+#include "ui/main/history_list.h"
 #include "ui/tasks/schedule_form.h"
 
 #include <QHBoxLayout>

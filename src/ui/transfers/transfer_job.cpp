@@ -6,9 +6,9 @@
 #include "engine/results/result_name.h"
 #include "network/ftp_download.h"
 #include "transfers/archive_entry_fetch.h"
-#include "ui/transfers/frm_ftp_progress.h"
-#include "ui/results/result_locations.h"
 #include "ui/main/user_prompts.h"
+#include "ui/results/result_locations.h"
+#include "ui/transfers/frm_ftp_progress.h"
 
 #include <QDir>
 #include <QFileInfo>
