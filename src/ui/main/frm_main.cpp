@@ -32,24 +32,33 @@
 #include "ui/tasks/frm_task_results.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -67,9 +76,6 @@ const char* const kOnlyTreeText =
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-std::string ss(const QString& text) {
-    return text.toStdString();
 }
 
 /// Runs a step of an event handler; an error is reported and the handler goes on.

@@ -126,6 +126,7 @@ public:
     bool ExitPending() const { return exitPending_; }
     void SetExitPending(bool on) { exitPending_ = on; }
     bool ShutDown() const { return shutDown_; }
+    QWidget* DialogParent() override { return this; }
     TConfig* Config() const override { return config_.get(); }
     TThreadManager* Coordinator() const { return coordinator_.get(); }
     TTask* Tasks() const override { return tasks_.get(); }

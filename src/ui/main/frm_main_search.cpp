@@ -31,8 +31,36 @@
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
-
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <filesystem>
 #include <utility>
 
 namespace ferrisk {

@@ -20,36 +20,36 @@ void MainWindowDialogs::OpenConfiguration(int page) {
     TConfig* config = window_.Config();
     if (!config)
         return;
-    TfrmConfig dialog(*config, context_, &window_);
+    TfrmConfig dialog(*config, context_, window_.DialogParent());
     dialog.SetPage(page);
     context_.Run(dialog);
 }
 
 void MainWindowDialogs::LoadConfiguration() {
     if (TConfig* config = window_.Config())
-        TfrmLoadSaveConfiguration::ShowLoadDialog(*config, context_, &window_);
+        TfrmLoadSaveConfiguration::ShowLoadDialog(*config, context_, window_.DialogParent());
 }
 
 void MainWindowDialogs::SaveConfiguration() {
     if (TConfig* config = window_.Config())
-        TfrmLoadSaveConfiguration::ShowSaveDialog(*config, context_, &window_);
+        TfrmLoadSaveConfiguration::ShowSaveDialog(*config, context_, window_.DialogParent());
 }
 
 void MainWindowDialogs::NetworkPasswords() {
     if (TConfig* config = window_.Config()) {
-        TfrmNetPass dialog(config->Passwords, context_, &window_);
+        TfrmNetPass dialog(config->Passwords, context_, window_.DialogParent());
         context_.Run(dialog);
     }
 }
 
 void MainWindowDialogs::FtpServers() {
-    TfrmFtpServers dialog(context_, &window_);
+    TfrmFtpServers dialog(context_, window_.DialogParent());
     context_.Run(dialog);
 }
 
 void MainWindowDialogs::TasksAndSchedules() {
     if (TTask* tasks = window_.Tasks()) {
-        TfrmTasks dialog(*tasks, context_, &window_);
+        TfrmTasks dialog(*tasks, context_, window_.DialogParent());
         dialog.SetSchedulerNotice([this] { return window_.SchedulerNotice(); });
         dialog.SetHistoriesOffered(window_.HistoryKept());
         context_.Run(dialog);
@@ -58,7 +58,7 @@ void MainWindowDialogs::TasksAndSchedules() {
 
 void MainWindowDialogs::SearchFilters() {
     if (TConfig* config = window_.Config()) {
-        TfrmFilters dialog(config->Filters, context_, &window_);
+        TfrmFilters dialog(config->Filters, context_, window_.DialogParent());
         context_.Run(dialog);
     }
 }

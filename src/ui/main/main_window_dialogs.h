@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace ferrisk {
 
 class TConfig;
@@ -17,6 +19,8 @@ class TTask;
 class DialogsHost {
 public:
     virtual ~DialogsHost() = default;
+    /// The window the dialogs are opened over.
+    virtual QWidget* DialogParent() = 0;
     virtual TConfig* Config() const = 0;
     virtual TTask* Tasks() const = 0;
     /// Why scheduled tasks do not run here, or empty.
