@@ -78,15 +78,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-/// Runs a step of an event handler; an error is reported and the handler goes on.
-template <typename F> void guarded(const char* where, F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportEscapedError(where, e.what());
-    }
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
@@ -118,7 +109,7 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     buildWidgets();
     buildMenus();
     // The placement is restored once the window is built, before its start-up steps.
-    guarded("window placement", [this] { WindowPlacement::Restore(*this); });
+    RunGuarded("window placement", [this] { WindowPlacement::Restore(*this); });
 }
 
 TfrmMain::~TfrmMain() {

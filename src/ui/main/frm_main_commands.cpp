@@ -70,15 +70,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-/// Runs a step of an event handler; an error is reported and the handler goes on.
-template <typename F> void guarded(const char* where, F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportEscapedError(where, e.what());
-    }
-}
-
 } // namespace
 
 // --- commands -------------------------------------------------------------------------------
@@ -238,12 +229,12 @@ void TfrmMain::shutdown() {
     schedulerLock_.reset();
     grid_->Model().SetStore(nullptr);
     mtSearchResultTable_.Clear();
-    guarded("shutdown", [this] { indexRun_.reset(); });
-    guarded("shutdown", [this] { coordinator_.reset(); });
+    RunGuarded("shutdown", [this] { indexRun_.reset(); });
+    RunGuarded("shutdown", [this] { coordinator_.reset(); });
     // What the walks listed is written before the window goes.
-    guarded("shutdown", [this] { dropIndexSink(); });
-    guarded("shutdown", [this] { config_.reset(); });
-    guarded("shutdown", [this] { tasks_.reset(); });
+    RunGuarded("shutdown", [this] { dropIndexSink(); });
+    RunGuarded("shutdown", [this] { config_.reset(); });
+    RunGuarded("shutdown", [this] { tasks_.reset(); });
     if (TLogFile* log = ActivityLog()) {
         log->Write(ProgramStopMessage());
         StopActivityLog();
@@ -251,7 +242,7 @@ void TfrmMain::shutdown() {
     tray_->Remove();
     if (help_)
         help_->close();
-    guarded("window placement", [this] { WindowPlacement::Save(*this); });
+    RunGuarded("window placement", [this] { WindowPlacement::Save(*this); });
 }
 
 } // namespace ferrisk

@@ -91,15 +91,6 @@ std::string ss(const QString& text) {
     return text.toStdString();
 }
 
-/// Runs a step of an event handler; an error is reported and the handler goes on.
-template <typename F> void guarded(const char* where, F&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportEscapedError(where, e.what());
-    }
-}
-
 } // namespace
 
 // --- starting and ending a search ----------------------------------------------------------
@@ -163,12 +154,12 @@ void TfrmMain::startSearch() {
     // A history file that cannot be written is reported; it does not keep the search from
     // running. With the history off nothing is added or written.
     if (HistoryKept()) {
-        guarded("mask history", [&] {
+        RunGuarded("mask history", [&] {
             if (!maskHistory_.Contains(maskText))
                 cbSearchWildcards_->addItem(maskText);
             maskHistory_.Remember(maskText);
         });
-        guarded("search text history", [&] {
+        RunGuarded("search text history", [&] {
             if (!textHistory_.Contains(searchText))
                 cbSearchString_->addItem(searchText);
             textHistory_.Remember(searchText);
