@@ -21,6 +21,7 @@
 #include "ui/common/dialog_state_store.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_dispatcher.h"
+#include "ui/common/qt_strings.h"
 #include "ui/main/dialog_prompts.h"
 #include "ui/main/error_report.h"
 #include "ui/main/help_window.h"
@@ -73,10 +74,6 @@ const char* const kOnlyTreeText =
     "of the remote comptuers\ryou want to make the search criteria execute on and also\rselect "
     "the drive i.e.. \"C$\" you want to scan.\r\rFor multiple selection of computers and drives "
     "please hold\rdown the CTRL key while clicking the resources with your mouse.\r";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -353,7 +350,7 @@ void TfrmMain::buildMenus() {
         QStringList names;
         if (tasks_)
             for (const std::string& name : tasks_->Names())
-                names << qs(name);
+                names << Qs(name);
         TfrmTaskResults window(names, *prompts_, this);
         window.SetSizeUnitSource([this] { return config_ ? config_->VIEWRESULTSFILESIZEIN : 0; });
         window.exec();
@@ -576,7 +573,7 @@ void TfrmMain::ReportDamagedTables() {
         return; // the message of an earlier call is still open
     QStringList problems;
     for (const std::string& problem : TakeTableProblems())
-        problems << qs(problem);
+        problems << Qs(problem);
     if (problems.isEmpty())
         return;
     reportingTables_ = true;
@@ -587,8 +584,8 @@ void TfrmMain::ReportDamagedTables() {
 }
 
 void TfrmMain::applyCommandLine() {
-    cbSearchWildcards_->setEditText(qs(options_.mask));
-    cbSearchString_->setEditText(qs(options_.searchText));
+    cbSearchWildcards_->setEditText(Qs(options_.mask));
+    cbSearchString_->setEditText(Qs(options_.searchText));
     chbWildcardInclusive_->setChecked(!options_.masksExclusive);
     maskInclusiveToggled(!options_.masksExclusive);
     chbFuzzySearch_->setChecked(options_.fuzzy);

@@ -27,6 +27,7 @@
 #include "ui/main/main_window_dialogs.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_dispatcher.h"
+#include "ui/common/qt_strings.h"
 #include "ui/results/results_model.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
@@ -64,13 +65,6 @@
 #include <utility>
 
 namespace ferrisk {
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 // --- commands -------------------------------------------------------------------------------
 
@@ -169,7 +163,7 @@ void TfrmMain::scheduleTick() {
 QString TfrmMain::SchedulerNotice() const {
     if (!schedulerLock_ || schedulerLock_->Held())
         return {};
-    return "Scheduled tasks are not started by this window: " + qs(schedulerLock_->Problem()) +
+    return "Scheduled tasks are not started by this window: " + Qs(schedulerLock_->Problem()) +
            ". Their runs are left to that scheduler.";
 }
 

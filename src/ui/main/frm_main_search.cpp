@@ -27,6 +27,7 @@
 #include "ui/main/main_window_dialogs.h"
 #include "ui/common/qt_date_time.h"
 #include "ui/common/qt_dispatcher.h"
+#include "ui/common/qt_strings.h"
 #include "ui/results/results_model.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
@@ -84,9 +85,6 @@ const char* const kSelectResourcesText =
     "Please select resources here to the right before you can continue.\r\ri.e.. "
     "\\\\<machine>\\C$\r";
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 std::string ss(const QString& text) {
     return text.toStdString();
 }
@@ -147,7 +145,7 @@ void TfrmMain::startSearch() {
                                       chbFuzzySearch_->isChecked()},
                                      request);
         !s) {
-        prompts_->ShowMessage(qs(s.message()) + "\r", "Warning", false, 3, DialogIcon::Warning);
+        prompts_->ShowMessage(Qs(s.message()) + "\r", "Warning", false, 3, DialogIcon::Warning);
         cbSearchWildcards_->setFocus();
         return;
     }
@@ -174,7 +172,7 @@ void TfrmMain::startSearch() {
     // The request's clean-up shows in the window: an empty mask searched "*.*", and an
     // exclusive "*.*", which would exclude every file, searched inclusively.
     if (ss(maskText) != request.maskText) {
-        maskText = qs(request.maskText);
+        maskText = Qs(request.maskText);
         cbSearchWildcards_->setEditText(maskText);
     }
     if (request.masksInclusive && !chbWildcardInclusive_->isChecked()) {
@@ -360,7 +358,7 @@ void TfrmMain::searchEnded(int rows, const std::string& sizeText) {
     if (historyLogged_) {
         const QString history = HistoryLogPath();
         AppendLine(history,
-                   QString("  Found: %1 files    Total size: %2").arg(rows).arg(qs(sizeText)));
+                   QString("  Found: %1 files    Total size: %2").arg(rows).arg(Qs(sizeText)));
         AppendLine(history,
                    QString("------------ Search stoped:   %1 ------------").arg(nowText()));
     }
@@ -403,7 +401,7 @@ QString TfrmMain::StatusText(int panel) const {
 
 void TfrmMain::SetStatusText(int panel, const std::string& text) {
     if (panel >= 0 && panel < 4)
-        statusPanels_[panel]->setText(qs(text));
+        statusPanels_[panel]->setText(Qs(text));
 }
 
 void TfrmMain::SetProgressMaximum(int maximum) {
@@ -428,7 +426,7 @@ int TfrmMain::AddThreadRow() {
 void TfrmMain::SetThreadRow(int row, ThreadColumn column, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(threadRows_.size()))
         return;
-    threadRows_[static_cast<std::size_t>(row)]->setText(static_cast<int>(column), qs(text));
+    threadRows_[static_cast<std::size_t>(row)]->setText(static_cast<int>(column), Qs(text));
 }
 
 void TfrmMain::ResultsAppended(int firstRow, int count) {
