@@ -121,6 +121,7 @@ def parse_help(text, program):
                 synopsis[-1] += " " + entry
             i += 1
     current = None  # the option being read: [tag, [description lines]]
+    in_closing = False  # the last line read was (part of) a closing line
 
     def end_paragraph():
         if paragraph:
@@ -131,6 +132,7 @@ def parse_help(text, program):
         if not line.strip():
             end_paragraph()
             current = None
+            in_closing = False
             continue
         heading = re.fullmatch(r"(\S[^:]*):", line)
         closing_line = re.fullmatch(r"([A-Z][a-z]+(?: [a-z]+){0,2}): (.+)", line)
@@ -141,6 +143,12 @@ def parse_help(text, program):
         elif closing_line and groups:
             closing.append((closing_line.group(1), closing_line.group(2)))
             current = None
+            in_closing = True
+            continue
+        elif in_closing:
+            # A closing line goes on until the next blank line.
+            closing[-1] = (closing[-1][0], closing[-1][1] + " " + line.strip())
+            continue
         elif line.startswith(" ") and groups and re.match(r"\s+-", line) and column:
             tag, desc = line[:column].strip(), line[column:].strip()
             if line[column - 1:column] not in ("", " "):

@@ -112,7 +112,9 @@ Output:
   -h, --help               show this help
       --version            show the version
 
-Exit status: 0 when files were found, 1 when none, 2 on an error.
+Exit status: 0 when files were found, 1 when every target was searched and
+nothing matched, 2 on an error: also when a target failed, was refused or was
+read only in part, or the file index of the run could not be written.
 )";
 }
 

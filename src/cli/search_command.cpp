@@ -16,7 +16,6 @@
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/run_texts.h"
 #include "engine/run/thread_manager.h"
-#include "engine/run/threads_view.h"
 #include "engine/walk/local_drives.h"
 #include "index/index_answer.h"
 #include "index/index_sink.h"
@@ -95,41 +94,76 @@ std::string jsonLine(const ResultStore& t, int row) {
            ",\"relevancy\":" + jsonString(t.Relevancy(row)) + "}";
 }
 
+/// The "problem" of a JSON target record: what kept the target from being searched to its end.
+const char* problemWord(TargetProblem problem) {
+    switch (problem) {
+    case TargetProblem::None: return "none";
+    case TargetProblem::Unreachable: return "unreachable";
+    case TargetProblem::LogonRefused: return "logon-refused";
+    case TargetProblem::AccessDenied: return "access-denied";
+    case TargetProblem::NotFound: return "not-found";
+    case TargetProblem::LostDuringWalk: return "lost-during-walk";
+    case TargetProblem::StoppedByUser: return "stopped";
+    case TargetProblem::Failed: return "failed";
+    }
+    return "failed";
+}
+
 /// Prints rows as the run finds them, one JSON object per ended target with -o json, and the
-/// progress on a terminal.
-class CliSink : public ThreadsViewSink {
+/// progress on a terminal: what the targets queued, how many of them ended and the files found.
+class CliSink : public TableSink {
 public:
     CliSink(ResultStore& table, const Options& options)
-        : ThreadsViewSink(table), options_(options),
+        : TableSink(table), options_(options),
           progress_(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
 
+    /// The targets' names are wanted for the JSON records and the closing lines.
+    bool WantsProgress() const override { return true; }
+    void TargetsQueued(int count, bool discovered) override {
+        queuedText_ = TargetsQueuedText(count, discovered);
+        queued_ = count;
+        showProgress();
+    }
+    void ActiveWorkers(int) override { showProgress(); }
     void TargetStarted(int target, TargetKind kind, const std::string& name) override {
-        ThreadsViewSink::TargetStarted(target, kind, name);
+        if (target < 0)
+            return;
         if (target >= static_cast<int>(targets_.size()))
             targets_.resize(static_cast<std::size_t>(target) + 1);
         targets_[static_cast<std::size_t>(target)].name = name;
+        targets_[static_cast<std::size_t>(target)].kind = kind;
     }
     void TargetProgress(int target, TargetStage stage, const std::string& where) override {
-        ThreadsViewSink::TargetProgress(target, stage, where);
         if (stage == TargetStage::Named && target >= 0 &&
             target < static_cast<int>(targets_.size()))
             targets_[static_cast<std::size_t>(target)].name = where;
     }
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override {
+        const int first = Table().Count();
+        (void)TableSink::RowsFound(target, rows);
+        print(first, Table().Count() - first);
+        return SinkAnswer::Continue();
+    }
     void TargetEnded(int target, const TargetEnd& end) override {
-        ThreadsViewSink::TargetEnded(target, end);
         if (target < 0 || target >= static_cast<int>(targets_.size()))
             return;
         Target& t = targets_[static_cast<std::size_t>(target)];
         t.ended = true;
         t.end = end;
+        if (t.kind == TargetKind::Folder)
+            ++ended_;
         if (options_.output == OutputFormat::Json && !options_.count) {
             clearProgress();
             std::cout << "{\"type\":\"target\",\"target\":" << jsonString(t.name)
                       << ",\"complete\":" << (end.message.empty() ? "true" : "false")
-                      << (end.message.empty() ? std::string() : ",\"error\":" + jsonString(end.message))
+                      << (end.message.empty()
+                              ? std::string()
+                              : std::string(",\"problem\":\"") + problemWord(end.problem) +
+                                    "\",\"error\":" + jsonString(end.message))
                       << "}\n";
             std::cout.flush();
         }
+        showProgress();
     }
     /// Ends the progress line and tells on standard error which targets ended early and why.
     void Done() {
@@ -139,13 +173,9 @@ public:
                 std::cerr << "ferrisk-cli: " << t.name << ": " << TargetEndText(t.end) << "\n";
     }
 
-protected:
-    void SetStatus(int panel, const std::string& text) override {
-        ThreadsViewSink::SetStatus(panel, text);
-        showProgress();
-    }
-    void ShowProgress(int, int, bool) override { showProgress(); }
-    void Appended(int firstRow, int count) override {
+private:
+    /// Prints `count` rows of the table from `firstRow`.
+    void print(int firstRow, int count) {
         found_ += count;
         if (options_.count || options_.output == OutputFormat::Csv)
             return;
@@ -170,13 +200,11 @@ protected:
         std::cout.flush();
         showProgress();
     }
-
-private:
     void showProgress() {
         if (!progress_)
             return;
-        std::fprintf(stderr, "\r\033[K%s %d/%d targets, %d files", status[0].c_str(),
-                     progressPosition, progressMaximum, found_);
+        std::fprintf(stderr, "\r\033[K%s %d/%d targets, %d files", queuedText_.c_str(), ended_,
+                     queued_, found_);
         shown_ = true;
     }
     void clearProgress() {
@@ -190,10 +218,14 @@ private:
     bool shown_ = false;
     struct Target {
         std::string name;
+        TargetKind kind = TargetKind::Folder;
         bool ended = false;
         TargetEnd end;
     };
     std::vector<Target> targets_;
+    std::string queuedText_;
+    int queued_ = 0;
+    int ended_ = 0;
     int found_ = 0;
 };
 
@@ -433,7 +465,13 @@ int RunSearch(int argc, char** argv) {
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(manager.RunLabel(), results.Count(), sizeText));
 
-    return printTotals(options, results);
+    const int printed = printTotals(options, results);
+    // A target that failed, refused us or was read in part, and an index the run was to feed
+    // but could not, make the run's result incomplete: scripts must not read "nothing found"
+    // or "found" as the whole answer.
+    if (manager.Outcome().AnyFailed() || !feed.Opened() || !feed.Written())
+        return kExitError;
+    return printed;
 }
 
 } // namespace ferrisk::cli

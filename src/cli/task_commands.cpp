@@ -151,14 +151,18 @@ public:
     void TaskFinished(TSchedule& task, const RunEnd& end) override {
         ++finished;
         last = end;
+        // A task that crawls for the index alone writes no results file.
         if (end.written.ok())
             std::cout << now() << " task '" << task.Name << "' "
-                      << (end.stopped ? "stopped" : "ended") << ": " << end.foundCount
-                      << " files, results in " << end.resultsPath << std::endl;
+                      << (end.stopped ? "stopped" : "ended") << ": " << end.foundCount << " files"
+                      << (end.resultsPath.empty() ? "" : ", results in " + end.resultsPath)
+                      << std::endl;
         else
             std::cerr << "ferrisk-cli: " << now() << " task '" << task.Name << "' "
                       << (end.stopped ? "stopped" : "ended") << ": " << end.foundCount
-                      << " files, results not saved: " << end.written.message() << std::endl;
+                      << (task.IndexOnly && !task.Removed ? " files, the file index was not updated: "
+                                                          : " files, results not saved: ")
+                      << end.written.message() << std::endl;
     }
 
     int finished = 0;

@@ -193,9 +193,10 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     sink.RunStarted();
     std::vector<ResultRow> batch;
     auto lastFlush = std::chrono::steady_clock::now();
+    SinkAnswer answered = SinkAnswer::Continue(); // the sink's last answer; Stop ends the answer
     const auto flush = [&] {
         if (!batch.empty())
-            sink.RowsFound(0, batch);
+            answered = sink.RowsFound(0, batch);
         batch.clear();
         lastFlush = std::chrono::steady_clock::now();
     };
@@ -234,7 +235,7 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
         return tested.passes;
     };
     const Status searched = SearchIndex(store, query, [&](const IndexAnswer& answer) {
-        if (IsCancelled(cancel))
+        if (IsCancelled(cancel) || answered.Stops())
             return false;
         if (!batch.empty() && std::chrono::steady_clock::now() - lastFlush >= kFlushInterval)
             flush();
@@ -263,7 +264,8 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     RunTotals totals;
     totals.files = summary.files;
     totals.bytes = summary.bytes;
-    totals.stopped = IsCancelled(cancel);
+    totals.stopped = IsCancelled(cancel) || answered.Stops();
+    totals.stoppedBecause = answered.Why();
     sink.RunFinished(totals);
     return searched;
 }

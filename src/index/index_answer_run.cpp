@@ -41,7 +41,9 @@ public:
     void RunStarted() override {
         post([](RunSink& sink) { sink.RunStarted(); });
     }
-    void RowsFound(int target, std::span<const ResultRow> rows) override {
+    /// The rows reach the window's sink later, on the main thread: when it answers Stop, the
+    /// answer is cancelled there.
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override {
         {
             // A batch waits until the main thread has taken most of the earlier ones.
             std::unique_lock lock(shared_->mutex);
@@ -60,7 +62,10 @@ public:
             if (shared->sink) {
                 if (lastSeen)
                     lastSeen(seen);
-                shared->sink->RowsFound(target, batch);
+                if (shared->sink->RowsFound(target, batch).Stops()) {
+                    std::lock_guard lock(shared->mutex);
+                    shared->cancel.Cancel();
+                }
             }
             {
                 std::lock_guard lock(shared->mutex);
@@ -68,6 +73,7 @@ public:
             }
             shared->delivered.notify_all();
         });
+        return SinkAnswer::Continue();
     }
     void RunFinished(const RunTotals& totals) override {
         post([totals](RunSink& sink) { sink.RunFinished(totals); });

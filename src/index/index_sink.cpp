@@ -15,19 +15,24 @@ IndexSink::~IndexSink() {
     writer_.join();
 }
 
-void IndexSink::RowsFound(int, std::span<const ResultRow>) {}
+SinkAnswer IndexSink::RowsFound(int, std::span<const ResultRow>) { return SinkAnswer::Continue(); }
 
 void IndexSink::RunFinished(const RunTotals&) { Flush(); }
 
-void IndexSink::FolderListed(const FolderListing& listing) {
+SinkAnswer IndexSink::FolderListed(const FolderListing& listing) {
     Pending pending{listing, NowSeconds()};
     {
         std::lock_guard lock(mutex_);
-        if (!problem_.ok() || !store_)
-            return;
+        if (!problem_.ok() || !store_) {
+            if (stopRunOnFailure_ && !problem_.ok())
+                return SinkAnswer::Stop("the file index could not be written: " +
+                                        problem_.message());
+            return SinkAnswer::Continue();
+        }
         queue_.push_back(std::move(pending));
     }
     wake_.notify_one();
+    return SinkAnswer::Continue();
 }
 
 void IndexSink::Flush() {

@@ -24,11 +24,16 @@ public:
     IndexSink(const IndexSink&) = delete;
     IndexSink& operator=(const IndexSink&) = delete;
 
+    /// Whether a failure to write stops the run (its next FolderListed answers Stop): for runs
+    /// that walk only to fill the index. Set before the run starts. Off: the run goes on
+    /// without the index.
+    void StopRunOnFailure(bool stop) { stopRunOnFailure_ = stop; }
+
     bool WantsProgress() const override { return false; }
-    void RowsFound(int target, std::span<const ResultRow> rows) override;
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
     void RunFinished(const RunTotals& totals) override;
     bool WantsListings() const override { return true; }
-    void FolderListed(const FolderListing& listing) override;
+    SinkAnswer FolderListed(const FolderListing& listing) override;
 
     /// Waits until every folder handed over so far is written (or given up).
     void Flush();
@@ -47,6 +52,7 @@ private:
     void writerMain();
 
     std::unique_ptr<IndexStore> store_; // the writer thread's only
+    bool stopRunOnFailure_ = false;
     mutable std::mutex mutex_;          // guards everything below
     std::condition_variable wake_;
     std::condition_variable idle_;

@@ -32,6 +32,7 @@ void StartRun(TThreadManager& coordinator, RunPlan plan, RunSink& sink, const Ru
                 start.indexNotOpened(opened);
         } else {
             feed.index_ = std::make_unique<IndexSink>(std::move(store));
+            feed.index_->StopRunOnFailure(start.stopWhenIndexFails);
             index = feed.index_.get();
         }
     }

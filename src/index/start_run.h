@@ -55,6 +55,9 @@ struct RunStart {
     RunSink* ownIndex = nullptr;
     /// Told when the index the plan chose cannot be opened; the run goes on without it.
     std::function<void(const Status&)> indexNotOpened;
+    /// Whether the run stops when the index opened for it cannot be written (a run that walks
+    /// only to fill the index); otherwise it goes on without the index.
+    bool stopWhenIndexFails = false;
 };
 
 /// Starts a run of `plan` on `coordinator`, reporting to `sink`, and to the file index when the

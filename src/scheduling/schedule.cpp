@@ -180,6 +180,8 @@ void TSchedule::StartRun() {
     start.indexNotOpened = [this, label = request.runLabel](const ferrisk::Status& opened) {
         log(label + " search: task '" + LogSafeText(Name) + "' " + opened.message());
     };
+    // A task that crawls for the index alone has nothing left to do once the index fails.
+    start.stopWhenIndexFails = IndexOnly;
     run->table = std::make_unique<TableSink>(coordinator.Results());
     ScheduledRun& started = *run;
     RunningSearches.push_back(std::move(run));
@@ -207,7 +209,12 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
         if (Removed) {
             end.written = Status::Error("the task was deleted while it ran");
         } else if (IndexOnly) {
-            end.written = ferrisk::Status::Ok(); // the crawl was for the file index alone
+            // The crawl was for the file index alone: its outcome is whether the index took it.
+            end.written = ferrisk::Status::Ok();
+            if (it != RunningSearches.end()) {
+                const RunIndexFeed& feed = (*it)->feed;
+                end.written = !feed.Opened() ? feed.Opened() : feed.Written();
+            }
         } else {
             end.resultsPath = ResultsFilePath();
             end.written = results.SaveCsv(end.resultsPath);
@@ -217,8 +224,10 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
     }
     if (!end.written.ok()) {
         end.resultsPath.clear();
-        log(coordinator.RunLabel() + " search: results of task '" + LogSafeText(Name) +
-            "' not saved: " + LogSafeText(end.written.message()));
+        // A crawl's index failure has its own line below.
+        if (!IndexOnly || Removed)
+            log(coordinator.RunLabel() + " search: results of task '" + LogSafeText(Name) +
+                "' not saved: " + LogSafeText(end.written.message()));
     }
     if (it != RunningSearches.end())
         if (const ferrisk::Status indexed = (*it)->feed.Written(); !indexed)

@@ -97,7 +97,7 @@ expect_output "an endless line on standard input" 2 "" \
 grep -q "longer than 4096 bytes" "$WORK/stderr" ||
     { echo "FAIL: endless line: $(cat "$WORK/stderr")"; failures=$((failures + 1)); }
 
-expect_output "a wrong password finds nothing" 1 "" \
+expect_output "a wrong password fails the run" 2 "" \
     -- "$CLI" "ftp://alice@$H/" --password-file "$WORK/wrong-password"
 
 expect_output "a folder and an FTP server in one run" 0 "3" \

@@ -84,7 +84,8 @@ expect_output "--index-server \"\" answers from the embedded index for one run" 
 expect_output "a server that is not there is reported, naming it" 2 "" \
     -- "$CLI" -q --index --index-server "host=$PGDIR port=1 dbname=team user=postgres" -m '*.*'
 check "the message names the server" grep -q "PostgreSQL server postgres@$PGDIR:1/team" "$WORK/stderr"
-expect_output "a live search whose server is not there still answers" 0 "ROOT/search-tree/a.log" \
+expect_output "a live search whose server is not there still answers, with exit status 2" 2 \
+    "ROOT/search-tree/a.log" \
     -- "$CLI" -q --update-index --index-server "host=$PGDIR port=1 dbname=team" -m 'a.log' "$T"
 check "and says the index was not used" grep -q "could not be opened" "$WORK/stderr"
 finish

@@ -1,6 +1,7 @@
 # ferrisk-cli and the file index: a run with --update-index fills it, --index answers the walk's
 # rows (masks, filter targets, content tested live), a crawl again forgets deleted files, the
-# index command manages it, and a damaged index is reported without stopping a live search.
+# index command manages it, and a damaged index is reported without stopping a live search
+# (the exit status says so).
 source "$(dirname "$0")/lib.sh"
 copy_tree search-tree
 T=$WORK/search-tree
@@ -101,7 +102,11 @@ rm -f "$INDEX" "$INDEX-wal" "$INDEX-shm"
 head -c 8192 /dev/urandom >"$INDEX"
 expect_output "a damaged index is reported" 2 "" -- "$CLI" -q --index -m '*.*'
 check "the message says it is damaged" grep -q "is damaged" "$WORK/stderr"
-expect_output "a live search with a damaged index still answers" 0 "ROOT/search-tree/a.log" \
-    -- "$CLI" -q --update-index -m 'a.log' "$T"
+# It prints what it found, and its exit status says the index it was to feed was not.
+expect_output "a live search with a damaged index still answers, with exit status 2" 2 \
+    "ROOT/search-tree/a.log" -- "$CLI" -q --update-index -m 'a.log' "$T"
 check "and says the index was not used" grep -q "is damaged" "$WORK/stderr"
+expect_output "an index-only task with a damaged index fails" 2 "" -- "$CLI" run-task Crawl
+check "and says the index was not updated" \
+    grep -q "task 'Crawl' ended: .* files, the file index was not updated: .*is damaged" "$WORK/stderr"
 finish

@@ -80,7 +80,7 @@ S="root@127.0.0.1:$SSH_PORT"
 F="127.0.0.1:$FTPS_PORT"
 
 # SFTP: the unknown key is refused with its fingerprint and the option that accepts it.
-expect_output "an unknown host key finds nothing" 1 "" -- "$CLI" -m '*.txt' "sftp://$S$SRV"
+expect_output "an unknown host key fails the run" 2 "" -- "$CLI" -m '*.txt' "sftp://$S$SRV"
 grep -q "$FINGERPRINT" "$WORK/stderr" && grep -q -- "--accept-host-key $FINGERPRINT" "$WORK/stderr" ||
     { echo "FAIL: the refusal does not name the key: $(cat "$WORK/stderr")"; failures=$((failures + 1)); }
 [[ ! -e $HOME/.ssh/known_hosts ]] ||
@@ -102,7 +102,7 @@ expect_output "content test over SFTP, the key now known" 0 "sftp://127.0.0.1:${
 expect_output "fetch over SFTP" 0 "ROOT/dl/a.txt" -- "$CLI" fetch "sftp://$S$SRV/a.txt" "$WORK/dl"
 
 # FTPS: the self-signed certificate is refused, then trusted by its fingerprint.
-expect_output "an untrusted certificate finds nothing" 1 "" \
+expect_output "an untrusted certificate fails the run" 2 "" \
     -- "$CLI" -m '*.txt' --user alice --password-file "$WORK/password" "ftps://$F/"
 grep -q "$CERT" "$WORK/stderr" && grep -q "certificate is not trusted" "$WORK/stderr" ||
     { echo "FAIL: the refusal does not name the certificate: $(cat "$WORK/stderr")"; failures=$((failures + 1)); }

@@ -1,8 +1,7 @@
 // The run's sinks: a tee hands every event to both sides and listings only to a side that wants
-// them; the threads view turns events into the texts and the progress bar the window shows.
+// them, and stops the run when either side answers so.
 #include "engine/results/result_store.h"
 #include "engine/run/run_sink.h"
-#include "engine/run/threads_view.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,9 @@ public:
     void TargetProgress(int target, TargetStage, const std::string& where) override {
         lines.push_back("progress " + std::to_string(target) + " " + where);
     }
-    void RowsFound(int target, std::span<const ResultRow> rows) override {
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override {
         lines.push_back("rows " + std::to_string(target) + " " + std::to_string(rows.size()));
+        return SinkAnswer::Continue();
     }
     void TargetEnded(int target, const TargetEnd& end) override {
         lines.push_back("ended " + std::to_string(target) + " " + end.message);
@@ -37,8 +37,9 @@ public:
         lines.push_back("finished " + std::to_string(totals.files));
     }
     bool WantsListings() const override { return listings_; }
-    void FolderListed(const FolderListing& listing) override {
+    SinkAnswer FolderListed(const FolderListing& listing) override {
         lines.push_back("listed " + listing.folder);
+        return SinkAnswer::Continue();
     }
     std::vector<std::string> lines;
 
@@ -59,7 +60,7 @@ TEST(RunSinks, ATeeHandsEveryEventToBothAndListingsOnlyToWhoWantsThem) {
     tee.RowsFound(0, rows);
     tee.FolderListed({"\\\\PC1", "\\\\PC1\\docs\\", {}});
     tee.TargetEnded(0, {TargetProblem::Unreachable, "gone", 2});
-    tee.RunFinished({2, 0, false, {}});
+    tee.RunFinished({2, 0, false, {}, {}});
     const std::vector<std::string> events = {
         "started",          "queued 1 discovered", "active 1", "target 0 \\\\PC1",
         "progress 0 \\\\PC1\\docs\\", "rows 0 2", "ended 0 gone", "finished 2"};
@@ -90,50 +91,48 @@ TEST(RunSinks, ATableSinkKeepsTheRowsInTheOrderFound) {
     EXPECT_EQ(own.Table().Count(), 1);
 }
 
-TEST(RunSinks, TheThreadsViewShowsEachTargetAndCountsFolderTargetsOnTheBar) {
-    ThreadsViewSink view;
-    view.RunStarted();
-    view.TargetsQueued(2, false);
-    EXPECT_EQ(view.status[0], "Searching files...");
-    EXPECT_EQ(view.progressMaximum, 2);
-    view.TargetStarted(0, TargetKind::Ftp, "");
-    view.TargetStarted(1, TargetKind::Folder, "\\\\PC1");
-    view.TargetStarted(2, TargetKind::Folder, "/home");
-    view.ActiveWorkers(3);
-    EXPECT_EQ(view.status[1], "Active threads: 3");
-
-    // The FTP worker names each server it moves to; a share worker shows its stages.
-    view.TargetProgress(0, TargetStage::Named, "ftp://files");
-    view.TargetProgress(0, TargetStage::Connecting, "");
-    view.TargetProgress(1, TargetStage::ListingShares, "\\\\PC1");
-    EXPECT_EQ(view.rows[0][0], "ftp://files");
-    EXPECT_EQ(view.rows[0][1], "Connecting...");
-    EXPECT_EQ(view.rows[1][0], "\\\\PC1");
-    EXPECT_EQ(view.rows[1][1], "Get Resources");
-
-    std::vector<ResultRow> found(3);
-    view.RowsFound(2, found);
-    view.RowsFound(2, std::span<const ResultRow>(found).first(1));
-    EXPECT_EQ(view.rows[2][2], "4");
-    EXPECT_EQ(view.Table().Count(), 4);
-
-    // The FTP worker is no target of the bar; the bar hides when its last target ended.
-    view.TargetEnded(0, {TargetProblem::None, "", 0});
-    EXPECT_EQ(view.progressPosition, 0);
-    view.TargetEnded(1, {TargetProblem::Unreachable, "The network path was not found", 0});
-    EXPECT_EQ(view.progressPosition, 1);
-    EXPECT_TRUE(view.progressVisible);
-    view.TargetEnded(2, {TargetProblem::None, "", 4});
-    EXPECT_EQ(view.progressPosition, 2);
-    EXPECT_FALSE(view.progressVisible);
-    EXPECT_EQ(view.rows[0][1], "Stopped (Complete)");
-    EXPECT_EQ(view.rows[1][1], "Stopped (The network path was not found)");
-
-    // A new run numbers its targets again; the rows of the last run stay.
-    view.RunStarted();
-    view.TargetStarted(0, TargetKind::Folder, "\\\\PC2");
-    EXPECT_EQ(view.RowOf(0), 3);
-    EXPECT_EQ(view.rows.size(), 4u);
+TEST(RunSinks, ATeeStopsWhenEitherSideStopsAndBothGetTheRows) {
+    struct Answering : EventLog {
+        Answering(bool listings, SinkAnswer a) : EventLog(listings), answer(std::move(a)) {}
+        SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override {
+            (void)EventLog::RowsFound(target, rows);
+            return answer;
+        }
+        SinkAnswer FolderListed(const FolderListing& listing) override {
+            (void)EventLog::FolderListed(listing);
+            return answer;
+        }
+        SinkAnswer answer;
+    };
+    const std::vector<ResultRow> rows(1);
+    const FolderListing listing{"/t", "/t/", {}};
+    struct Case {
+        bool firstStops, secondStops, secondWantsListings;
+        bool rowsStop, listingStops;
+        const char* why;
+    };
+    const Case cases[] = {
+        {false, false, true, false, false, ""},
+        {true, false, true, true, true, "first"},
+        {false, true, true, true, true, "second"},
+        {true, true, true, true, true, "first"},
+        // A side that wants no listings is not asked about them.
+        {false, true, false, true, false, "second"},
+    };
+    for (const Case& c : cases) {
+        Answering first(true, c.firstStops ? SinkAnswer::Stop("first") : SinkAnswer::Continue());
+        Answering second(c.secondWantsListings,
+                         c.secondStops ? SinkAnswer::Stop("second") : SinkAnswer::Continue());
+        TeeSink tee(first, second);
+        const SinkAnswer onRows = tee.RowsFound(0, rows);
+        EXPECT_EQ(onRows.Stops(), c.rowsStop) << c.why;
+        if (onRows.Stops()) {
+            EXPECT_EQ(onRows.Why(), c.why);
+        }
+        EXPECT_EQ(tee.FolderListed(listing).Stops(), c.listingStops) << c.why;
+        EXPECT_EQ(first.lines.size(), 2u) << "both sides get the rows and the listing";
+        EXPECT_EQ(second.lines.size(), c.secondWantsListings ? 2u : 1u);
+    }
 }
 
 } // namespace

@@ -269,7 +269,7 @@ TEST_F(TargetOutcome, AWorkerThatStopEndedSaysSoInsteadOfComplete) {
         return finished;
     });
     ASSERT_EQ(observer.rows.size(), 1u);
-    EXPECT_EQ(observer.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+    EXPECT_EQ(observer.rows[0].progress,
               "Stopped (stopped by the user)");
     EXPECT_EQ(manager.Outcome().Text(), "Stopped by the user");
     EXPECT_NE(log().find("GUI search: \\\\PC\\pub: Stopped (stopped by the user)"),

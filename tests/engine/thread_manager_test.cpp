@@ -5,11 +5,12 @@
 #include "catalogues/data_folder.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/network_enumerator.h"
+#include "engine/run/run_texts.h"
 #include "engine/run/thread_manager.h"
-#include "engine/run/threads_view.h"
 #include "engine/walk/share_client.h"
 #include "memory_byte_source.h"
 #include "support/test_support.h"
+#include "support/thread_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Records what the window would show of a run.
-class RecordingObserver : public ThreadsViewSink {
-public:
-    int appended = 0;
-
-protected:
-    void Appended(int, int count) override { appended += count; }
-};
+using RecordingObserver = test::ThreadRows;
 
 /// A network of workgroups and computers, as discovery would find it.
 class FakeNetwork : public NetworkEnumerator {
@@ -230,15 +225,14 @@ TEST_F(Coordinator, QueuesAddressRangesInOrderAndRunsWithAZeroThreadLimit) {
     ASSERT_EQ(observer.rows.size(), 4u);
     const char* targets[] = {"\\\\192.168.0.1", "\\\\192.168.0.2", "\\\\192.168.0.3", "\\\\PC9"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(observer.rows[i][0], targets[i]);
+        EXPECT_EQ(observer.rows[i].resource, targets[i]);
         // No SMB access in this run: every computer ends without shares.
-        EXPECT_EQ(observer.rows[i][1], "Stopped (Shared resources not found)");
+        EXPECT_EQ(observer.rows[i].progress, "Stopped (Shared resources not found)");
     }
-    EXPECT_EQ(observer.status[0], "Searching files...");
-    EXPECT_EQ(observer.status[1], "Active threads: 0");
-    EXPECT_EQ(observer.progressMaximum, 4);
-    EXPECT_EQ(observer.progressPosition, 4);
-    EXPECT_FALSE(observer.progressVisible);
+    EXPECT_EQ(TargetsQueuedText(observer.queued, observer.discovered), "Searching files...");
+    EXPECT_EQ(ActiveThreadsText(observer.activeWorkers), "Active threads: 0");
+    EXPECT_EQ(observer.queued, 4);
+    EXPECT_EQ(observer.foldersEnded, 4);
 }
 
 TEST_F(Coordinator, EmptyRangeEndsTheRunAtOnce) {
@@ -273,9 +267,10 @@ TEST_F(Coordinator, DiscoveryQueuesComputersDepthFirstAndHonoursTheExcludingList
     run(manager);
     std::vector<std::string> started;
     for (const auto& row : observer.rows)
-        started.push_back(row[0]);
+        started.push_back(row.resource);
     EXPECT_EQ(started, (std::vector<std::string>{"\\\\PC1", "\\\\PC2", "\\\\PC4"}));
-    EXPECT_EQ(observer.status[0], "Found 4 computers, searching files...");
+    EXPECT_EQ(TargetsQueuedText(observer.queued, observer.discovered),
+              "Found 4 computers, searching files...");
 }
 
 /// An FTP worker stand-in that ends when told, to check the worker slot it takes.
@@ -312,7 +307,7 @@ TEST_F(Coordinator, FtpWorkerCountsAsAWorkerAndStopEndsTheRunOnce) {
     dispatcher.WaitUntil([&] { return finished > 0; });
     dispatcher.RunPending();
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(observer.rows.at(0)[1], "Stopped (Can't connect to ftp server)");
+    EXPECT_EQ(observer.rows.at(0).progress, "Stopped (Can't connect to ftp server)");
 }
 
 TEST_F(Coordinator, StopEndsALongWalkPromptly) {
@@ -333,6 +328,46 @@ TEST_F(Coordinator, StopEndsALongWalkPromptly) {
     dispatcher.RunPending();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(manager.ThreadCount(), 0);
+}
+
+TEST_F(Coordinator, ASinkThatAnswersStopEndsTheRunWithItsReason) {
+    for (int i = 0; i < 40; ++i)
+        file("f" + std::to_string(100 + i) + "/x.txt");
+    /// Answers Stop to the rows or to the first folder listed (on a walker's thread).
+    class StoppingSink : public RecordingObserver {
+    public:
+        explicit StoppingSink(bool onListing) : onListing_(onListing) {
+            if (!onListing)
+                answer = SinkAnswer::Stop("the disk is full");
+        }
+        bool WantsListings() const override { return onListing_; }
+        SinkAnswer FolderListed(const FolderListing&) override {
+            ++listed;
+            return SinkAnswer::Stop("the index is damaged");
+        }
+        std::atomic<int> listed{0};
+
+    private:
+        bool onListing_;
+    };
+    for (const bool onListing : {false, true}) {
+        SCOPED_TRACE(onListing ? "on a listing" : "on rows");
+        const std::string why = onListing ? "the index is damaged" : "the disk is full";
+        StoppingSink sink(onListing);
+        TThreadManager manager(dispatcher);
+        request.masks = {"*.txt"};
+        request.onlySelected = true;
+        request.selectedResources = {root()};
+        showIn(manager, sink);
+        (void)run(manager);
+        // The worker was ended by the stop (a walk searched to its end says "Complete").
+        EXPECT_TRUE(sink.totals.stopped);
+        EXPECT_EQ(sink.totals.stoppedBecause, why);
+        EXPECT_EQ(manager.Outcome().Text(), "Stopped: " + why);
+        ASSERT_EQ(sink.rows.size(), 1u);
+        EXPECT_EQ(sink.rows[0].progress, "Stopped (" + why + ")");
+        shown = nullptr;
+    }
 }
 
 TEST_F(Coordinator, SpecialFilesAreNeverOpenedForTheirContent) {
@@ -443,7 +478,7 @@ TEST_F(Coordinator, ALongFileDoesNotHoldBackTheRowsFoundBeforeIt) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto shown = [&] {
         return observer.appended == 1 && !observer.rows.empty() &&
-               observer.rows[0][1] == "\\\\PC\\docs\\";
+               observer.rows[0].progress == "\\\\PC\\docs\\";
     };
     dispatcher.WaitUntil([&] { return shown() || std::chrono::steady_clock::now() > giveUp; });
     EXPECT_TRUE(shown());

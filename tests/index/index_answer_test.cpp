@@ -33,11 +33,12 @@ class RecordingSink : public RunSink {
 public:
     bool WantsProgress() const override { return false; }
     void RunStarted() override { events.push_back("started"); }
-    void RowsFound(int, std::span<const ResultRow> found) override {
+    SinkAnswer RowsFound(int, std::span<const ResultRow> found) override {
         events.push_back("rows");
         batches.push_back(found.size());
         for (const auto& r : found)
             rows.insert(r.filename);
+        return SinkAnswer::Continue();
     }
     void RunFinished(const RunTotals& totals) override {
         events.push_back("finished");

@@ -31,9 +31,10 @@ Row RowOf(const ResultRow& r) { return {r.filename, r.size, r.lastWrite, r.attr}
 class CollectingSink : public RunSink {
 public:
     bool WantsProgress() const override { return false; }
-    void RowsFound(int, std::span<const ResultRow> found) override {
+    SinkAnswer RowsFound(int, std::span<const ResultRow> found) override {
         for (const auto& r : found)
             rows.insert(RowOf(r));
+        return SinkAnswer::Continue();
     }
     std::set<Row> rows;
 };
@@ -185,6 +186,22 @@ TEST_P(IndexRunFailure, AnIndexThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_FALSE(sink.Problem());
     EXPECT_NE(sink.Problem().message().find("disk is full"), std::string::npos);
     EXPECT_EQ(writes.writes.load(), 1); // given up after the first batch that failed
+}
+
+TEST(IndexSinkStop, AFailedWriteStopsTheRunOnlyWhenAsked) {
+    for (const bool stop : {false, true}) {
+        IndexSink sink(std::make_unique<FailingStore>());
+        sink.StopRunOnFailure(stop);
+        const FolderListing listing{"/t", "/t/", {}};
+        EXPECT_FALSE(sink.FolderListed(listing).Stops()) << "nothing failed yet";
+        sink.Flush(); // the write fails
+        const SinkAnswer after = sink.FolderListed(listing);
+        EXPECT_EQ(after.Stops(), stop);
+        if (stop) {
+            EXPECT_NE(after.Why().find("the file index could not be written"), std::string::npos);
+            EXPECT_NE(after.Why().find("disk is full"), std::string::npos);
+        }
+    }
 }
 
 } // namespace

@@ -16,11 +16,15 @@ class CountingSink : public RunSink {
 public:
     explicit CountingSink(bool listings = false) : listings_(listings) {}
     bool WantsProgress() const override { return false; }
-    void RowsFound(int, std::span<const ResultRow> found) override {
+    SinkAnswer RowsFound(int, std::span<const ResultRow> found) override {
         rows += static_cast<int>(found.size());
+        return SinkAnswer::Continue();
     }
     bool WantsListings() const override { return listings_; }
-    void FolderListed(const FolderListing&) override { ++folders; }
+    SinkAnswer FolderListed(const FolderListing&) override {
+        ++folders;
+        return SinkAnswer::Continue();
+    }
     int rows = 0;
     std::atomic<int> folders{0};
 

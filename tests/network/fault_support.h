@@ -6,7 +6,7 @@
 
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/thread_manager.h"
-#include "engine/run/threads_view.h"
+#include "support/thread_rows.h"
 #include "ftp_test_server.h"
 #include "samba_server.h"
 
@@ -234,12 +234,12 @@ private:
     int port_ = 0;
 };
 
-/// Records the threads view of an interactive run and calls a hook, on the main thread, when
+/// Records the workers of an interactive run and calls a hook, on the main thread, when
 /// the first results arrive: the worker that sent them waits until the hook has returned, so
 /// whatever the hook does to the server happens in the middle of the walk.
-class FaultObserver : public ThreadsViewSink {
+class FaultObserver : public test::ThreadRows {
 public:
-    explicit FaultObserver(ResultStore& table) : ThreadsViewSink(table) {}
+    explicit FaultObserver(ResultStore& table) : ThreadRows(table) {}
 
     std::function<void()> onFirstResults;
     bool hookRan = false;
@@ -268,7 +268,7 @@ struct FaultRunResult {
     std::vector<std::string> Progress() const {
         std::vector<std::string> out;
         for (const auto& row : rows)
-            out.push_back(row.at(static_cast<std::size_t>(ThreadColumn::SearchProgress)));
+            out.push_back(row.at(1));
         return out;
     }
 };
@@ -315,7 +315,7 @@ inline FaultRunResult RunToTheEnd(EventLoopDispatcher& dispatcher, TThreadManage
     for (int row = 0; row < results.Count(); ++row)
         out.names.push_back(results.Filename(row));
     for (const auto& row : observer.rows)
-        out.rows.emplace_back(row.begin(), row.end());
+        out.rows.push_back(row.Cells());
     out.hookRan = observer.hookRan;
     // FERRISK_FAULT_TRACE=1 prints what each run did (for docs/RELIABILITY.md).
     if (const char* trace = std::getenv("FERRISK_FAULT_TRACE"); trace && *trace) {

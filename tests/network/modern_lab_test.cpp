@@ -219,7 +219,7 @@ TEST_F(ModernNetwork, TargetsThatCannotBeSearchedSayWhy) {
 
     // ferrisk-cli tells the same on standard error, and the run's final status.
     const auto [out, code] = test::RunCli(cliData_ + " -q '\\\\10.98.0.19'", true);
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 2) << "a host that did not answer is a failure, not an empty result";
     const auto said = test::Lines(out);
     ASSERT_EQ(said.size(), 2u) << out;
     EXPECT_EQ(said[0].rfind("ferrisk-cli: \\\\10.98.0.19: Stopped (Shared resources not found: "

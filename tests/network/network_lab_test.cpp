@@ -96,7 +96,7 @@ TEST_F(NetworkLab, DiscoveryQueuesEveryComputerWorkgroupByWorkgroupAndTheRunSear
                 expectedTargets.push_back(name);
         std::vector<std::string> workers, files, expectedFiles;
         for (const auto& row : observer.rows)
-            workers.push_back(row[static_cast<int>(ThreadColumn::Resource)]);
+            workers.push_back(row.resource);
         EXPECT_EQ(workers, expectedTargets) << "SEARCHOPTION " << c.searchOption;
         for (int row = 0; row < results.Count(); ++row)
             files.push_back(results.Filename(row));

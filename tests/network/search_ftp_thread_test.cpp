@@ -9,7 +9,7 @@
 #include "catalogues/search_ftp.h"
 #include "engine/run/event_loop_dispatcher.h"
 #include "engine/run/thread_manager.h"
-#include "engine/run/threads_view.h"
+#include "support/thread_rows.h"
 #include "ftp_test_server.h"
 #include "network/run_services.h"
 
@@ -26,20 +26,6 @@ namespace ferrisk {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Records the threads view of an interactive run.
-class RowRecorder : public ThreadsViewSink {
-public:
-    explicit RowRecorder(ResultStore& table) : ThreadsViewSink(table) {}
-    std::vector<std::string> progressTexts;
-
-protected:
-    void SetRow(int row, ThreadColumn column, const std::string& text) override {
-        ThreadsViewSink::SetRow(row, column, text);
-        if (column == ThreadColumn::SearchProgress)
-            progressTexts.push_back(text);
-    }
-};
 
 /// What a run gave.
 struct Outcome {
@@ -89,7 +75,7 @@ protected:
         request.textInclusive = textInclusive;
         request.fuzzy = fuzzy;
         ResultStore results;
-        RowRecorder rows(results);
+        test::ThreadRows rows(results);
         manager.SetConfig(config.get());
         bool finished = false;
         manager.OnFinished = [&](TThreadManager&, const std::string&) { finished = true; };
@@ -107,8 +93,8 @@ protected:
         }
         EXPECT_EQ(rows.rows.size(), 1u) << "one FTP worker per run";
         if (!rows.rows.empty())
-            outcome.row.assign(rows.rows[0].begin(), rows.rows[0].end());
-        outcome.progressTexts = rows.progressTexts;
+            outcome.row = rows.rows[0].Cells();
+        outcome.progressTexts = rows.progressLog;
         EXPECT_TRUE(fs::is_empty(FtpTempPath())) << "every fetched copy is deleted";
         return outcome;
     }

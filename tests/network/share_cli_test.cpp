@@ -129,7 +129,7 @@ TEST_F(ShareCli, ListsSharesWithTheirTypes) {
 TEST_F(ShareCli, LogsOnWithAPasswordFileStandardInputOrStoredCredentials) {
     const std::string target = "'\\\\127.0.0.1\\secret'";
     const std::vector<std::string> found{"\\\\127.0.0.1\\secret\\private.txt"};
-    EXPECT_EQ(cli(target).code, 1); // guest: the share refuses, nothing is found
+    EXPECT_EQ(cli(target).code, 2); // guest: the share refuses, the run did not search it
 
     const auto passwordFile = dir_.path() / "password";
     {
@@ -145,7 +145,7 @@ TEST_F(ShareCli, LogsOnWithAPasswordFileStandardInputOrStoredCredentials) {
     const CliRun fromInput = cli("--user alice --password-file - " + target, "alice-pw");
     EXPECT_EQ(fromInput.lines, found);
 
-    EXPECT_EQ(cli("--user alice --password-file - " + target, "wrong").code, 1);
+    EXPECT_EQ(cli("--user alice --password-file - " + target, "wrong").code, 2);
 
     {
         test::ScopedEnv dataHome("XDG_DATA_HOME", (dir_.path() / "data").string());
@@ -155,7 +155,7 @@ TEST_F(ShareCli, LogsOnWithAPasswordFileStandardInputOrStoredCredentials) {
     }
     EXPECT_EQ(cli(target).lines, found);
     // The ad hoc log-on wins over the stored one.
-    EXPECT_EQ(cli("--user alice --password-file - " + target, "wrong").code, 1);
+    EXPECT_EQ(cli("--user alice --password-file - " + target, "wrong").code, 2);
 }
 
 TEST_F(ShareCli, RefusesShareTargetsThatCarryCredentialsPortsOrEscapes) {

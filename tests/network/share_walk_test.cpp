@@ -103,7 +103,7 @@ TEST_F(ShareWalk, WalksAShareFolderInPostOrderWithBackslashNames) {
                                   t + "a\\b\\deep.txt", t + "a\\skip\\x.txt", t + "a\\a1.txt",
                                   t + ".hidden.txt", t + "top.txt"}));
     ASSERT_EQ(observer_.rows.size(), 1u);
-    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+    EXPECT_EQ(observer_.rows[0].progress,
               "Stopped (Complete)");
 }
 
@@ -150,7 +150,7 @@ TEST_F(ShareWalk, AComputerTargetWalksItsVisibleDiskSharesWithStoredCredentials)
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     auto progress = [&] {
-        return observer_.rows.back()[static_cast<int>(ThreadColumn::SearchProgress)];
+        return observer_.rows.back().progress;
     };
     const auto anonymous = run({"\\\\127.0.0.1"}, "*.txt");
     EXPECT_TRUE(has(anonymous, "\\\\127.0.0.1\\public\\tree\\top.txt"));
@@ -184,7 +184,7 @@ TEST_F(ShareWalk, ARefusedLogOnIsToldWithTheUserItWasTriedFor) {
     EXPECT_EQ(std::count_if(found.begin(), found.end(),
                             [](const std::string& n) { return n.find("\\secret\\") != n.npos; }),
               0);
-    const std::string text = observer_.rows.back()[static_cast<int>(ThreadColumn::SearchProgress)];
+    const std::string text = observer_.rows.back().progress;
     EXPECT_EQ(text, "Stopped (\\\\127.0.0.1\\secret: log-on refused for user alice)");
     EXPECT_EQ(text.find("not-the-password"), std::string::npos);
 }
@@ -193,21 +193,21 @@ TEST_F(ShareWalk, ADeadHostEndsItsWorkerWithSharedResourcesNotFoundAndTheReason)
     const int deadPort = test::FreeLoopbackPort();
     EXPECT_TRUE(run({"\\\\127.0.0.1"}, "*.*", {}, deadPort).empty());
     ASSERT_EQ(observer_.rows.size(), 1u);
-    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+    EXPECT_EQ(observer_.rows[0].progress,
               "Stopped (Shared resources not found: connection refused)");
 
     // A share target of a dead host has no share list to fail; its walk says what went wrong.
     observer_.rows.clear();
     EXPECT_TRUE(run({"\\\\127.0.0.1\\public"}, "*.*", {}, deadPort).empty());
     ASSERT_EQ(observer_.rows.size(), 1u);
-    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+    EXPECT_EQ(observer_.rows[0].progress,
               "Stopped (\\\\127.0.0.1: connection refused)");
 
     // A share that does not exist is not an empty one.
     observer_.rows.clear();
     EXPECT_TRUE(run({"\\\\127.0.0.1\\nosuch"}, "*.*").empty());
     ASSERT_EQ(observer_.rows.size(), 1u);
-    EXPECT_EQ(observer_.rows[0][static_cast<int>(ThreadColumn::SearchProgress)],
+    EXPECT_EQ(observer_.rows[0].progress,
               "Stopped (\\\\127.0.0.1\\nosuch: not found)");
 }
 

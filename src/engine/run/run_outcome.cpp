@@ -25,6 +25,13 @@ constexpr Wording kWordings[] = {
 void RunOutcome::Reset() {
     counts_ = {};
     stopped_ = false;
+    because_.clear();
+}
+
+void RunOutcome::SetStoppedBecause(const std::string& why) {
+    stopped_ = true;
+    if (because_.empty())
+        because_ = why;
 }
 
 void RunOutcome::Count(TargetProblem problem) {
@@ -34,6 +41,13 @@ void RunOutcome::Count(TargetProblem problem) {
 
 int RunOutcome::CountOf(TargetProblem problem) const {
     return counts_[static_cast<std::size_t>(problem)];
+}
+
+bool RunOutcome::AnyFailed() const {
+    for (const Wording& w : kWordings)
+        if (CountOf(w.problem) > 0)
+            return true;
+    return false;
 }
 
 std::string RunOutcome::Text() const {
@@ -46,6 +60,8 @@ std::string RunOutcome::Text() const {
     }
     if (text.empty() && !stopped)
         return {};
+    if (!because_.empty())
+        return "Stopped: " + because_ + text;
     return (stopped ? "Stopped by the user" : "Complete") + text;
 }
 

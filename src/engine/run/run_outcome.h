@@ -20,16 +20,23 @@ public:
     void Count(TargetProblem problem);
     /// The run was stopped by the user.
     void SetStopped() { stopped_ = true; }
+    /// A sink stopped the run, for `why` (the first reason is kept).
+    void SetStoppedBecause(const std::string& why);
+    /// Why a sink stopped the run; empty when it did not.
+    const std::string& StoppedBecause() const { return because_; }
     int CountOf(TargetProblem problem) const;
+    /// Whether a target failed, was refused or was read only in part (a stop is no failure).
+    bool AnyFailed() const;
 
-    /// Empty when every target ended complete and nobody stopped the run; otherwise "Complete"
-    /// or "Stopped by the user", followed by what went wrong and how often: "Complete, 2 hosts
+    /// Empty when every target ended complete and nobody stopped the run; otherwise "Complete",
+    /// "Stopped by the user" or "Stopped: " and a sink's reason, followed by what went wrong and how often: "Complete, 2 hosts
     /// unreachable, 1 log-on refused".
     std::string Text() const;
 
 private:
     std::array<int, 8> counts_{};
     bool stopped_ = false;
+    std::string because_;
 };
 
 } // namespace ferrisk

@@ -11,9 +11,10 @@ TableSink::TableSink(ResultStore& table) : table_(&table) {}
 
 TableSink::~TableSink() = default;
 
-void TableSink::RowsFound(int, std::span<const ResultRow> rows) {
+SinkAnswer TableSink::RowsFound(int, std::span<const ResultRow> rows) {
     for (const auto& row : rows)
         table_->Append(row);
+    return SinkAnswer::Continue();
 }
 
 bool TeeSink::WantsProgress() const { return first_.WantsProgress() || second_.WantsProgress(); }
@@ -43,9 +44,10 @@ void TeeSink::TargetProgress(int target, TargetStage stage, const std::string& w
     second_.TargetProgress(target, stage, where);
 }
 
-void TeeSink::RowsFound(int target, std::span<const ResultRow> rows) {
-    first_.RowsFound(target, rows);
-    second_.RowsFound(target, rows);
+SinkAnswer TeeSink::RowsFound(int target, std::span<const ResultRow> rows) {
+    // Both get the rows, whatever the first answers.
+    const SinkAnswer first = first_.RowsFound(target, rows);
+    return first || second_.RowsFound(target, rows);
 }
 
 void TeeSink::TargetEnded(int target, const TargetEnd& end) {
@@ -60,11 +62,13 @@ void TeeSink::RunFinished(const RunTotals& totals) {
 
 bool TeeSink::WantsListings() const { return first_.WantsListings() || second_.WantsListings(); }
 
-void TeeSink::FolderListed(const FolderListing& listing) {
+SinkAnswer TeeSink::FolderListed(const FolderListing& listing) {
+    SinkAnswer answer = SinkAnswer::Continue();
     if (first_.WantsListings())
-        first_.FolderListed(listing);
+        answer = first_.FolderListed(listing);
     if (second_.WantsListings())
-        second_.FolderListed(listing);
+        answer = answer || second_.FolderListed(listing);
+    return answer;
 }
 
 } // namespace ferrisk

@@ -2,7 +2,9 @@
 // each target's start, progress and end (with what kept it from being searched to its end),
 // the found rows in batches and the run's totals. The window turns the events into the texts of
 // its status bar and threads view, ferrisk-cli prints them, a scheduled task keeps the rows for
-// its results file, and the file index keeps what the walkers listed. The engine chooses no
+// its results file, and the file index keeps what the walkers listed. A sink answers the rows and
+// folders it is handed with continue or stop, so an index that cannot be written can end a run
+// whose caller asked for that. The engine chooses no
 // words for them: the texts shown to users are formatted once, in run_texts.h.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrisk {
@@ -48,7 +51,11 @@ struct TargetEnd {
 struct RunTotals {
     int files = 0;
     std::int64_t bytes = 0;
+    /// The run was stopped before its end, by the user or by a sink.
     bool stopped = false;
+    /// Why a sink stopped it ("the file index could not be written: disk full"); empty when
+    /// the user stopped it or nobody did.
+    std::string stoppedBecause;
     /// How its targets ended; Text() is empty when every one was searched to its end.
     RunOutcome outcome;
 };
@@ -58,6 +65,25 @@ struct FolderListing {
     std::string target;              ///< the worker's target ("\\\\PC\\docs", "/home", "ftp://host")
     std::string folder;              ///< the folder as result rows name it, with its separator
     std::vector<DirEntry> entries;   ///< every entry, files and folders, details filled in
+};
+
+/// What a sink answers to the rows and folders it is handed: go on, or stop the run, saying why.
+/// A stopped run ends as a run the user stopped, with the sink's reason in its status.
+class SinkAnswer {
+public:
+    static SinkAnswer Continue() { return SinkAnswer(); }
+    /// `why` in the engine's words, shown after "Stopped: ".
+    static SinkAnswer Stop(std::string why) { return SinkAnswer(std::move(why), true); }
+    bool Stops() const { return stops_; }
+    const std::string& Why() const { return why_; }
+    /// Stop when either answer stops (the first reason wins).
+    SinkAnswer operator||(const SinkAnswer& other) const { return stops_ ? *this : other; }
+
+private:
+    SinkAnswer() = default;
+    SinkAnswer(std::string why, bool stops) : why_(std::move(why)), stops_(stops) {}
+    std::string why_;
+    bool stops_ = false;
 };
 
 class RunSink {
@@ -92,8 +118,8 @@ public:
         (void)stage;
         (void)where;
     }
-    /// Rows found by `target`'s worker, in the order found.
-    virtual void RowsFound(int target, std::span<const ResultRow> rows) = 0;
+    /// Rows found by `target`'s worker, in the order found. Stop ends the run.
+    virtual SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) = 0;
     virtual void TargetEnded(int target, const TargetEnd& end) {
         (void)target;
         (void)end;
@@ -105,7 +131,11 @@ public:
     /// when the run starts.
     virtual bool WantsListings() const { return false; }
     /// A folder read to its end. Called on the walker's own thread, by several walkers at once.
-    virtual void FolderListed(const FolderListing& listing) { (void)listing; }
+    /// Stop ends the run.
+    virtual SinkAnswer FolderListed(const FolderListing& listing) {
+        (void)listing;
+        return SinkAnswer::Continue();
+    }
 };
 
 /// A sink that appends the rows to a results table: the table of a scheduled run or of a run
@@ -117,7 +147,7 @@ public:
     explicit TableSink(ResultStore& table);
     ~TableSink() override;
     bool WantsProgress() const override { return false; }
-    void RowsFound(int target, std::span<const ResultRow> rows) override;
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
     ResultStore& Table() { return *table_; }
     const ResultStore& Table() const { return *table_; }
 
@@ -136,11 +166,11 @@ public:
     void ActiveWorkers(int count) override;
     void TargetStarted(int target, TargetKind kind, const std::string& name) override;
     void TargetProgress(int target, TargetStage stage, const std::string& where) override;
-    void RowsFound(int target, std::span<const ResultRow> rows) override;
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
     void TargetEnded(int target, const TargetEnd& end) override;
     void RunFinished(const RunTotals& totals) override;
     bool WantsListings() const override;
-    void FolderListed(const FolderListing& listing) override;
+    SinkAnswer FolderListed(const FolderListing& listing) override;
 
 private:
     RunSink& first_;

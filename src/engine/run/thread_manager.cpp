@@ -69,6 +69,8 @@ void TThreadManager::Start(RunPlan plan, RunSink& sink) {
         foundCount_ = 0;
     }
     stopping_ = false;
+    ++runNumber_;
+    sinkStopPosted_ = false;
     outcome_.Reset();
     queue_.clear();
     queueLength_ = 0;
@@ -130,6 +132,13 @@ bool TThreadManager::BorrowWalker() {
 }
 
 void TThreadManager::ReturnWalker() { --poolBusy_; }
+
+void TThreadManager::obey(const SinkAnswer& answer) {
+    if (!answer.Stops() || !running_ || stopping_)
+        return;
+    outcome_.SetStoppedBecause(answer.Why());
+    Stop();
+}
 
 void TThreadManager::Stop() {
     stopping_ = true;
@@ -210,7 +219,7 @@ void TThreadManager::HandOver(TRunThread& worker, const std::vector<ResultRow>& 
             }
         }
         worker.FoundCount += static_cast<int>(rows.size());
-        sink_->RowsFound(worker.TargetIndex, rows);
+        obey(sink_->RowsFound(worker.TargetIndex, rows));
     });
 }
 
@@ -220,7 +229,15 @@ void TThreadManager::Progress(int target, TargetStage stage, const std::string& 
     dispatcher_.Post([this, target, stage, where] { sink_->TargetProgress(target, stage, where); });
 }
 
-void TThreadManager::Listed(const FolderListing& listing) { sink_->FolderListed(listing); }
+void TThreadManager::Listed(const FolderListing& listing) {
+    SinkAnswer answer = sink_->FolderListed(listing);
+    if (!answer.Stops() || sinkStopPosted_.exchange(true))
+        return;
+    dispatcher_.Post([this, run = runNumber_.load(), answer = std::move(answer)] {
+        if (run == runNumber_)
+            obey(answer);
+    });
+}
 
 void TThreadManager::Ended(TRunThread* thread) {
     dispatcher_.Post([this, thread] { threadFinished(thread); });
@@ -234,7 +251,8 @@ void TThreadManager::threadFinished(TRunThread* thread) {
         if (kind == TRunThread::Kind::Search || kind == TRunThread::Kind::Ftp) {
             // A worker that Stop ended was not searched to its end: its row says so.
             if (thread->EndedByStop() && thread->ErrorText.empty()) {
-                thread->ErrorText = kStoppedByUserText;
+                thread->ErrorText = outcome_.StoppedBecause().empty() ? kStoppedByUserText
+                                                                      : outcome_.StoppedBecause();
                 thread->Problem = TargetProblem::StoppedByUser;
             }
             outcome_.Count(thread->Problem);
@@ -275,6 +293,7 @@ void TThreadManager::finish(const std::string& sizeText) {
     totals.files = FoundCount();
     totals.bytes = TotalSize();
     totals.stopped = stopping_;
+    totals.stoppedBecause = outcome_.StoppedBecause();
     totals.outcome = outcome_;
     sink_->RunFinished(totals);
     if (OnFinished)

@@ -118,6 +118,8 @@ public:
 
 private:
     void registerAndResume(std::unique_ptr<TRunThread> thread);
+    /// Stops the run when the sink answered so (main thread).
+    void obey(const SinkAnswer& answer);
     /// Starts workers for the front of the queue while the thread limit has room (main thread).
     void feed();
     void startWorker(const RunTarget& target);
@@ -153,6 +155,10 @@ private:
     std::atomic<std::size_t> queueLength_{0};
     std::atomic<bool> targetsComplete_{false};
     std::atomic<bool> stopping_{false};
+    // Numbers the runs, so that a sink's stop posted by a walker reaches only its own run.
+    std::atomic<int> runNumber_{0};
+    // A walker has posted the sink's stop of the current run.
+    std::atomic<bool> sinkStopPosted_{false};
     bool running_ = false;
     int maxThreads_ = 0;
     int activeWorkers_ = 0;

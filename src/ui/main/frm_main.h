@@ -6,7 +6,7 @@
 
 #include "engine/plan/search_request.h"
 #include "engine/results/result_store.h"
-#include "engine/run/threads_view.h"
+#include "ui/main/threads_view.h"
 #include "index/start_run.h"
 #include "ui/common/dialog_context.h"
 #include "ui/main/history_list.h"
@@ -268,9 +268,13 @@ private:
     public:
         explicit ListingsSink(IndexSink& index) : index_(index) {}
         bool WantsProgress() const override { return false; }
-        void RowsFound(int, std::span<const ResultRow>) override {}
+        SinkAnswer RowsFound(int, std::span<const ResultRow>) override {
+            return SinkAnswer::Continue();
+        }
         bool WantsListings() const override { return true; }
-        void FolderListed(const FolderListing& listing) override { index_.FolderListed(listing); }
+        SinkAnswer FolderListed(const FolderListing& listing) override {
+            return index_.FolderListed(listing);
+        }
 
     private:
         IndexSink& index_;

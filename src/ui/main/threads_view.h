@@ -1,7 +1,7 @@
 // ThreadsViewSink: a run's events as the main window shows them: the status line's panels, the
 // progress bar over the targets, and one row per worker with its target, its progress and the
-// files it found. It keeps what it shows (tests and ferrisk-cli read it); the window overrides
-// the view functions to put the same texts into its widgets.
+// files it found. It keeps what it shows (tests read it); the window overrides the view
+// functions to put the same texts into its widgets.
 #pragma once
 
 #include "engine/run/run_sink.h"
@@ -31,7 +31,7 @@ public:
     void ActiveWorkers(int count) override;
     void TargetStarted(int target, TargetKind kind, const std::string& name) override;
     void TargetProgress(int target, TargetStage stage, const std::string& where) override;
-    void RowsFound(int target, std::span<const ResultRow> rows) override;
+    SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
     void TargetEnded(int target, const TargetEnd& end) override;
 
     /// What the default view functions keep: the rows (resource, progress, files), the status

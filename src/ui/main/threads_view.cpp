@@ -1,5 +1,5 @@
 // ThreadsViewSink.
-#include "engine/run/threads_view.h"
+#include "ui/main/threads_view.h"
 
 #include "engine/results/result_store.h"
 #include "engine/run/run_texts.h"
@@ -61,14 +61,15 @@ void ThreadsViewSink::TargetProgress(int target, TargetStage stage, const std::s
         SetRow(t->row, ThreadColumn::SearchProgress, StageText(stage, where));
 }
 
-void ThreadsViewSink::RowsFound(int target, std::span<const ResultRow> found) {
+SinkAnswer ThreadsViewSink::RowsFound(int target, std::span<const ResultRow> found) {
     const int first = Table().Count();
-    TableSink::RowsFound(target, found);
+    (void)TableSink::RowsFound(target, found);
     Appended(first, Table().Count() - first);
     if (Target* t = targetAt(target)) {
         t->files += static_cast<int>(found.size());
         SetRow(t->row, ThreadColumn::Files, std::to_string(t->files));
     }
+    return SinkAnswer::Continue();
 }
 
 void ThreadsViewSink::TargetEnded(int target, const TargetEnd& end) {
