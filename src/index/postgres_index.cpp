@@ -478,8 +478,13 @@ private:
     // The schema version the database holds: 0 without the index's tables.
     Status readVersion(int& version) {
         version = 0;
-        const Result exists(
-            Params().exec(conn_, "SELECT to_regclass('ferrisk.schema_version') IS NOT NULL"));
+        // Read from the catalog tables with the statement's own snapshot: to_regclass and the
+        // like answer from the session's catalog cache, which a run that waited for the
+        // migration lock may still hold from before another run made the tables.
+        const Result exists(Params().exec(
+            conn_, "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace "
+                   "n ON n.oid = c.relnamespace WHERE n.nspname = 'ferrisk' AND c.relname = "
+                   "'schema_version')"));
         if (!exists.ok() || exists.rows() != 1)
             return failure("cannot be read");
         if (exists.bytes(0, 0) != std::string(1, '\1'))
@@ -507,8 +512,9 @@ private:
                 return Status::Ok();
             if (version == 0) {
                 // A DBA may have made the schema and given the role CREATE on it alone.
-                const Result schema(
-                    Params().exec(conn_, "SELECT to_regnamespace('ferrisk') IS NULL"));
+                const Result schema(Params().exec(
+                    conn_, "SELECT NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE "
+                           "nspname = 'ferrisk')"));
                 if (!schema.ok())
                     return failure("cannot be set up");
                 if (schema.rows() == 1 && schema.bytes(0, 0) == std::string(1, '\1') &&

@@ -157,11 +157,20 @@ public:
         if (version < kSchemaVersion) {
             if (Status s = exec("BEGIN IMMEDIATE"); !s)
                 return s;
-            // Another process may have migrated it while this one waited for the lock.
+            // Another run may have made or migrated it while this one waited for the lock: then
+            // there is nothing left to do.
             Statement st(db_, "PRAGMA user_version");
             if (st.ok() && st.step() == SQLITE_ROW)
                 version = static_cast<int>(st.int64(0));
             st.reset();
+            if (version >= kSchemaVersion) {
+                exec("ROLLBACK");
+                if (version > kSchemaVersion)
+                    return Status::Error("The file index " + path_ +
+                                         " was written by a newer version of Ferrisk (schema " +
+                                         std::to_string(version) + ")");
+                return Status::Ok();
+            }
             if (Status s = migrate(version); !s) {
                 exec("ROLLBACK");
                 return s;

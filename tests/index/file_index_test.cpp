@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -386,6 +388,39 @@ TEST_P(FileIndexTest, TwoProcessesWritingAtOnceBothLandWhole) {
     IndexStats stats;
     ASSERT_TRUE(store_->Stats(stats));
     EXPECT_EQ(stats.files, 80 * 100);
+}
+
+// Runs that start at the same moment on an index nobody has made yet: one makes it, the others
+// wait for it and use it, and every run's folders land.
+TEST_P(FileIndexTest, ManyRunsOpeningAnIndexNobodyMadeYetAllGetIt) {
+    std::filesystem::create_directories(dir_.path() / "fresh");
+    const std::string fresh = test::NewIndexLocation(GetParam(), dir_.path() / "fresh");
+    constexpr int kRuns = 8;
+    std::atomic<int> ready{0};
+    std::vector<Status> opened(kRuns), written(kRuns);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.emplace_back([&, i] {
+            ++ready;
+            while (ready < kRuns)
+                std::this_thread::yield();
+            std::unique_ptr<IndexStore> store;
+            opened[i] = test::OpenStore(GetParam(), fresh, store);
+            if (opened[i])
+                written[i] =
+                    store->ReplaceFolder(Listing("/run" + std::to_string(i) + "/", {File("a")}), 1);
+        });
+    for (auto& run : runs)
+        run.join();
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_TRUE(opened[i]) << opened[i].message();
+        EXPECT_TRUE(written[i]) << written[i].message();
+    }
+    std::unique_ptr<IndexStore> store;
+    ASSERT_TRUE(test::OpenStore(GetParam(), fresh, store));
+    IndexStats stats;
+    ASSERT_TRUE(store->Stats(stats));
+    EXPECT_EQ(stats.files, kRuns);
 }
 
 // A batch is written folder by folder on one transaction: a folder that fails is the only one
