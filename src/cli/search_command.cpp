@@ -144,6 +144,14 @@ public:
         print(first, Table().Count() - first);
         return SinkAnswer::Continue();
     }
+    void FileNotSearched(int, const std::string& path, const std::string& why) override {
+        if (options_.output != OutputFormat::Json || options_.count)
+            return;
+        clearProgress();
+        std::cout << "{\"type\":\"not-searched\",\"path\":" << jsonString(path)
+                  << ",\"reason\":" << jsonString(why) << "}\n";
+        std::cout.flush();
+    }
     void TargetEnded(int target, const TargetEnd& end) override {
         if (target < 0 || target >= static_cast<int>(targets_.size()))
             return;
@@ -160,6 +168,9 @@ public:
                               ? std::string()
                               : std::string(",\"problem\":\"") + problemWord(end.problem) +
                                     "\",\"error\":" + jsonString(end.message))
+                      << (end.notSearched > 0
+                              ? ",\"notSearched\":" + std::to_string(end.notSearched)
+                              : std::string())
                       << "}\n";
             std::cout.flush();
         }

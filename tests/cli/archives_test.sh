@@ -1,5 +1,6 @@
 # ferrisk-cli searches inside archives: rows named "<archive>|<entry>" (nested archives too) in
-# every output, the entry's own size and date, and the log lines of what was skipped.
+# every output, the entry's own size and date, and what was skipped: in the log, the run's
+# status and the JSON records.
 source "$(dirname "$0")/lib.sh"
 T=$WORK/tree
 mkdir -p "$T/sub"
@@ -54,4 +55,13 @@ check "log: a corrupt archive is skipped with its reason" \
 check "log: an encrypted entry is skipped" grep -qF "Skipped: $T/encrypted.zip|locked.txt (encrypted)" "$log"
 check "log: nesting deeper than the configured depth is skipped" \
     grep -qF "Skipped: $T/deep.zip|level2.zip|level3.zip (archive nested more than 2 levels deep)" "$log"
+
+# Without --log: the run's status counts what was not searched, and JSON lists each with why.
+"$CLI" -q -m '*.txt' -t needle -o json "$T" >"$WORK/out.json" 2>"$WORK/stderr"
+check "status: the files not searched are counted" \
+    grep -qxF "ferrisk-cli: Complete, 3 files not searched" "$WORK/stderr"
+check "json: each file not searched with its reason" grep -qF \
+    '{"type":"not-searched","path":"'"$T"'/encrypted.zip|locked.txt","reason":"encrypted"}' "$WORK/out.json"
+check "json: the target record counts them" \
+    grep -qF '{"type":"target","target":"'"$T"'","complete":true,"notSearched":3}' "$WORK/out.json"
 finish

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -28,6 +29,8 @@ TEST(RunOutcome, NamesEveryKindOfIncompleteTargetWithItsCount) {
         std::vector<P> ended;
         bool stopped;
         const char* text;
+        int notSearched = 0;
+        const char* stoppedBecause = "";
     } cases[] = {
         {{}, false, ""},
         {{P::None, P::None}, false, ""},
@@ -44,6 +47,10 @@ TEST(RunOutcome, NamesEveryKindOfIncompleteTargetWithItsCount) {
         {{}, true, "Stopped by the user"},
         {{P::StoppedByUser}, false, "Stopped by the user"},
         {{P::StoppedByUser, P::Unreachable}, true, "Stopped by the user, 1 host unreachable"},
+        {{}, false, "Complete, 1 file not searched", 1},
+        {{P::Unreachable}, false, "Complete, 1 host unreachable, 3 files not searched", 3},
+        {{P::StoppedByUser}, true, "Stopped: the index is full, 2 files not searched", 2,
+         "the index is full"},
     };
     for (const auto& c : cases) {
         RunOutcome outcome;
@@ -54,7 +61,15 @@ TEST(RunOutcome, NamesEveryKindOfIncompleteTargetWithItsCount) {
             outcome.Count(p);
         if (c.stopped)
             outcome.SetStopped();
+        outcome.CountNotSearched(c.notSearched);
+        if (*c.stoppedBecause)
+            outcome.SetStoppedBecause(c.stoppedBecause);
         EXPECT_EQ(outcome.Text(), c.text);
+        // A stop and files not searched are no failure of a target.
+        const bool failed = std::any_of(c.ended.begin(), c.ended.end(), [](P p) {
+            return p != P::None && p != P::StoppedByUser;
+        });
+        EXPECT_EQ(outcome.AnyFailed(), failed) << c.text;
     }
 }
 

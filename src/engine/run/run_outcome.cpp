@@ -22,9 +22,14 @@ constexpr Wording kWordings[] = {
 
 } // namespace
 
+std::string NotSearchedText(int files) {
+    return std::to_string(files) + (files == 1 ? " file" : " files") + " not searched";
+}
+
 void RunOutcome::Reset() {
     counts_ = {};
     stopped_ = false;
+    notSearched_ = 0;
     because_.clear();
 }
 
@@ -58,6 +63,8 @@ std::string RunOutcome::Text() const {
         if (n > 0)
             text += ", " + std::to_string(n) + " " + (n == 1 ? w.one : w.many);
     }
+    if (notSearched_ > 0)
+        text += ", " + NotSearchedText(notSearched_);
     if (text.empty() && !stopped)
         return {};
     if (!because_.empty())

@@ -50,6 +50,11 @@ SinkAnswer TeeSink::RowsFound(int target, std::span<const ResultRow> rows) {
     return first || second_.RowsFound(target, rows);
 }
 
+void TeeSink::FileNotSearched(int target, const std::string& path, const std::string& why) {
+    first_.FileNotSearched(target, path, why);
+    second_.FileNotSearched(target, path, why);
+}
+
 void TeeSink::TargetEnded(int target, const TargetEnd& end) {
     first_.TargetEnded(target, end);
     second_.TargetEnded(target, end);

@@ -45,6 +45,8 @@ struct TargetEnd {
     std::string message;
     /// Files the worker found.
     int files = 0;
+    /// Files it could not search (each told by FileNotSearched).
+    int notSearched = 0;
 };
 
 /// The end of a run.
@@ -120,6 +122,13 @@ public:
     }
     /// Rows found by `target`'s worker, in the order found. Stop ends the run.
     virtual SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) = 0;
+    /// A file of `target` that was not searched, and why in the engine's words ("encrypted",
+    /// "archive nested more than 2 levels deep").
+    virtual void FileNotSearched(int target, const std::string& path, const std::string& why) {
+        (void)target;
+        (void)path;
+        (void)why;
+    }
     virtual void TargetEnded(int target, const TargetEnd& end) {
         (void)target;
         (void)end;
@@ -167,6 +176,7 @@ public:
     void TargetStarted(int target, TargetKind kind, const std::string& name) override;
     void TargetProgress(int target, TargetStage stage, const std::string& where) override;
     SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
+    void FileNotSearched(int target, const std::string& path, const std::string& why) override;
     void TargetEnded(int target, const TargetEnd& end) override;
     void RunFinished(const RunTotals& totals) override;
     bool WantsListings() const override;

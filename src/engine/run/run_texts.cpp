@@ -26,7 +26,10 @@ std::string StageText(TargetStage stage, const std::string& where) {
 }
 
 std::string TargetEndText(const TargetEnd& end) {
-    return end.message.empty() ? "Stopped (Complete)" : "Stopped (" + end.message + ")";
+    const std::string notSearched =
+        end.notSearched > 0 ? ", " + NotSearchedText(end.notSearched) : std::string();
+    return end.message.empty() ? "Stopped (Complete" + notSearched + ")"
+                               : "Stopped (" + end.message + notSearched + ")";
 }
 
 } // namespace ferrisk

@@ -16,7 +16,8 @@ std::string ActiveThreadsText(int count);
 /// A worker's "Search progress": "Connecting...", "Get Resources" or the folder it searches.
 /// Empty for TargetStage::Named, which names the worker rather than its progress.
 std::string StageText(TargetStage stage, const std::string& where);
-/// "Stopped (Complete)" or "Stopped (the reason)".
+/// "Stopped (Complete)" or "Stopped (the reason)", the files not searched after it:
+/// "Stopped (Complete, 2 files not searched)".
 std::string TargetEndText(const TargetEnd& end);
 
 } // namespace ferrisk

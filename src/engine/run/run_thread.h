@@ -38,6 +38,9 @@ public:
     /// walker granted is given back with ReturnWalker.
     virtual bool BorrowWalker() = 0;
     virtual void ReturnWalker() = 0;
+    /// A file the worker could not search (unreadable, a document over a limit or encrypted, an
+    /// archive too deep or too large); any walker thread, posted to the main thread.
+    virtual void NotSearched(int target, const std::string& path, const std::string& why) = 0;
     /// The thread's body has ended (called on that thread, as its last step).
     virtual void Ended(TRunThread* thread) = 0;
 };
@@ -79,6 +82,8 @@ public:
     std::string ErrorText;
     /// What kept the target from being searched to its end, for the run's final status.
     TargetProblem Problem = TargetProblem::None;
+    /// Files of the target that could not be searched (any thread).
+    std::atomic<int> NotSearchedCount{0};
     /// True when the thread's body ended after Stop had reached it.
     bool EndedByStop() const { return endedByStop_.load(); }
 

@@ -103,6 +103,8 @@ std::string TSearchThread::walkSite(const WalkSite& site) {
     };
     reports.skipped = [this](const std::string& path, const std::string& why) {
         logSkipped(path, why);
+        ++NotSearchedCount;
+        Link.NotSearched(TargetIndex, path, why);
     };
     reports.reading = [this] { keepWindowCurrent(); };
     const FileMatcher matcher(std::move(options), std::move(reports));

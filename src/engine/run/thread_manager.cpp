@@ -239,6 +239,13 @@ void TThreadManager::Listed(const FolderListing& listing) {
     });
 }
 
+void TThreadManager::NotSearched(int target, const std::string& path, const std::string& why) {
+    dispatcher_.Post([this, run = runNumber_.load(), target, path, why] {
+        if (run == runNumber_ && running_)
+            sink_->FileNotSearched(target, path, why);
+    });
+}
+
 void TThreadManager::Ended(TRunThread* thread) {
     dispatcher_.Post([this, thread] { threadFinished(thread); });
 }
@@ -256,12 +263,14 @@ void TThreadManager::threadFinished(TRunThread* thread) {
                 thread->Problem = TargetProblem::StoppedByUser;
             }
             outcome_.Count(thread->Problem);
+            outcome_.CountNotSearched(thread->NotSearchedCount);
             if (!thread->ErrorText.empty())
                 log(TargetStoppedMessage(RunLabel(), thread->TargetName(), thread->ErrorText));
             --activeWorkers_;
             --poolBusy_;
             sink_->TargetEnded(thread->TargetIndex,
-                               TargetEnd{thread->Problem, thread->ErrorText, thread->FoundCount});
+                               TargetEnd{thread->Problem, thread->ErrorText, thread->FoundCount,
+                                         thread->NotSearchedCount});
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;
             sink_->TargetsQueued(static_cast<int>(queue_.size()), true);

@@ -112,6 +112,7 @@ public:
     bool WantsListings() const override { return reportsListings_; }
     void Listed(const FolderListing& listing) override;
     void Discovered(const std::string& computer) override;
+    void NotSearched(int target, const std::string& path, const std::string& why) override;
     bool BorrowWalker() override;
     void ReturnWalker() override;
     void Ended(TRunThread* thread) override;
