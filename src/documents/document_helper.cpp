@@ -175,8 +175,15 @@ Status DocumentHelper::Read(int fd, DocumentKind kind, const DocumentLimits& lim
     request.maxRatio = limits.maxRatio;
     request.maxSeconds = limits.maxSeconds;
     request.maxCpuSeconds = limits.maxCpuSeconds;
-    if (!sendRequest(&request, sizeof request, fd))
-        return ended(limits);
+    if (!sendRequest(&request, sizeof request, fd)) {
+        // A helper that ended while it waited (killed from outside) has nothing to do with this
+        // document: a new one reads it.
+        kill();
+        if (!start())
+            return Status::Error(broken_);
+        if (!sendRequest(&request, sizeof request, fd))
+            return ended(limits);
+    }
 
     const auto deadline = Clock::now() + std::chrono::seconds(limits.maxSeconds);
     Clock::time_point stopAsked{};

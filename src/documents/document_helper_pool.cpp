@@ -37,6 +37,14 @@ std::size_t DocumentHelperPool::Idle() const {
     return idle_.size();
 }
 
+std::vector<pid_t> DocumentHelperPool::IdlePids() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<pid_t> pids;
+    for (const auto& helper : idle_)
+        pids.push_back(helper->Pid());
+    return pids;
+}
+
 std::unique_ptr<DocumentHelper> DocumentHelperPool::take(std::int64_t memoryBytes) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

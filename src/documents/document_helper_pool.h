@@ -34,6 +34,8 @@ public:
 
     /// Helpers waiting for a document.
     std::size_t Idle() const;
+    /// The process IDs of the helpers waiting for a document.
+    std::vector<pid_t> IdlePids() const;
 
     /// The pool of the process, kept until it exits.
     static DocumentHelperPool& Shared();

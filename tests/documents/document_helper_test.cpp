@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -46,6 +47,16 @@ private:
 
 fs::path Beside(const char* name) {
     return fs::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+// True once `pid` is a zombie (or gone): /proc/PID/stat says "Z".
+bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
 
 struct Outcome {
@@ -258,6 +269,25 @@ TEST(DocumentHelperTest, ASinkThatStopsEarlyKeepsItsHelper) {
     ASSERT_TRUE(next.status.ok()) << next.status.message();
     EXPECT_NE(next.text.find("next one"), std::string::npos);
     EXPECT_EQ(pool.Idle(), 1u);
+}
+
+// A helper killed from outside while it waits for work costs nothing: the next document is read by
+// a new helper.
+TEST(DocumentHelperTest, AHelperKilledWhileIdleIsReplacedForTheNextDocument) {
+    DocumentHelperPool pool(Beside("ferrisk-docs"));
+    ASSERT_TRUE(ReadBytes(pool, "{\\rtf1 first}", DocumentKind::Rtf).status.ok());
+    const std::vector<pid_t> idle = pool.IdlePids();
+    ASSERT_EQ(idle.size(), 1u);
+    ASSERT_EQ(::kill(idle[0], SIGKILL), 0);
+    // The helper is a child of this process and stays a zombie until it is reaped, so the kill
+    // has landed once the process no longer runs.
+    for (int i = 0; i < 500 && !ProcessEnded(idle[0]); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const Outcome next = ReadBytes(pool, "{\\rtf1 second}", DocumentKind::Rtf);
+    ASSERT_TRUE(next.status.ok()) << next.status.message();
+    EXPECT_EQ(next.text, "second");
+    ASSERT_EQ(pool.IdlePids().size(), 1u);
+    EXPECT_NE(pool.IdlePids()[0], idle[0]);
 }
 
 // The helper cannot create files nor open sockets once locked down (where the kernel has
