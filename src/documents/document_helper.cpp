@@ -119,7 +119,7 @@ Status DocumentHelper::ended(const DocumentLimits& limits) {
             reason = "not searched: the document helper used more than " +
                      seconds(limits.maxCpuSeconds) + " of processor time";
         } else if ((WIFEXITED(status) && WEXITSTATUS(status) == kDocumentHelperOutOfMemoryExit) ||
-                   (abnormal && peak * 2 >= memoryBytes_)) {
+                   (kDocumentHelperMemoryLimit && abnormal && peak * 2 >= memoryBytes_)) {
             // An allocation refused at the limit ends the readers in an abort or a crash as
             // often as in an exception; a helper that had grown to half its limit ran out.
             reason = "not searched: the document helper ran out of memory (its limit is " +

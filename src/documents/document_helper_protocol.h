@@ -10,6 +10,22 @@
 
 namespace ferrisk {
 
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their shadow memory,
+// so a helper built with them cannot run under an address-space limit: such test builds run their
+// helpers without it (and skip the tests of it).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FERRISK_DOCS_NO_MEMORY_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FERRISK_DOCS_NO_MEMORY_LIMIT 1
+#endif
+#endif
+#ifdef FERRISK_DOCS_NO_MEMORY_LIMIT
+inline constexpr bool kDocumentHelperMemoryLimit = false;
+#else
+inline constexpr bool kDocumentHelperMemoryLimit = true;
+#endif
+
 /// The helper's file name, found beside the program or in its private folder.
 inline constexpr char kDocumentHelperName[] = "ferrisk-docs";
 

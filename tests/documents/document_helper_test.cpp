@@ -4,6 +4,7 @@
 #include "documents/document_helper_pool.h"
 
 #include "documents/document_budget.h"
+#include "documents/document_helper_protocol.h"
 #include "documents/document_text.h"
 #include "engine/memory_byte_source.h"
 #include "hostile_pdf.h"
@@ -91,6 +92,8 @@ const std::string& Hostile() {
 }
 
 TEST(DocumentHelperTest, HostilePdfCostsItsHelperWhileAPlainPdfBesideItIsRead) {
+    if (!kDocumentHelperMemoryLimit)
+        GTEST_SKIP() << "helpers built with a sanitizer run without their memory limit";
     ASSERT_LT(Hostile().size(), 1024u * 1024) << "the fixture is small; its page is not";
     test::TempDir dir;
     const fs::path hostile = dir.write("hostile.pdf", Hostile());
@@ -176,6 +179,8 @@ class MisbehavingHelperTest : public ::testing::TestWithParam<MisbehaviourCase> 
 // by a new helper.
 TEST_P(MisbehavingHelperTest, CostsOneDocumentWithTheReasonAndTheNextIsRead) {
     const MisbehaviourCase& c = GetParam();
+    if (!kDocumentHelperMemoryLimit && c.limits.maxMemoryBytes != DocumentLimits{}.maxMemoryBytes)
+        GTEST_SKIP() << "helpers built with a sanitizer run without their memory limit";
     DocumentHelperPool pool(Beside("ferrisk-docs-test-hooks"));
     const Outcome bad = ReadBytes(pool, c.document, DocumentKind::Rtf, c.limits);
     ASSERT_FALSE(bad.status.ok());

@@ -159,6 +159,19 @@ void LimitProcessorTime(int seconds) {
 }
 
 #ifdef FERRISK_DOCS_TEST_HOOKS
+} // namespace
+
+// A sanitizer would catch the crash hook's SIGSEGV and exit with a code of its own: the test
+// helper dies of the signal, as a helper without a sanitizer does.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0";
+}
+extern "C" const char* __tsan_default_options() {
+    return "handle_segv=0";
+}
+
+namespace {
+
 // Test builds only (ferrisk-docs-test-hooks): an RTF document whose first bytes name a hook
 // makes the helper misbehave on purpose, so the tests can watch the program cope.
 bool TestHook(int fd) {
@@ -250,7 +263,7 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--memory-bytes")
             memoryBytes = std::strtoll(argv[++i], nullptr, 10);
     std::signal(SIGPIPE, SIG_IGN);
-    if (memoryBytes > 0) {
+    if (memoryBytes > 0 && kDocumentHelperMemoryLimit) {
         const rlimit limit{static_cast<rlim_t>(memoryBytes), static_cast<rlim_t>(memoryBytes)};
         ::setrlimit(RLIMIT_AS, &limit);
     }
