@@ -207,11 +207,15 @@ Status DocumentHelper::Read(int fd, DocumentKind kind, const DocumentLimits& lim
             if (type == DocumentFrame::Done) {
                 if (payload.empty())
                     return fail("not searched: the document helper sent a malformed message");
+                // Once the sink has what it wanted, whatever ended the reading afterwards (a
+                // limit the helper reached before it saw the stop) does not undo a success.
                 const auto outcome = static_cast<DocumentOutcome>(payload[0]);
-                if (outcome == DocumentOutcome::Read)
+                if (outcome == DocumentOutcome::OutOfMemory) {
+                    Status exited = ended(limits); // it exits; its status tells the same
+                    return stopping ? Status::Ok() : exited;
+                }
+                if (stopping || outcome == DocumentOutcome::Read)
                     return Status::Ok();
-                if (outcome == DocumentOutcome::OutOfMemory)
-                    return ended(limits); // it exits; its status tells the same
                 return Status::Error(std::string(payload.substr(1)));
             }
             if (!stopping && !sink(payload)) {
@@ -233,7 +237,7 @@ Status DocumentHelper::Read(int fd, DocumentKind kind, const DocumentLimits& lim
             return Status::Error(std::string(kDocumentCancelled));
         }
         const auto now = Clock::now();
-        if (stopping && now - stopAsked > kStopGrace) {
+        if (stopping && (now - stopAsked > kStopGrace || now >= deadline)) {
             // The sink has what it wanted: the reading is a success, the helper is not needed.
             kill();
             broken_ = "the document helper was ended";
@@ -252,8 +256,10 @@ Status DocumentHelper::Read(int fd, DocumentKind kind, const DocumentLimits& lim
         const ssize_t n = ::recv(socket_, chunk.data(), chunk.size(), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (n <= 0)
-            return ended(limits);
+        if (n <= 0) {
+            Status exited = ended(limits);
+            return stopping ? Status::Ok() : exited;
+        }
         if (at > 0) {
             in.erase(0, at);
             at = 0;

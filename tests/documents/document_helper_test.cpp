@@ -276,6 +276,17 @@ TEST(DocumentHelperTest, ASinkThatStopsEarlyKeepsItsHelper) {
     EXPECT_EQ(pool.Idle(), 1u);
 }
 
+// The sink found what it looked for: a helper that fails after that (here it crashes before it
+// sees the request to stop) does not turn the success into a failure.
+TEST(DocumentHelperTest, AFailureAfterTheSinkHasEnoughIsStillASuccess) {
+    DocumentHelperPool pool(Beside("ferrisk-docs-test-hooks"));
+    test::MemoryByteSource source("{\\rtf1 ferrisk-test:crash-after-text}");
+    const Outcome out =
+        ReadWith(pool, source, DocumentKind::Rtf, {}, nullptr, "the text looked for");
+    ASSERT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.text, "the text looked for");
+}
+
 // A helper killed from outside while it waits for work costs nothing: the next document is read by
 // a new helper.
 TEST(DocumentHelperTest, AHelperKilledWhileIdleIsReplacedForTheNextDocument) {

@@ -182,6 +182,12 @@ bool TestHook(int fd) {
     if (text.substr(0, prefix.size()) != prefix)
         return false;
     const std::string_view hook = text.substr(prefix.size());
+    if (hook.starts_with("crash-after-text")) {
+        // The text the program looks for, then a crash before the program's stop is seen.
+        SendFrame(DocumentFrame::Text, "the text looked for");
+        ::usleep(200 * 1000);
+        ::raise(SIGSEGV);
+    }
     if (hook.starts_with("crash"))
         ::raise(SIGSEGV);
     if (hook.starts_with("hang"))
