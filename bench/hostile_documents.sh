@@ -23,9 +23,9 @@ for build in "${1:-build}" ${2:+"$2"}; do
         "$cli" -q -t needle "$work/docs" >/dev/null 2>&1 &
         pid=$!
         sleep 2
-        sent=$(date +%s.%N)
+        sent=$EPOCHREALTIME
         kill -"$signal" "$pid"
         wait "$pid" || true
-        echo "SIG$signal to exit: $(echo "$(date +%s.%N) - $sent" | bc) s"
+        awk -v a="$sent" -v b="$EPOCHREALTIME" -v s="$signal" 'BEGIN { printf "SIG%s to exit: %.3f s\n", s, b - a }'
     done
 done
