@@ -3,8 +3,9 @@
 # .zip archives of three text files) with ferrisk-cli beside ugrep -z (which opens the archives and
 # the ZIP containers of Office and OpenDocument files; it reads PDFs only through filter programs,
 # so it finds nothing in them). One document in ten holds the word searched for. Prints the median
-# of RUNS runs of each command and the number of files each found.
-# Usage: bench/documents.sh [BUILD_DIR] [RUNS]   (needs hyperfine and ugrep)
+# of RUNS runs of each command and the number of files each found. With OTHER_BUILD_DIR, its
+# ferrisk-cli is timed too, in the same interleaved runs (a build before a change beside after).
+# Usage: bench/documents.sh [BUILD_DIR] [RUNS] [OTHER_BUILD_DIR]   (needs hyperfine and ugrep)
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
@@ -16,6 +17,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
+other=()
+if [[ -n ${3:-} ]]; then
+    other=(-n "$3/ferrisk-cli" "$(realpath "$3/ferrisk-cli") -q -m '*' -t zanzibar $work/docs")
+fi
 
 python3 - "$work/docs" <<'PY'
 import os, random, sys, textwrap, zipfile, zlib
@@ -93,10 +98,11 @@ for n in range(2000):
 PY
 echo "documents: $(find "$work/docs" -type f | wc -l) files, $(du -sh "$work/docs" | cut -f1)"
 echo "found by ferrisk-cli: $("$cli" -q -m '*' -t zanzibar "$work/docs" | wc -l)"
+[[ -n ${3:-} ]] && echo "found by $3/ferrisk-cli: $("$3/ferrisk-cli" -q -m '*' -t zanzibar "$work/docs" | wc -l)"
 echo "found by ugrep -z:    $(ugrep -z -r -l -i zanzibar "$work/docs" | sed 's/{.*//' | sort -u | wc -l)"
 hyperfine --runs "$runs" --warmup 1 --export-json "$work/times.json" \
     -n ferrisk-cli "$cli -q -m '*' -t zanzibar $work/docs" \
-    -n "ugrep -z" "ugrep -z -r -l -i zanzibar $work/docs" >/dev/null
+    -n "ugrep -z" "ugrep -z -r -l -i zanzibar $work/docs" "${other[@]}" >/dev/null
 python3 - "$work/times.json" <<'PY'
 import json, sys
 for result in json.load(open(sys.argv[1]))["results"]:

@@ -20,6 +20,11 @@ struct DocumentLimits {
     std::int64_t maxRatio = 200;
     /// Seconds spent on one document, at most.
     int maxSeconds = 30;
+    /// The address space of a document helper, at most: what a hostile document can make its
+    /// reader allocate before the reader fails.
+    std::int64_t maxMemoryBytes = 512LL * 1024 * 1024;
+    /// Seconds of processor time a document helper spends on one document, at most.
+    int maxCpuSeconds = 30;
 };
 
 } // namespace ferrisk

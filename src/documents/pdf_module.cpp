@@ -13,19 +13,11 @@ namespace {
 
 void IgnorePopplerMessage(const std::string&, void*) {}
 
-// Poppler keeps process-wide state (its global parameters, font and cache tables) that is not
-// documented as safe for documents read on several threads at once, so one PDF is read at a time.
-std::mutex& PopplerLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) ferrisk::PdfOutcome
 ferrisk_read_pdf(const char* path, ferrisk::PdfPages* pages) {
     using ferrisk::PdfOutcome;
-    std::lock_guard<std::mutex> guard(PopplerLock());
     // Broken files make poppler print its complaints on stderr; the skip line says enough.
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });

@@ -21,8 +21,10 @@ public:
 enum class PdfOutcome : int { Read = 0, Corrupt = 1, Encrypted = 2 };
 
 /// The module's one entry point, looked up by this name: reads the PDF file at `path` into
-/// `pages`. One PDF is read at a time: poppler's process-wide state is not documented as safe
-/// for several threads.
+/// `pages`. Poppler's process-wide state (its global parameters, font and cache tables) is not
+/// documented as safe for several threads, so a process calls it from one thread at a time: the
+/// programs read PDFs in their document helpers (ferrisk-docs), one PDF per helper, and several
+/// helpers read in parallel.
 using ReadPdfFunction = PdfOutcome (*)(const char* path, PdfPages* pages);
 inline constexpr char kReadPdfSymbol[] = "ferrisk_read_pdf";
 /// The module's file name, found beside the program or in its private folder.

@@ -1,6 +1,7 @@
 // SmbHelperProcess: spawning, talking to and ending a ferrisk-smb helper.
 #include "network/smb_helper_process.h"
 
+#include "base/helper_spawn.h"
 #include "network/smb_message_reader.h"
 
 #include <cerrno>
@@ -8,16 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ferrisk {
 namespace {
@@ -90,21 +87,7 @@ SmbHelperProcess::~SmbHelperProcess() {
 }
 
 bool SmbHelperProcess::start() {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        breakWith(std::string("cannot create the helper socket: ") + std::strerror(errno));
-        return false;
-    }
-    // Room for a whole read (up to 1 MiB and its frame) in the socket: the helper writes it in
-    // one call and the worker takes it in a few, instead of both waking each other for every
-    // 200 KiB or so. The system may give less; that costs only speed.
-    for (const int fd : pair) {
-        const int room = 2 * 1024 * 1024;
-        (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    }
-    const std::string path = SmbHelperPath(options_);
-    std::vector<std::string> args{path};
+    std::vector<std::string> args{SmbHelperPath(options_)};
     if (browse_)
         args.emplace_back("--browse");
     if (options_.port > 0) {
@@ -115,54 +98,23 @@ bool SmbHelperProcess::start() {
     args.push_back(std::to_string(options_.serverTimeoutMs));
     args.emplace_back("--probe-ms");
     args.push_back(std::to_string(options_.probeTimeoutMs));
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Both standard streams are the helper's end of the socket (dup2 clears close-on-exec);
-    // every other descriptor of ours is close-on-exec, so no helper holds another's socket.
-    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
     // libsmbclient writes warnings to standard error; they are shown only when asked for.
     const char* debug = std::getenv("FERRISK_SMB_DEBUG");
-    if (!debug || !*debug)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A process group of its own: Ctrl-C at the terminal reaches the run, which stops its
-    // helpers itself, instead of killing every helper mid-request.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pair[1]);
-    if (rc != 0) {
-        ::close(pair[0]);
-        breakWith("cannot start " + path + ": " + std::strerror(rc));
+    // Room for a whole read (up to 1 MiB and its frame) in the socket: the helper writes it in
+    // one call and the worker takes it in a few, instead of both waking each other for every
+    // 200 KiB or so.
+    const SpawnedHelper helper = SpawnHelper(std::move(args), debug && *debug, 2 * 1024 * 1024);
+    if (!helper.error.empty()) {
+        breakWith(helper.error);
         return false;
     }
-    pid_ = pid;
-    fd_ = pair[0];
+    pid_ = helper.pid;
+    fd_ = helper.socket;
     return true;
 }
 
 void SmbHelperProcess::kill() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = 0;
-    }
+    KillHelper(pid_, fd_);
 }
 
 void SmbHelperProcess::breakWith(std::string reason) {

@@ -57,7 +57,7 @@ same() {
 files_in_place() {
     local missing=0 f
     local -a wanted=(
-        "x bin/ferrisk-cli" "x lib/ferrisk/ferrisk-smb" "f lib/ferrisk/ferrisk-pdf.so"
+        "x bin/ferrisk-cli" "x lib/ferrisk/ferrisk-smb" "x lib/ferrisk/ferrisk-docs" "f lib/ferrisk/ferrisk-pdf.so"
         "f share/man/man1/ferrisk-cli.1.gz" "f share/bash-completion/completions/ferrisk-cli"
         "f lib/systemd/user/ferrisk-scheduler.service"
         "f share/doc/ferrisk-cli/copyright" "f share/doc/ferrisk-cli/changelog.gz"

@@ -1,6 +1,7 @@
 // DocumentContentTest: TextScanner and TextRelevancy fed with the text of a document.
 #include "engine/match/document_content_test.h"
 
+#include "documents/document_helper_pool.h"
 #include "engine/match/fuzzy_file_relevancy.h"
 #include "engine/match/fuzzy_similarity.h"
 #include "engine/match/text_scanner.h"
@@ -33,7 +34,7 @@ ContentTestResult DocumentContentTest(ByteSource& source, DocumentKind kind,
     bool found = false;
     if (!criteria.textInclusive || !criteria.fuzzy) {
         const Status read =
-            ReadDocumentText(source, kind, limits, cancel, [&](std::string_view text) {
+            ReadDocumentIsolated(source, kind, limits, cancel, [&](std::string_view text) {
                 found = scanner.Feed(text);
                 return !found; // the first match decides
             });
@@ -48,21 +49,22 @@ ContentTestResult DocumentContentTest(ByteSource& source, DocumentKind kind,
     // to rate is searched for the exact text, as a large file is.
     std::string text;
     bool large = false;
-    const Status read = ReadDocumentText(source, kind, limits, cancel, [&](std::string_view piece) {
-        if (large) {
-            found = scanner.Feed(piece);
-            return !found;
-        }
-        text.append(piece);
-        if (static_cast<std::int64_t>(text.size()) >= kFuzzyMaxFileSize) {
-            large = true;
-            found = scanner.Feed(text);
-            text.clear();
-            text.shrink_to_fit();
-            return !found;
-        }
-        return true;
-    });
+    const Status read =
+        ReadDocumentIsolated(source, kind, limits, cancel, [&](std::string_view piece) {
+            if (large) {
+                found = scanner.Feed(piece);
+                return !found;
+            }
+            text.append(piece);
+            if (static_cast<std::int64_t>(text.size()) >= kFuzzyMaxFileSize) {
+                large = true;
+                found = scanner.Feed(text);
+                text.clear();
+                text.shrink_to_fit();
+                return !found;
+            }
+            return true;
+        });
     if (!read.ok())
         return Failed(read, cancel);
     int relevancy = 0;
