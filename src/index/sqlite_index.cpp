@@ -15,6 +15,7 @@
 #include "catalogues/data_folder.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
+#include "index/index_rows.h"
 #include "index/open_store.h"
 
 #include <sqlite3.h>
@@ -482,12 +483,17 @@ private:
         const std::string folder = WithoutCredentials(listing.folder);
         if (folder.empty())
             return Status::Error("The file index was given a folder without a path");
+        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
+            return Status::Error(RefusedFolderText(folder, problem));
+        std::vector<DirEntry> keptEntries;
+        const std::vector<DirEntry>& entries =
+            EntriesTheIndexTakes(folder, listing.entries, keptEntries);
         const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
         const std::string parent = ParentFolder(folder);
         const std::int64_t parentId = parent.empty() ? -1 : folderId(parent);
-        const PackedFiles packed = PackListing(listing.entries);
+        const PackedFiles packed = PackListing(entries);
         std::int64_t id = folderId(folder);
         {
             Use write = id >= 0 ? kept("UPDATE folders SET target_id = ?1, parent_id = ?2, "
@@ -515,7 +521,7 @@ private:
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
-        for (const auto& entry : listing.entries)
+        for (const auto& entry : entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
         std::vector<std::string> gone;
