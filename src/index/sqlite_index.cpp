@@ -20,10 +20,14 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 #include <utility>
@@ -68,6 +72,34 @@ using index_packing::Pack;
 using index_packing::PackedFiles;
 using index_packing::PackListing;
 using index_packing::Unpack;
+
+/// The index holds the names of the user's files, so it is the user's alone: a new one is made
+/// 0600 before SQLite opens it (SQLite gives its -wal and -shm journals the mode of the
+/// database), and one in the data folder that others could read is made private, journals too.
+void MakeIndexFilePrivate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600); // whatever the umask
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST || !InDataFolder(path))
+        return;
+    bool tightened = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fd = ::open((path + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+            ::fchmod(fd, st.st_mode & 0700) == 0)
+            tightened = true;
+        ::close(fd);
+    }
+    if (tightened)
+        std::cerr << "The file index " << path
+                  << " was readable by others; now only you can read it (0600).\n";
+}
 
 class Statement {
 public:
@@ -132,6 +164,7 @@ public:
     }
 
     Status Open() {
+        MakeIndexFilePrivate(path_);
         const int rc = sqlite3_open_v2(path_.c_str(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                            SQLITE_OPEN_NOMUTEX,
