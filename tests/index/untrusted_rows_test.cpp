@@ -184,7 +184,7 @@ protected:
     }
 
     std::set<std::string> answer(const std::vector<std::string>& within, const std::string& text,
-                                 IndexAnswerSummary& summary) {
+                                 IndexAnswerSummary& summary, bool documents = false) {
         struct Rows : RunSink {
             bool WantsProgress() const override { return false; }
             void RowsFound(int, std::span<const ResultRow> found) override {
@@ -196,6 +196,7 @@ protected:
         IndexAnswerRequest request;
         request.search.searchText = text;
         request.within = within;
+        request.documents = documents;
         EXPECT_TRUE(AnswerFromIndex(*store_, request, sink, summary));
         return sink.rows;
     }
@@ -287,6 +288,19 @@ TEST_P(UntrustedRowsTest, ASymbolicLinkInTheTargetIsNotFollowedOutOfIt) {
     EXPECT_TRUE(answered.contains(al + "ok.txt"));
     // Both links that lead out are counted as not readable, never as read.
     EXPECT_GE(summary.contentUnreadable, 2);
+}
+
+// A document opened beneath the target is read on its text: a reader that needs to open the
+// file again (a ZIP's directory) reaches the very file opened, through its descriptor.
+TEST_P(UntrustedRowsTest, ADocumentOpenedBeneathTheTargetIsTestedOnItsText) {
+    const std::string al = root_ + "home/al/";
+    std::filesystem::copy_file(std::string(FERRISK_FIXTURES_DIR) + "/documents/report.docx",
+                               al + "report.docx");
+    ASSERT_TRUE(store_->ReplaceFolder({root_ + "home/al", al, {File("report.docx")}}, 1));
+    IndexAnswerSummary summary;
+    EXPECT_EQ(answer({al}, "quokka census", summary, true),
+              std::set<std::string>{al + "report.docx"});
+    EXPECT_EQ(summary.contentUnreadable, 0);
 }
 
 /// OpenBeneath itself, by the kernel's resolution and by the walk it falls back on.
