@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -149,7 +151,8 @@ public:
             } while (at->second < 0 && errno == EINTR);
         }
         if (at->second < 0)
-            return Status::Error("Cannot open the folder " + *root);
+            return Status::Error("Cannot open the folder " + *root + ": " +
+                                 std::strerror(errno));
         return file.OpenBeneath(at->second, path.substr(root->size()), path);
     }
 

@@ -38,21 +38,24 @@ Status FileByteSource::Open(const std::string& path) {
 Status FileByteSource::OpenBeneath(int rootFd, const std::string& relative,
                                    const std::string& shownPath) {
     const int fd = ferrisk::OpenBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
-    if (fd < 0 && (errno == EXDEV || errno == ELOOP))
-        return Status::Error("Cannot open " + shownPath +
-                             ": a symbolic link or \"..\" on its path leads out of the folder searched");
+    const bool leadsOut = fd < 0 && (errno == EXDEV || errno == ELOOP);
     beneath_ = true;
-    return adopt(fd, shownPath);
+    Status opened = adopt(fd, shownPath);
+    if (leadsOut)
+        return Status::Error("Cannot open " + shownPath + ": a symbolic link or \"..\" on its " +
+                             "path leads out of the folder searched");
+    return opened;
 }
 
 Status FileByteSource::adopt(int fd, const std::string& path) {
+    const int openError = errno; // of the open that gave `fd`, before close can change it
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     path_ = path;
     size_ = 0;
     if (fd < 0)
-        return ErrnoError("Cannot open", path, errno);
+        return ErrnoError("Cannot open", path, openError);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
