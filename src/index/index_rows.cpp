@@ -35,7 +35,7 @@ char SeparatorOf(std::string_view folder, std::size_t& body) {
         body = 1;
         return '/';
     }
-    if (ProtocolOfAddress(std::string(folder))) {
+    if (ProtocolOfAddress(folder)) {
         const auto scheme = folder.find("://");
         const auto path = folder.find('/', scheme + 3);
         if (scheme == std::string_view::npos || path == std::string_view::npos ||
@@ -145,7 +145,8 @@ std::string RefusedFolderText(std::string_view folder, std::string_view problem)
 void ReportIndexRefusal(const std::string& line) {
     if (TLogFile* log = ActivityLog())
         log->Write(line);
-    std::cerr << "ferrisk: " << line << "\n";
+    // One write: walkers report from their own threads.
+    std::cerr << ("ferrisk: " + line + "\n") << std::flush;
 }
 
 } // namespace ferrisk
