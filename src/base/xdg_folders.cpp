@@ -2,6 +2,8 @@
 #include "base/xdg_folders.h"
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,52 @@ std::string withoutTrailingSlashes(std::string path) {
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+constexpr mode_t kOthers = 077;
+
+/// Tightens the file or folder `fd` refers to; true when it was open to others.
+bool tighten(int fd, const struct stat& st) {
+    if ((st.st_mode & kOthers) == 0)
+        return false;
+    return ::fchmod(fd, st.st_mode & 0700) == 0;
+}
+
+/// Tightens what the folder `folder` holds, folders before what is in them so that nothing can
+/// be added to a folder while it is still open. Depth is bounded: the data folder is shallow.
+void tightenBelow(int folder, int depth, PrivateTree& changed) {
+    if (depth > 32)
+        return;
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // O_NOFOLLOW: a symbolic link is never opened, so nothing outside the folder is changed;
+        // O_NONBLOCK: a FIFO does not wait for a writer.
+        const int fd = ::openat(folder, name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                changed.folders += tighten(fd, st) ? 1 : 0;
+                tightenBelow(fd, depth + 1, changed);
+            } else if (S_ISREG(st.st_mode)) {
+                changed.files += tighten(fd, st) ? 1 : 0;
+            }
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -66,6 +114,24 @@ void MakePrivateFolders(const std::string& path) {
         MakePrivateFolders(path.substr(0, slash));
     if (::mkdir(path.c_str(), 0700) == 0)
         ::chmod(path.c_str(), 0700); // the umask may have taken bits away; 0700 is what we want
+}
+
+} // namespace ferrisk
+
+namespace ferrisk {
+
+PrivateTree MakeTreePrivate(const std::string& path) {
+    PrivateTree changed;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return changed;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        changed.folders += tighten(fd, st) ? 1 : 0;
+        tightenBelow(fd, 0, changed);
+    }
+    ::close(fd);
+    return changed;
 }
 
 } // namespace ferrisk

@@ -30,4 +30,16 @@ std::optional<std::string> XdgConfigHome();
 /// error.
 void MakePrivateFolders(const std::string& path);
 
+/// What MakeTreePrivate changed.
+struct PrivateTree {
+    int folders = 0; ///< folders that other users could read, enter or write
+    int files = 0;   ///< files that other users could read or write
+};
+
+/// Takes every permission of the group and of other users away from the folder `path` (which
+/// may be reached through a symbolic link), from every folder and file below it and from none
+/// else: symbolic links below it are neither followed nor changed. A file that cannot be changed
+/// is passed over. Returns what was changed.
+PrivateTree MakeTreePrivate(const std::string& path);
+
 } // namespace ferrisk

@@ -1,6 +1,8 @@
 // Atomic file replacement and whole-file reads with clear error messages.
 #include "catalogues/atomic_file.h"
 
+#include "catalogues/data_folder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,6 +42,9 @@ void IgnoreFileSizeSignal() {
 
 AtomicFileWriter::AtomicFileWriter(std::string path, mode_t mode)
     : path_(std::move(path)), temp_(path_ + ".tmp-XXXXXX"), mode_(mode) {
+    // Tables, task results and saved results in the data folder are the user's alone.
+    if (InDataFolder(path_))
+        mode_ &= 0700;
     IgnoreFileSizeSignal();
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0)

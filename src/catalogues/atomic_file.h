@@ -43,7 +43,8 @@ private:
     Status failed_;
 };
 
-/// Replaces `path` with `bytes` atomically; the new file gets the permission bits `mode`. The
+/// Replaces `path` with `bytes` atomically; the new file gets the permission bits `mode` (in
+/// the data folder without the group's and other users' bits: InDataFolder). The
 /// old file stays as it was when any step fails (a full disk, a file size limit), and no
 /// temporary file is left behind.
 Status WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);

@@ -3,6 +3,7 @@
 
 #include "base/xdg_folders.h"
 
+#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -56,8 +57,37 @@ std::string DataFolder::Ensure() {
         MakePrivateFolders(DataFolderPath());
         MakePrivateFolders(DatabasePath());
         MakePrivateFolders(FtpTempPath());
+        // What was made by hand or restored from a copy is made private too; once private,
+        // there is nothing more to tell on the next start.
+        const PrivateTree changed = MakeTreePrivate(DataFolderPath());
+        const std::string notice =
+            PrivateDataFolderNotice(DataFolderPath(), changed.folders, changed.files);
+        if (!notice.empty())
+            std::cerr << notice << "\n";
     }
     return DataRoot() + "/";
+}
+
+std::string PrivateDataFolderNotice(const std::string& folder, int foldersChanged,
+                                    int filesChanged) {
+    if (foldersChanged == 0 && filesChanged == 0)
+        return {};
+    const std::string files =
+        std::to_string(filesChanged) + (filesChanged == 1 ? " file" : " files");
+    if (foldersChanged == 0)
+        return files + " in the data folder " + folder +
+               (filesChanged == 1 ? " was" : " were") +
+               " readable by others; now only you can read them (0600).";
+    return "The data folder " + folder + " was readable by others; it is now private (0700" +
+           (filesChanged ? ", " + files + " 0600" : std::string()) + ").";
+}
+
+bool InDataFolder(const std::string& path) {
+    const std::string root = DataRoot();
+    if (root.empty())
+        return false;
+    const std::string folder = DataFolderPath() + "/";
+    return path.size() > folder.size() && path.starts_with(folder);
 }
 
 } // namespace ferrisk

@@ -28,10 +28,23 @@ public:
     /// Sets DataRoot from the environment as it is now: $XDG_DATA_HOME when it is an absolute
     /// path, else $HOME/.local/share (the home folder of the password database when $HOME is not
     /// set). Creates DataRoot/Ferrisk, its Database and FTPTEMP folders and any missing parent
-    /// with mode 0700; folders that exist are left as they are and a folder that cannot be created
-    /// is not reported (saving a table there fails later with its own error). When no home folder
-    /// can be found DataRoot becomes empty and nothing is created. Returns DataRoot + "/".
+    /// with mode 0700; a folder that cannot be created is not reported (saving a table there
+    /// fails later with its own error). The data folder is private: when it exists already
+    /// (made by hand, restored from a copy, a --data-root) and it, a folder below it or a file in
+    /// it is open to other users, they are made private (folders 0700, files 0600; symbolic links
+    /// are neither followed nor changed) and PrivateDataFolderNotice's line is written to
+    /// standard error once. When no home folder can be found DataRoot becomes empty and nothing
+    /// is created. Returns DataRoot + "/".
     static std::string Ensure();
 };
+
+/// The line that tells that the data folder `folder` was open to other users and is now private,
+/// given what was changed in it; empty when nothing was.
+std::string PrivateDataFolderNotice(const std::string& folder, int foldersChanged,
+                                    int filesChanged);
+
+/// Whether `path` names a file in the data folder (or below it): the files Ferrisk writes there
+/// are the user's alone (0600) whatever mode their writer asks for.
+bool InDataFolder(const std::string& path);
 
 } // namespace ferrisk

@@ -113,7 +113,9 @@ struct IndexAnswer {
 std::string MaskLiteral(const std::string& mask);
 
 /// Answers `query` from `store`, streaming each file that passes the masks and the filter, with
-/// the rules of its source, to `each` (which returns false to stop).
+/// the rules of its source, to `each` (which returns false to stop). Rows are checked again as
+/// they are read: a folder or a name the index would not take (index_rows.h) is never answered,
+/// whoever wrote it.
 Status SearchIndex(IndexStore& store, const IndexQuery& query,
                    const std::function<bool(const IndexAnswer&)>& each);
 

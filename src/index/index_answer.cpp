@@ -7,11 +7,18 @@
 #include "catalogues/search_ftp.h"
 #include "engine/match/content_test.h"
 #include "engine/plan/host_names.h"
+#include "engine/walk/file_byte_source.h"
+#include "index/index_rows.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace ferrisk {
 namespace {
@@ -75,6 +82,9 @@ public:
 
     bool empty() const { return linesUpper_.empty() && ranges_.empty(); }
 
+    /// Its local folders, each ending in "/".
+    const std::vector<std::string>& localLines() const { return localLines_; }
+
 private:
     bool inARange(const std::string& folder) {
         if (ranges_.empty() || !folder.starts_with("\\\\"))
@@ -107,6 +117,48 @@ private:
     std::vector<std::string> localLines_; // ending in "/"
     std::vector<AddressRange> ranges_;
     std::map<std::string, std::string> addresses_; // host (upper-cased) to its address
+};
+
+/// The folders local files are read beneath for the content test, each opened once an answer.
+/// A file is opened below the deepest of them that holds its folder (OpenBeneath), so that
+/// neither a row of the index nor a symbolic link in the folder leads the read out of it.
+class LocalRoots {
+public:
+    explicit LocalRoots(std::vector<std::string> roots) : roots_(std::move(roots)) {}
+    ~LocalRoots() {
+        for (const auto& [root, fd] : opened_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    LocalRoots(const LocalRoots&) = delete;
+    LocalRoots& operator=(const LocalRoots&) = delete;
+
+    bool empty() const { return roots_.empty(); }
+
+    /// Opens `folder` + `name` for reading beneath its root.
+    Status Open(FileByteSource& file, const std::string& folder, const std::string& name) {
+        const std::string* root = nullptr;
+        for (const auto& candidate : roots_)
+            if (FolderWithin(folder, candidate) && (!root || candidate.size() > root->size()))
+                root = &candidate;
+        const std::string path = folder + name;
+        if (!root)
+            return Status::Error("Cannot open " + path + ": it is not below a folder searched");
+        auto [at, added] = opened_.try_emplace(*root, -1);
+        if (added) {
+            do {
+                at->second = ::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            } while (at->second < 0 && errno == EINTR);
+        }
+        if (at->second < 0)
+            return Status::Error("Cannot open the folder " + *root + ": " +
+                                 std::strerror(errno));
+        return file.OpenBeneath(at->second, path.substr(root->size()), path);
+    }
+
+private:
+    std::vector<std::string> roots_; // each ending in "/"
+    std::map<std::string, int> opened_;
 };
 
 } // namespace
@@ -145,6 +197,10 @@ std::vector<std::string> IndexRoots(const std::vector<std::string>& resources) {
         const bool share = resource.starts_with("\\\\");
         const bool ftp = ProtocolOfAddress(resource).has_value();
         std::string root = ftp ? WithoutCredentials(resource) : resource;
+        // A local folder is taken as its plain path ("/a/./b//c/.." is "/a/b/"), as a walk of
+        // it is reported; the index holds no other form.
+        if (root.starts_with("/"))
+            root = std::filesystem::path(root).lexically_normal().string();
         const char separator = share ? '\\' : '/';
         if (root.back() != separator)
             root += separator;
@@ -189,6 +245,17 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     };
     std::string lastFolder;
     bool folderLeftOut = false;
+    // Local files are read beneath the targets, or beneath the configuration's local folders
+    // when only they are searched; with the local drives searched, from anywhere on the disk.
+    std::vector<std::string> rootsOfLocalFiles;
+    if (!configured) {
+        for (const auto& root : query.within)
+            if (IsLocalFolder(root))
+                rootsOfLocalFiles.push_back(root);
+    } else if (!request.localDrives) {
+        rootsOfLocalFiles = only.localLines();
+    }
+    LocalRoots localRoots(std::move(rootsOfLocalFiles));
 
     sink.RunStarted();
     std::vector<ResultRow> batch;
@@ -204,8 +271,18 @@ Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, Run
     const auto contentPasses = [&](const IndexAnswer& answer, ResultRow& row) {
         ContentTestResult tested;
         const IndexedFile& file = *answer.file;
-        if (IsLocalFolder(file.folder)) {
+        if (IsLocalFolder(file.folder) && localRoots.empty()) {
+            // Every local file is searched, as a walk of the local drives reads them.
             tested = ContentTest(row.filename, content, cancel, request.documents);
+        } else if (IsLocalFolder(file.folder)) {
+            FileByteSource bytes;
+            if (Status opened = localRoots.Open(bytes, file.folder, file.name); !opened) {
+                ++summary.contentUnreadable;
+                return false;
+            }
+            const DocumentReading reading{row.filename, {}};
+            tested = ContentTestSource(bytes, content, cancel,
+                                       request.documents ? &reading : nullptr);
         } else {
             if (!request.openRemote) {
                 ++summary.contentNotTested;

@@ -86,7 +86,10 @@ std::vector<std::string> IndexRoots(const std::vector<std::string>& resources);
 /// Answers `request` from `store` into `sink`: RunStarted, the rows in batches (target 0, at
 /// most 50 ms apart while rows come), RunFinished. Masks and the filter are tested on what the
 /// index holds; a search text is then tested on each file that passes, read now: local files
-/// from the disk, files of shares and FTP servers through `request.openRemote`. `onAnswer`,
+/// from the disk, beneath the local folder of `within` that holds them (neither ".." nor a
+/// symbolic link leads the read out of it: OpenBeneath), files of shares and FTP servers through
+/// `request.openRemote`. Rows whose folder or name the index would not take (index_rows.h) are
+/// never answered, and a folder lies below a resource by whole components. `onAnswer`,
 /// when set, sees every row answered with its folder's last-seen time, before the batch that
 /// holds it reaches the sink.
 Status AnswerFromIndex(IndexStore& store, const IndexAnswerRequest& request, RunSink& sink,

@@ -5,9 +5,9 @@
 #include "catalogues/search_ftp.h"
 #include "engine/match/file_filter.h"
 #include "engine/match/mask_match.h"
+#include "index/index_rows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 
 namespace ferrisk {
@@ -38,19 +38,6 @@ bool Taken(const MaskSet& set, const std::string& name, bool inclusive) {
             break;
         }
     return any == inclusive;
-}
-
-/// Whether `folder` lies below `root`: paths of shares compare without regard to case, as the
-/// servers compare them (a tree selection "\\PC1\Docs" holds the folders "\\pc1\docs\...").
-bool Below(const std::string& folder, const std::string& root) {
-    if (folder.size() < root.size())
-        return false;
-    if (!root.starts_with("\\\\"))
-        return folder.starts_with(root);
-    return std::equal(root.begin(), root.end(), folder.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
 }
 
 } // namespace
@@ -134,10 +121,22 @@ Status SearchIndex(IndexStore& store, const IndexQuery& query,
     }
 
     IndexAnswer answer;
+    // Rows are checked again as they are read: one that a writer other than this program put
+    // in the index ("/home/al/../../etc/", a name holding "/") is never answered. The folder is
+    // checked once for all its files, which come together.
+    std::string checkedFolder;
+    bool folderTaken = false;
     return store.Candidates(literals, [&](const IndexedFile& file) {
-        if (!query.within.empty() &&
-            std::none_of(query.within.begin(), query.within.end(),
-                         [&](const std::string& root) { return Below(file.folder, root); }))
+        if (file.folder != checkedFolder || checkedFolder.empty()) {
+            checkedFolder = file.folder;
+            folderTaken = IndexedFolderProblem(file.folder).empty() &&
+                          (query.within.empty() ||
+                           std::any_of(query.within.begin(), query.within.end(),
+                                       [&](const std::string& root) {
+                                           return FolderWithin(file.folder, root);
+                                       }));
+        }
+        if (!folderTaken || !IndexedNameProblem(file.name, file.folder.back()).empty())
             return true;
         const bool ftp = IsFtpFolder(file.folder);
         if (!Taken(ftp ? ftpMasks : folderMasks, file.name, inclusive))

@@ -1,6 +1,8 @@
 // IndexSink: listings queued by the walkers, written by one thread of the sink.
 #include "index/index_sink.h"
 
+#include "index/index_rows.h"
+
 namespace ferrisk {
 
 IndexSink::IndexSink(std::unique_ptr<IndexStore> store)
@@ -20,6 +22,13 @@ SinkAnswer IndexSink::RowsFound(int, std::span<const ResultRow>) { return SinkAn
 void IndexSink::RunFinished(const RunTotals&) { Flush(); }
 
 SinkAnswer IndexSink::FolderListed(const FolderListing& listing) {
+    // A folder the index does not take is told and passed over here: given to the store, its
+    // failure would end the writing of every folder after it.
+    const std::string folder = WithoutCredentials(listing.folder);
+    if (const std::string problem = IndexedFolderProblem(folder); !problem.empty()) {
+        ReportIndexRefusal(RefusedFolderText(folder, problem));
+        return SinkAnswer::Continue();
+    }
     Pending pending{listing, NowSeconds()};
     {
         std::lock_guard lock(mutex_);

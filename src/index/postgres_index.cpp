@@ -21,6 +21,7 @@
 #include "engine/results/result_export.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
+#include "index/index_rows.h"
 #include "index/open_store.h"
 #include "index/postgres_libpq.h"
 
@@ -644,10 +645,15 @@ private:
         const std::string folder = WithoutCredentials(listing.folder);
         if (folder.empty())
             return Status::Error("The file index was given a folder without a path");
+        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
+            return Status::Error(RefusedFolderText(folder, problem));
+        std::vector<DirEntry> keptEntries;
+        const std::vector<DirEntry>& entries =
+            EntriesTheIndexTakes(folder, listing.entries, keptEntries);
         const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
-        const PackedFiles packed = PackListing(listing.entries);
+        const PackedFiles packed = PackListing(entries);
         Params row;
         row.int8(target_id);
         if (const std::string parent = ParentFolder(folder); !parent.empty())
@@ -676,7 +682,7 @@ private:
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
-        for (const auto& entry : listing.entries)
+        for (const auto& entry : entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
         const Result children(prepared("ferrisk_children",

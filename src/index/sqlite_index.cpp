@@ -15,14 +15,19 @@
 #include "catalogues/data_folder.h"
 #include "index/folder_packing.h"
 #include "index/folder_paths.h"
+#include "index/index_rows.h"
 #include "index/open_store.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 #include <utility>
@@ -67,6 +72,34 @@ using index_packing::Pack;
 using index_packing::PackedFiles;
 using index_packing::PackListing;
 using index_packing::Unpack;
+
+/// The index holds the names of the user's files, so it is the user's alone: a new one is made
+/// 0600 before SQLite opens it (SQLite gives its -wal and -shm journals the mode of the
+/// database), and one in the data folder that others could read is made private, journals too.
+void MakeIndexFilePrivate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600); // whatever the umask
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST || !InDataFolder(path))
+        return;
+    bool tightened = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fd = ::open((path + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+            ::fchmod(fd, st.st_mode & 0700) == 0)
+            tightened = true;
+        ::close(fd);
+    }
+    if (tightened)
+        std::cerr << "The file index " << path
+                  << " was readable by others; now only you can read it (0600).\n";
+}
 
 class Statement {
 public:
@@ -131,6 +164,7 @@ public:
     }
 
     Status Open() {
+        MakeIndexFilePrivate(path_);
         const int rc = sqlite3_open_v2(path_.c_str(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                            SQLITE_OPEN_NOMUTEX,
@@ -491,12 +525,17 @@ private:
         const std::string folder = WithoutCredentials(listing.folder);
         if (folder.empty())
             return Status::Error("The file index was given a folder without a path");
+        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
+            return Status::Error(RefusedFolderText(folder, problem));
+        std::vector<DirEntry> keptEntries;
+        const std::vector<DirEntry>& entries =
+            EntriesTheIndexTakes(folder, listing.entries, keptEntries);
         const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
         if (target_id < 0)
             return failure("cannot be written");
         const std::string parent = ParentFolder(folder);
         const std::int64_t parentId = parent.empty() ? -1 : folderId(parent);
-        const PackedFiles packed = PackListing(listing.entries);
+        const PackedFiles packed = PackListing(entries);
         std::int64_t id = folderId(folder);
         {
             Use write = id >= 0 ? kept("UPDATE folders SET target_id = ?1, parent_id = ?2, "
@@ -524,7 +563,7 @@ private:
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
-        for (const auto& entry : listing.entries)
+        for (const auto& entry : entries)
             if (entry.isFolder)
                 listedFolders.insert(folder + entry.name + folder.back());
         std::vector<std::string> gone;

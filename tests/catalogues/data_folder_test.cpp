@@ -3,6 +3,7 @@
 #include "catalogues/data_folder.h"
 
 #include "base/xdg_folders.h"
+#include "catalogues/atomic_file.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -53,18 +54,80 @@ TEST(DataFolderTest, FoldersAreCreatedPrivateWhateverTheUmask) {
     EXPECT_EQ(modeOf(dir.path() / "data" / "Ferrisk" / "Database"), 0700);
 }
 
-TEST(DataFolderTest, ExistingDataFolderIsLeftAsItIs) {
+// A data folder made by hand, restored from a copy or given with --data-root is made private
+// with everything in it, once, and told in one line; a symbolic link in it leads nowhere.
+TEST(DataFolderTest, AnExistingDataFolderOpenToOthersIsMadePrivateAndToldOnce) {
     TempDir dir;
+    const fs::path outside = dir.write("outside.txt", "not ours");
+    fs::permissions(outside, fs::perms(0644));
     const fs::path ferrisk = dir.mkdir("data/Ferrisk");
-    fs::permissions(ferrisk, fs::perms(0755));
-    dir.write("data/Ferrisk/Database/config.tbl", "rows");
+    const struct {
+        const char* path;
+        int before;
+        bool folder;
+    } made[] = {
+        {"", 0755, true},
+        {"Database", 0775, true},
+        {"Search Results", 0755, true},
+        {"Database/config.tbl", 0644, false},
+        {"index.sqlite", 0644, false},
+        {"index.sqlite-wal", 0666, false},
+        {"ferrisk.log", 0640, false},
+        {"Search Results/run.csv", 0604, false},
+        {"history.txt", 0600, false},
+    };
+    for (const auto& m : made) {
+        if (m.folder)
+            fs::create_directories(ferrisk / m.path);
+        else
+            dir.write(("data/Ferrisk/" + std::string(m.path)), "rows");
+    }
+    fs::create_symlink(outside, ferrisk / "link.txt");
+    for (const auto& m : made)
+        fs::permissions(ferrisk / m.path, fs::perms(m.before));
     ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "data").string());
 
+    ::testing::internal::CaptureStderr();
     DataFolder::Ensure();
+    const std::string told = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(modeOf(ferrisk), 0755);
+    for (const auto& m : made)
+        EXPECT_EQ(modeOf(ferrisk / m.path), m.folder ? 0700 : 0600) << m.path;
+    EXPECT_EQ(modeOf(outside), 0644); // the link was not followed
     EXPECT_EQ(test::readFile(ferrisk / "Database" / "config.tbl"), "rows");
-    EXPECT_TRUE(fs::is_directory(ferrisk / "FTPTEMP")); // only the missing one is created
+    EXPECT_EQ(told, "The data folder " + ferrisk.string() +
+                        " was readable by others; it is now private (0700, 5 files 0600).\n");
+
+    ::testing::internal::CaptureStderr();
+    DataFolder::Ensure();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DataFolderTest, TheNoticeSaysWhatWasMadePrivate) {
+    EXPECT_EQ(PrivateDataFolderNotice("/d/Ferrisk", 0, 0), "");
+    EXPECT_EQ(PrivateDataFolderNotice("/d/Ferrisk", 1, 0),
+              "The data folder /d/Ferrisk was readable by others; it is now private (0700).");
+    EXPECT_EQ(PrivateDataFolderNotice("/d/Ferrisk", 0, 1),
+              "1 file in the data folder /d/Ferrisk was readable by others; now only you can "
+              "read them (0600).");
+}
+
+// Whatever mode a writer asks for, a file written into the data folder is the user's alone; a
+// file written elsewhere (an export the user chose) gets the mode asked for.
+TEST(DataFolderTest, FilesWrittenIntoTheDataFolderArePrivate) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "data").string());
+    DataFolder::Ensure();
+    const mode_t old = ::umask(022);
+    ASSERT_TRUE(WriteFileAtomically(TableFilePath("config.tbl"), "rows", 0644));
+    ASSERT_TRUE(WriteFileAtomically(DataFolderPath() + "/Search Results.csv", "rows", 0644));
+    ASSERT_TRUE(WriteFileAtomically((dir.path() / "export.csv").string(), "rows", 0644));
+    ::umask(old);
+    EXPECT_EQ(modeOf(TableFilePath("config.tbl")), 0600);
+    EXPECT_EQ(modeOf(DataFolderPath() + "/Search Results.csv"), 0600);
+    EXPECT_EQ(modeOf(dir.path() / "export.csv"), 0644);
+    EXPECT_FALSE(InDataFolder(DataFolderPath()));
+    EXPECT_FALSE(InDataFolder(DataFolderPath() + "X/a.tbl"));
 }
 
 struct FallbackCase {

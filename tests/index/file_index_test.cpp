@@ -447,12 +447,12 @@ TEST_P(FileIndexTest, AFolderThatFailsInABatchIsTheOnlyOneLost) {
     EXPECT_TRUE(store_->Check()) << store_->Check().message();
 }
 
-// Names are bytes: tabs, line ends, backslashes, LIKE's own signs and sequences that are not
-// UTF-8 come back exactly as listed, and a part holding such a sign still finds its name.
+// Names are bytes: backslashes, LIKE's own signs and sequences that are not UTF-8 come back
+// exactly as listed, and a part holding such a sign still finds its name. (Names holding control
+// characters are not taken at all: untrusted_rows_test.)
 TEST_P(FileIndexTest, NamesWithAnyBytesComeBackAsListedAndAreFoundByTheirParts) {
-    const std::vector<std::string> names = {"tab\there.txt", "new\nline.txt",  "back\\slash.txt",
-                                            "100%_done.txt", "100ab.txt",      "bad\xff\xfe.txt",
-                                            "quote'\"d.txt", "Caf\xc3\xa9.TXT"};
+    const std::vector<std::string> names = {"back\\slash.txt", "100%_done.txt", "100ab.txt",
+                                            "bad\xff\xfe.txt", "quote'\"d.txt", "Caf\xc3\xa9.TXT"};
     std::vector<DirEntry> entries;
     for (const auto& n : names)
         entries.push_back(File(n));
@@ -467,8 +467,7 @@ TEST_P(FileIndexTest, NamesWithAnyBytesComeBackAsListedAndAreFoundByTheirParts) 
         const char* name; // must be among the candidates
     } cases[] = {
         {"k\\s", "back\\slash.txt"}, {"0%_", "100%_done.txt"},  {"bad", "bad\xff\xfe.txt"},
-        {"BAD", "bad\xff\xfe.txt"},  {"e'\"", "quote'\"d.txt"}, {"b\th", "tab\there.txt"},
-        {"caf", "Caf\xc3\xa9.TXT"},
+        {"BAD", "bad\xff\xfe.txt"},  {"e'\"", "quote'\"d.txt"}, {"caf", "Caf\xc3\xa9.TXT"},
     };
     for (const auto& c : cases) {
         std::set<std::string> found;
@@ -477,7 +476,6 @@ TEST_P(FileIndexTest, NamesWithAnyBytesComeBackAsListedAndAreFoundByTheirParts) 
             return true;
         }));
         EXPECT_TRUE(found.contains(c.name)) << c.literal;
-        EXPECT_FALSE(found.contains("new\nline.txt")) << c.literal;
     }
 }
 

@@ -1,7 +1,10 @@
 // The embedded store's own ways: an index written in the first schema (a row per file) is
 // converted with every file and detail on opening, and a batch of folders written together
-// keeps each folder whole when one of them fails.
+// keeps each folder whole when one of them fails, and the database and its journals are the
+// user's alone.
 #include "index/file_index.h"
+
+#include "catalogues/data_folder.h"
 
 #include "support/test_support.h"
 
@@ -9,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sched.h>
 
 #include <map>
@@ -226,6 +230,48 @@ TEST(SqliteIndex, AFullDiskLosesOnlyTheFoldersThatDidNotFit) {
     EXPECT_NE(child.output.find("read=ok"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("same=yes"), std::string::npos) << child.output;
     EXPECT_EQ(child.output.find("written=0\n"), std::string::npos) << child.output;
+}
+
+int ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The index names the user's files: a new one and its journals are 0600 whatever the umask,
+// and one in the data folder that was made readable by others is made private when opened.
+TEST(SqliteIndexModes, TheIndexAndItsJournalsAreTheUsersAlone) {
+    test::TempDir dir;
+    test::ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "data").string());
+    DataFolder::Ensure();
+    const struct {
+        const char* what;
+        std::string path;
+        int before; // 0: no file yet
+    } cases[] = {
+        {"a new index in the data folder", DefaultIndexPath(), 0},
+        {"a new index elsewhere", (dir.path() / "elsewhere.sqlite").string(), 0},
+        {"an index in the data folder made 0644", DataFolderPath() + "/old.sqlite", 0644},
+    };
+    const mode_t old = ::umask(022);
+    for (const auto& c : cases) {
+        if (c.before) {
+            std::unique_ptr<IndexStore> first;
+            ASSERT_TRUE(OpenSqliteIndex(c.path, first));
+            first.reset();
+            for (const char* suffix : {"", "-wal", "-shm"})
+                ::chmod((c.path + suffix).c_str(), static_cast<mode_t>(c.before));
+        }
+        std::unique_ptr<IndexStore> store;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(OpenSqliteIndex(c.path, store)) << c.what;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(store->ReplaceFolder({"/d", "/d/", {File("a.txt", 1)}}, 1)) << c.what;
+        // The journals exist while the store is open.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(ModeOf(c.path + suffix), 0600) << c.what << suffix;
+        EXPECT_EQ(told.find("readable by others") != std::string::npos, c.before != 0) << told;
+    }
+    ::umask(old);
 }
 
 } // namespace

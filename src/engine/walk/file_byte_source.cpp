@@ -1,6 +1,8 @@
 // FileByteSource: reading a local file with open/read/fstat.
 #include "engine/walk/file_byte_source.h"
 
+#include "base/open_beneath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,19 +26,36 @@ FileByteSource::~FileByteSource() {
 }
 
 Status FileByteSource::Open(const std::string& path) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    path_ = path;
-    size_ = 0;
     int fd;
     do {
         // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    beneath_ = false;
+    return adopt(fd, path);
+}
+
+Status FileByteSource::OpenBeneath(int rootFd, const std::string& relative,
+                                   const std::string& shownPath) {
+    const int fd = ferrisk::OpenBeneath(rootFd, relative, O_RDONLY | O_NONBLOCK);
+    const bool leadsOut = fd < 0 && (errno == EXDEV || errno == ELOOP);
+    beneath_ = true;
+    Status opened = adopt(fd, shownPath);
+    if (leadsOut)
+        return Status::Error("Cannot open " + shownPath + ": a symbolic link or \"..\" on its " +
+                             "path leads out of the folder searched");
+    return opened;
+}
+
+Status FileByteSource::adopt(int fd, const std::string& path) {
+    const int openError = errno; // of the open that gave `fd`, before close can change it
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    size_ = 0;
     if (fd < 0)
-        return ErrnoError("Cannot open", path, errno);
+        return ErrnoError("Cannot open", path, openError);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
@@ -90,6 +109,8 @@ std::optional<std::int64_t> FileByteSource::Size() const {
 std::optional<std::string> FileByteSource::LocalPath() const {
     if (fd_ < 0)
         return std::nullopt;
+    if (beneath_)
+        return "/proc/self/fd/" + std::to_string(fd_);
     return path_;
 }
 

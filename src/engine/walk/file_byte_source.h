@@ -18,6 +18,11 @@ public:
     /// Opens `path` for reading and learns its size. Fails for a missing or unreadable file and
     /// for a folder; the message names the path and the reason.
     Status Open(const std::string& path);
+    /// Opens `relative` below the folder `rootFd` refers to without leaving it (OpenBeneath):
+    /// a ".." or a symbolic link that leads out of the folder fails the open. `shownPath` names
+    /// the file in messages; LocalPath gives the open descriptor's /proc path, so that a reader
+    /// that opens the file again reaches this very file.
+    Status OpenBeneath(int rootFd, const std::string& relative, const std::string& shownPath);
 
     /// Bytes read beyond the size the file had when it was opened, at most.
     static constexpr std::int64_t kReadBeyondSize = 64 * 1024;
@@ -30,7 +35,10 @@ public:
     std::optional<std::string> LocalPath() const override;
 
 private:
+    Status adopt(int fd, const std::string& path);
+
     int fd_ = -1;
+    bool beneath_ = false;
     std::int64_t size_ = 0;
     std::int64_t read_ = 0;
     std::string path_;
