@@ -187,9 +187,10 @@ protected:
                                  IndexAnswerSummary& summary, bool documents = false) {
         struct Rows : RunSink {
             bool WantsProgress() const override { return false; }
-            void RowsFound(int, std::span<const ResultRow> found) override {
+            SinkAnswer RowsFound(int, std::span<const ResultRow> found) override {
                 for (const auto& r : found)
                     rows.insert(r.filename);
+                return SinkAnswer::Continue();
             }
             std::set<std::string> rows;
         } sink;
