@@ -273,6 +273,9 @@ bool ArchiveWalker::checkWhole() {
         return false;
     if (total_ > limits_.maxTotalBytes)
         stopReason_ = ArchiveSkip::TotalTooLarge;
+    else if (outer_ && total_ > limits_.ratioFloorBytes &&
+             total_ / std::max<std::int64_t>(outer_->packedSoFar(), 1) >= limits_.maxRatio)
+        stopReason_ = ArchiveSkip::RatioTooHigh;
     else if (std::chrono::steady_clock::now() >= deadline_)
         stopReason_ = ArchiveSkip::TooSlow;
     return !stopReason_;
@@ -333,6 +336,17 @@ bool ArchiveWalker::levelFailed(ArchiveLevel& level, bool reportSource) {
 bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSource& source,
                          const std::string& localPath, int depth) {
     ArchiveLevel level(*this, rowName, kind);
+    // The outer file's level bounds what every level inside it expands to.
+    struct OuterLevel {
+        ArchiveWalker& walker;
+        bool isOuter;
+        ~OuterLevel() {
+            if (isOuter)
+                walker.outer_ = nullptr;
+        }
+    } outer{*this, depth == 1};
+    if (depth == 1)
+        outer_ = &level;
     FdCloser file;
     if (NeedsRandomAccess(kind)) {
         if (!localPath.empty())

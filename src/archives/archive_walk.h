@@ -27,7 +27,9 @@ struct ArchiveLimits {
     /// archive is skipped.
     std::int64_t maxTotalBytes = 4LL << 30;
     /// Expanded bytes per packed byte of one archive, at most, checked once more than
-    /// `ratioFloorBytes` have been expanded (small, highly compressible files are common).
+    /// `ratioFloorBytes` have been expanded (small, highly compressible files are common). The
+    /// bytes expanded through all levels are held to the same ratio of the outer file, so
+    /// archives nested in archives cannot multiply it.
     std::int64_t maxRatio = 200;
     std::int64_t ratioFloorBytes = 16LL << 20;
     /// Archives inside archives: an archive at this depth (1: a file of the folder) is walked,
@@ -112,7 +114,8 @@ private:
     ArchiveLimits limits_;
     Hooks hooks_;
     const CancelToken* cancel_;
-    std::int64_t total_ = 0; // bytes expanded from the outer archive so far
+    std::int64_t total_ = 0; // bytes expanded from the outer archive so far, all levels
+    const ArchiveLevel* outer_ = nullptr; // the level of the file walked, while it is walked
     std::chrono::steady_clock::time_point deadline_;
     std::optional<ArchiveSkip> stopReason_; // a limit of the whole walk was reached
     bool stopLogged_ = false;

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -281,6 +282,29 @@ TEST(ArchiveWalk, BombsAreStoppedByEachLimit) {
         }
     }
     EXPECT_EQ(ArchiveSkipReason(ArchiveSkip::EntryTooLarge, entry), "expands to more than 1 MiB");
+}
+
+TEST(ArchiveWalk, NestedArchivesAreHeldToTheRatioOfTheOuterFile) {
+    // Each level of the fixture expands less than 20 times its packed size; both together
+    // expand the outer file about 250 times.
+    ArchiveLimits limits;
+    limits.maxRatio = 50;
+    limits.ratioFloorBytes = 64 * 1024;
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "local file");
+        const WalkRecord record = walkFixture("nested_bomb.tar.gz", limits, streamed);
+        EXPECT_FALSE(record.complete);
+        ASSERT_EQ(record.skipped.size(), 1u);
+        EXPECT_EQ(record.skipped[0].second, ArchiveSkipReason(ArchiveSkip::RatioTooHigh, limits));
+        // About 50 x 28 KB were expanded: a few of the sixteen copies' words, not all.
+        const auto words = std::count_if(record.entries.begin(), record.entries.end(),
+                                         [](const auto& e) { return e.first.ends_with("|words.txt"); });
+        EXPECT_GT(words, 0);
+        EXPECT_LT(words, 8);
+    }
+    // Held to the default ratio, the same file is walked to its end.
+    limits.maxRatio = 400;
+    EXPECT_TRUE(walkFixture("nested_bomb.tar.gz", limits).complete);
 }
 
 TEST(ArchiveWalk, HostileEntryNamesNeverLeaveTheArchive) {
