@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sys/stat.h>
 
 namespace ferrisk {
@@ -96,7 +97,10 @@ void expectKilledServerGivenUp(const FaultRunResult& r) {
     ASSERT_TRUE(r.hookRan);
     EXPECT_GT(r.names.size(), 0u);
     EXPECT_LT(r.names.size(), static_cast<std::size_t>(kAllFiles));
-    EXPECT_EQ(r.Progress(), std::vector<std::string>{kConnectFailed});
+    // The files whose reading the kill broke off are counted as not searched.
+    ASSERT_EQ(r.Progress().size(), 1u);
+    EXPECT_EQ(std::regex_replace(r.Progress()[0], std::regex(", [0-9]+ files? not searched"), ""),
+              kConnectFailed);
     EXPECT_LT(r.total, 30s); // a refused port is told at once
 }
 

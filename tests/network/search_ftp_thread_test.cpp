@@ -232,7 +232,8 @@ TEST_F(FtpSearch, HostileNamesWriteNothingOutsideTheTemporaryFolder) {
     const Outcome run = search({id}, "*", "needle");
     EXPECT_EQ(run.names, urls({"/hostile/inner.txt", "/hostile/up/deeper.txt", "/x"}));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+    // The name that cannot be fetched is the one file not searched.
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete, 1 file not searched)");
 }
 
 // A file listed as 6 bytes streamed 3 GB into FTPTEMP: a copy may exceed the listed size by a
@@ -244,7 +245,7 @@ TEST_F(FtpSearch, AServerThatSendsMoreThanItListedFillsNoDisk) {
     const std::string id = store("anonymous", DefaultAnonymousPassword);
     const Outcome run = search({id}, "*.txt", "needle");
     EXPECT_EQ(run.names, urls({"/hostile/honest.txt"}));
-    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete, 1 file not searched)"); // the liar
 }
 
 TEST_F(FtpSearch, ContentTestsRunOnFetchedCopies) {
@@ -299,7 +300,7 @@ TEST_F(FtpSearch, ANameThatCannotBeFetchedSkipsOnlyItself) {
     const std::string id = store("anonymous", DefaultAnonymousPassword);
     const Outcome run = search({id}, "*.txt", "needle");
     EXPECT_EQ(run.names, urls({"/c good.txt", "/sub/d.txt"}));
-    EXPECT_EQ(run.row.at(1), "Stopped (Complete)");
+    EXPECT_EQ(run.row.at(1), "Stopped (Complete, 1 file not searched)");
 }
 
 // "report  final.txt" was taken as "report final.txt", and its neighbour of that name was
