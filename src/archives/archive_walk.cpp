@@ -76,6 +76,12 @@ std::string ArchiveSkipReason(ArchiveSkip why, const ArchiveLimits& limits,
     return {};
 }
 
+/// Whether `expanded` bytes out of `packed` are more than the limits allow, once past the floor.
+static bool RatioExceeded(std::int64_t expanded, std::int64_t packed, const ArchiveLimits& limits) {
+    return expanded > limits.ratioFloorBytes &&
+           expanded / std::max<std::int64_t>(packed, 1) >= limits.maxRatio;
+}
+
 /// One archive being read (the outer one or one nested in it): its libarchive handle, where its
 /// packed bytes come from, and what it expanded to so far.
 struct ArchiveLevel {
@@ -115,10 +121,7 @@ struct ArchiveLevel {
     bool check() {
         if (!walker.checkWhole())
             return false;
-        const ArchiveLimits& limits = walker.limits_;
-        const std::int64_t out = expandedSoFar();
-        if (out > limits.ratioFloorBytes &&
-            out / std::max<std::int64_t>(packedSoFar(), 1) >= limits.maxRatio) {
+        if (RatioExceeded(expandedSoFar(), packedSoFar(), walker.limits_)) {
             ratioExceeded = true;
             return false;
         }
@@ -273,8 +276,7 @@ bool ArchiveWalker::checkWhole() {
         return false;
     if (total_ > limits_.maxTotalBytes)
         stopReason_ = ArchiveSkip::TotalTooLarge;
-    else if (outer_ && total_ > limits_.ratioFloorBytes &&
-             total_ / std::max<std::int64_t>(outer_->packedSoFar(), 1) >= limits_.maxRatio)
+    else if (outer_ && RatioExceeded(total_, outer_->packedSoFar(), limits_))
         stopReason_ = ArchiveSkip::RatioTooHigh;
     else if (std::chrono::steady_clock::now() >= deadline_)
         stopReason_ = ArchiveSkip::TooSlow;

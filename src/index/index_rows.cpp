@@ -1,6 +1,7 @@
 // The checks of the index's folder paths and names.
 #include "index/index_rows.h"
 
+#include "base/ascii_case.h"
 #include "catalogues/search_ftp.h"
 #include "engine/run/activity_log.h"
 
@@ -105,10 +106,7 @@ bool FolderWithin(std::string_view folder, std::string_view root) {
     // boundary of it: "/home/al/" does not begin "/home/alice/".
     if (!root.starts_with("\\\\"))
         return folder.starts_with(root);
-    return std::equal(root.begin(), root.end(), folder.begin(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
+    return EqualsNoCaseAscii(folder.substr(0, root.size()), root);
 }
 
 const std::vector<DirEntry>& EntriesTheIndexTakes(const std::string& folder,
