@@ -72,7 +72,7 @@ void fillStore(ResultStore& store, int rows) {
         const std::string attr = pick(4) == 0 ? "A" : pick(3) == 0 ? "AR" : "";
         store.Append({name, static_cast<std::int64_t>(random() % 50'000'000),
                       36526.0 + pick(9000) + pick(86400) / 86400.0, attr,
-                      pick(5) == 0 ? std::to_string(50 + pick(51)) + "%" : ""});
+                      pick(5) == 0 ? std::to_string(50 + pick(51)) + "%" : "", {}, {}});
     }
 }
 

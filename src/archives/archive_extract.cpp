@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include <fcntl.h>
@@ -52,30 +53,32 @@ std::string MakePrivateFolder(const std::string& what, Status& status) {
     return name;
 }
 
-std::string ExtractArchiveEntry(const ArchiveRowName& row, ByteSource& archive,
+std::string ExtractArchiveEntry(const ItemLocation& entry, ByteSource& archive,
                                 const std::string& localPath, const std::string& folder,
                                 const CancelToken* cancel, Status& status, ArchiveLimits limits) {
     status = Status::Ok();
-    if (row.entries.empty()) {
+    if (!entry.IsEntry()) {
         status = Status::Error("no entry named");
         return {};
     }
-    // The row name the walker gives the entry, from the archive's name as written in the row.
-    std::string wanted = row.archive;
-    for (const auto& entry : row.entries)
-        wanted += kArchiveSeparator + entry;
-    const std::string base(EntryBaseName(row.entries.back()));
-    const std::string target = folder + "/" + base;
+    const std::vector<EntryStep>& wanted = entry.entries;
+    const std::string shown = ShownName(entry); // for the messages only
+    const std::string target = folder + "/" + EntryCopyName(entry);
     // Deep enough to reach the entry, whatever the configuration's depth.
-    limits.maxDepth = std::max(limits.maxDepth, static_cast<int>(row.entries.size()));
+    limits.maxDepth = std::max(limits.maxDepth, static_cast<int>(wanted.size()));
+    // The entries on the way to the wanted one: an archive there, or the entry itself.
+    auto onTheWay = [&](const std::vector<EntryStep>& steps) {
+        return steps.size() <= wanted.size() &&
+               std::equal(steps.begin(), steps.end(), wanted.begin());
+    };
 
     CancelToken done(cancel); // set once the entry is copied: the walk ends there
     bool found = false;
     std::string skipped;
     Status failure;
     ArchiveWalker::Hooks hooks;
-    hooks.entry = [&](const ArchiveEntry& entry, ByteSource* content) {
-        if (found || !content || entry.rowName != wanted)
+    hooks.entry = [&](const ArchiveEntry& item, ByteSource* content) {
+        if (found || !content || item.steps != wanted)
             return;
         found = true;
         const int fd =
@@ -91,15 +94,17 @@ std::string ExtractArchiveEntry(const ArchiveRowName& row, ByteSource& archive,
         }
         done.Cancel();
     };
-    hooks.asFile = [&](const ArchiveEntry& entry) { return entry.rowName == wanted; };
+    hooks.asFile = [&](const ArchiveEntry& item) { return item.steps == wanted; };
+    // Only the archives on the way are opened; every other nested archive is passed over.
+    hooks.descend = [&](const ArchiveEntry& item) { return onTheWay(item.steps); };
     hooks.skipped = [&](const std::string& rowName, const std::string& why) {
-        // The entry itself, or an archive on the way to it.
+        // The archive itself, an archive on the way or the entry (told apart by their names).
         if (skipped.empty() &&
-            (wanted == rowName || wanted.starts_with(rowName + kArchiveSeparator)))
+            (shown == rowName || shown.starts_with(rowName + kArchiveSeparator)))
             skipped = rowName + ": " + why;
     };
     ArchiveWalker walker(limits, std::move(hooks), &done);
-    walker.Walk(row.archive, archive, localPath);
+    walker.Walk(entry.file, archive, localPath);
     if (IsCancelled(cancel)) {
         if (found && failure)
             ::unlink(target.c_str());
@@ -111,7 +116,7 @@ std::string ExtractArchiveEntry(const ArchiveRowName& row, ByteSource& archive,
     } else if (!skipped.empty()) {
         status = Status::Error(skipped);
     } else {
-        status = Status::Error(wanted + ": no such entry in the archive");
+        status = Status::Error(shown + ": no such entry in the archive");
     }
     return {};
 }

@@ -1,4 +1,4 @@
-// Archive names: kinds by extension, cleaned entry names and the row names of entries.
+// Archive names: kinds by extension, cleaned entry names and the names rows of entries show.
 #include "archives/archive_names.h"
 
 #include <array>
@@ -87,40 +87,30 @@ std::string CompressedEntryName(std::string_view archiveName) {
     return name.empty() ? std::string("data") : name;
 }
 
-std::optional<ArchiveRowName> SplitArchiveRowName(std::string_view row) {
-    ArchiveRowName split;
-    std::size_t partStart = 0; // where the current part (archive or entry) begins
-    std::size_t searchFrom = 0;
-    bool inArchive = false; // the current part lies inside an archive
-    while (true) {
-        const std::size_t bar = row.find(kArchiveSeparator, searchFrom);
-        if (bar == std::string_view::npos)
-            break;
-        const std::string_view part = row.substr(partStart, bar - partStart);
-        // A "|" that does not follow an archive's name belongs to the name (a plain file
-        // "a|b.txt"); inside an archive, cleaned entry names hold none.
-        if (ArchiveKindOf(part) == ArchiveKind::None || part.empty()) {
-            if (inArchive)
-                return std::nullopt;
-            searchFrom = bar + 1;
-            continue;
-        }
-        if (!inArchive)
-            split.archive = std::string(part);
-        else if (std::string entry = CleanEntryPath(part); !entry.empty())
-            split.entries.push_back(std::move(entry));
-        else
-            return std::nullopt;
-        inArchive = true;
-        partStart = searchFrom = bar + 1;
+std::string ShownEntryName(std::string_view archiveName, std::string_view stored) {
+    if (ArchiveKindOf(archiveName) == ArchiveKind::Compressed)
+        return CompressedEntryName(archiveName);
+    return CleanEntryPath(stored);
+}
+
+std::string ShownName(const ItemLocation& location) {
+    std::string shown = location.file;
+    std::string archive = location.file;
+    for (const EntryStep& step : location.entries) {
+        archive = ShownEntryName(archive, step.stored);
+        shown += kArchiveSeparator;
+        shown += archive;
     }
-    if (!inArchive)
-        return std::nullopt;
-    std::string last = CleanEntryPath(row.substr(partStart));
-    if (last.empty())
-        return std::nullopt;
-    split.entries.push_back(std::move(last));
-    return split;
+    return shown;
+}
+
+std::string EntryCopyName(const ItemLocation& location) {
+    if (!location.IsEntry())
+        return {};
+    std::string archive = location.file;
+    for (const EntryStep& step : location.entries)
+        archive = ShownEntryName(archive, step.stored);
+    return std::string(EntryBaseName(archive));
 }
 
 } // namespace ferrisk

@@ -1,7 +1,10 @@
 // Archive names: which files are searched as archives, how the names of their entries are
-// cleaned, and the row names of entries, "<archive>|<entry>" ("a.zip|inner.tar|x/y.txt").
+// cleaned, where an entry lies (ItemLocation: the archive file and, per level, the entry's stored
+// name and position) and the names rows of entries show, "<archive>|<entry>"
+// ("a.zip|inner.tar|x/y.txt"). A shown name is never read back into a location.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,16 +46,35 @@ std::string_view EntryBaseName(std::string_view cleaned);
 /// the compression extension ("notes.txt.gz" gives "notes.txt"); "data" when nothing is left.
 std::string CompressedEntryName(std::string_view archiveName);
 
-/// A row name taken apart: the archive as a path of its source, then the entry path inside it
-/// and inside each nested archive.
-struct ArchiveRowName {
-    std::string archive;
-    std::vector<std::string> entries; ///< at least one; all but the last are archives
+/// One level of the way to an entry: the name the archive stores it under, byte for byte, and
+/// its position among the archive's headers (0 for the first header, folders and links counted).
+/// The position tells apart entries stored under one name, or under names that clean alike.
+struct EntryStep {
+    std::string stored;
+    std::int64_t position = -1;
+    bool operator==(const EntryStep&) const = default;
 };
 
-/// Splits `row` at each "|" that follows an archive's name; nothing when `row` names no entry
-/// of an archive (a plain file, whose name may hold "|" of its own). Every entry part is
-/// cleaned again, so a crafted row cannot reach outside its archive.
-std::optional<ArchiveRowName> SplitArchiveRowName(std::string_view row);
+/// What a result row names: the file `file` (a path of its source: local, "\\host\share\..."
+/// or "ftp://..."), or, when `entries` is not empty, an entry of the archive `file`: the entry
+/// `entries[0]` of it, and of each nested archive the next one (all but the last are archives).
+struct ItemLocation {
+    std::string file;
+    std::vector<EntryStep> entries;
+    bool IsEntry() const { return !entries.empty(); }
+    bool operator==(const ItemLocation&) const = default;
+};
+
+/// The cleaned name that the entry stored as `stored` in the archive named `archiveName` (a
+/// path, or the cleaned name of the entry holding it) shows: CleanEntryPath of the stored name,
+/// or CompressedEntryName for the one entry of a compressed file.
+std::string ShownEntryName(std::string_view archiveName, std::string_view stored);
+
+/// The name a row of `location` shows: the file, then "|" and each entry's shown name.
+std::string ShownName(const ItemLocation& location);
+
+/// The file name a copy of the entry gets: the base name of the last entry's shown name (empty
+/// for a file).
+std::string EntryCopyName(const ItemLocation& location);
 
 } // namespace ferrisk

@@ -301,7 +301,8 @@ bool ArchiveWalker::Walk(const std::string& rowName, ByteSource& source,
         skip(rowName, ArchiveSkip::TooDeep);
         return false;
     }
-    return walk(rowName, kind, source, localPath, 1);
+    way_.clear();
+    return walk(rowName, rowName, kind, source, localPath, 1);
 }
 
 bool ArchiveWalker::levelFailed(ArchiveLevel& level, bool reportSource) {
@@ -335,8 +336,9 @@ bool ArchiveWalker::levelFailed(ArchiveLevel& level, bool reportSource) {
     return false;
 }
 
-bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSource& source,
-                         const std::string& localPath, int depth) {
+bool ArchiveWalker::walk(const std::string& rowName, const std::string& archiveName,
+                         ArchiveKind kind, ByteSource& source, const std::string& localPath,
+                         int depth) {
     ArchiveLevel level(*this, rowName, kind);
     // The outer file's level bounds what every level inside it expands to.
     struct OuterLevel {
@@ -424,6 +426,7 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         return levelFailed(level, depth == 1);
     level.opened = true;
 
+    std::int64_t position = -1; // of the header read last
     while (true) {
         struct archive_entry* header = nullptr;
         const int next = archive_read_next_header(a, &header);
@@ -433,6 +436,7 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
             continue;
         if (next < ARCHIVE_WARN)
             return levelFailed(level, depth == 1);
+        ++position;
         if (kind == ArchiveKind::Compressed && archive_filter_count(a) < 2) {
             skip(rowName, ArchiveSkip::Corrupt, "not compressed");
             return false;
@@ -440,20 +444,15 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         if (archive_entry_filetype(header) != AE_IFREG)
             continue; // folders, links and devices hold nothing to search
         ArchiveEntry entry;
-        if (kind == ArchiveKind::Compressed) {
-            const auto cut = rowName.find_last_of(kArchiveSeparator);
-            entry.path = CompressedEntryName(cut == std::string::npos
-                                                 ? std::string_view(rowName)
-                                                 : std::string_view(rowName).substr(cut + 1));
-        } else {
-            const char* stored = archive_entry_pathname_utf8(header);
-            if (!stored)
-                stored = archive_entry_pathname(header);
-            entry.path = CleanEntryPath(stored ? stored : "");
-        }
+        const char* stored = archive_entry_pathname_utf8(header);
+        if (!stored)
+            stored = archive_entry_pathname(header);
+        entry.path = ShownEntryName(archiveName, stored ? stored : "");
         if (entry.path.empty())
             continue; // a name that names nothing once cleaned
         entry.rowName = rowName + kArchiveSeparator + entry.path;
+        entry.steps = way_;
+        entry.steps.push_back({stored ? stored : "", position});
         entry.size = archive_entry_size_is_set(header) ? archive_entry_size(header) : -1;
         entry.hasTime = archive_entry_mtime_is_set(header) != 0;
         entry.mtime = entry.hasTime ? archive_entry_mtime(header) : 0;
@@ -474,10 +473,15 @@ bool ArchiveWalker::walk(const std::string& rowName, ArchiveKind kind, ByteSourc
         } else {
             if (hooks_.entry)
                 hooks_.entry(entry, nullptr);
-            if (depth >= limits_.maxDepth)
+            if (hooks_.descend && !hooks_.descend(entry)) {
+                // not wanted: its bytes are passed over
+            } else if (depth >= limits_.maxDepth)
                 skip(entry.rowName, ArchiveSkip::TooDeep);
-            else
-                walk(entry.rowName, inner, bytes, {}, depth + 1);
+            else {
+                way_.push_back(entry.steps.back());
+                walk(entry.rowName, entry.path, inner, bytes, {}, depth + 1);
+                way_.pop_back();
+            }
         }
         if (Cancelled() || stopReason_ || bytes.Quiet() || level.ratioExceeded)
             return levelFailed(level, depth == 1);

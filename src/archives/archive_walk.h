@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ferrisk {
 
@@ -66,7 +67,9 @@ std::string ArchiveSkipReason(ArchiveSkip why, const ArchiveLimits& limits,
 /// One file entry of an archive.
 struct ArchiveEntry {
     std::string path;       ///< cleaned path inside its archive, "/" between parts
-    std::string rowName;    ///< the archive's row name, "|", and `path`
+    std::string rowName;    ///< the archive's row name, "|", and `path`: shown, never parsed
+    /// Where the entry lies: per level from the outer archive down, its stored name and position.
+    std::vector<EntryStep> steps;
     std::int64_t size = -1; ///< expanded size, -1 when the archive does not tell
     bool hasTime = false;
     std::time_t mtime = 0;
@@ -87,6 +90,8 @@ public:
         /// An entry that is an archive but is wanted as a file (its packed bytes handed to
         /// `entry`) instead of walked; unset: every nested archive within the depth is walked.
         std::function<bool(const ArchiveEntry& entry)> asFile;
+        /// Whether a nested archive (within the depth) is walked; unset: every one is.
+        std::function<bool(const ArchiveEntry& entry)> descend;
     };
 
     ArchiveWalker(ArchiveLimits limits, Hooks hooks, const CancelToken* cancel = nullptr);
@@ -103,8 +108,8 @@ public:
 private:
     friend struct ArchiveLevel;
     friend class EntryBytes;
-    bool walk(const std::string& rowName, ArchiveKind kind, ByteSource& source,
-              const std::string& localPath, int depth);
+    bool walk(const std::string& rowName, const std::string& archiveName, ArchiveKind kind,
+              ByteSource& source, const std::string& localPath, int depth);
     /// The limits of the whole walk (stop, total size, time); false once one is reached.
     bool checkWhole();
     /// Logs why `level` ended early, unless the run stopped or the level around it reports it.
@@ -119,6 +124,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     std::optional<ArchiveSkip> stopReason_; // a limit of the whole walk was reached
     bool stopLogged_ = false;
+    std::vector<EntryStep> way_; // the entries leading to the level being read
 };
 
 } // namespace ferrisk

@@ -53,7 +53,9 @@ std::string tsvLine(const ResultStore& t, int row, bool escaped) {
     const DateParts d = DecodeDate(t.Date(row).value_or(0));
     char day[16];
     std::snprintf(day, sizeof day, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text(ResultColumn::Filename) + "\t" + text(ResultColumn::Size) + "\t" + day + "\t" +
+    // The first cell is the path output's form: an entry of an archive is told from a file
+    // whose name holds "|".
+    return ResultPathText(t.Location(row), escaped) + "\t" + text(ResultColumn::Size) + "\t" + day + "\t" +
            text(ResultColumn::Time) + "\t" + text(ResultColumn::Attr) + "\t" +
            text(ResultColumn::Relevancy);
 }
@@ -88,7 +90,19 @@ std::string jsonLine(const ResultStore& t, int row) {
         std::snprintf(modified, sizeof modified, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month,
                       d.day, tm.hour, tm.minute, tm.second);
     const std::string size = t.Text(row, ResultColumn::Size);
-    return "{\"type\":\"file\",\"path\":" + jsonString(t.Filename(row)) +
+    // An entry of an archive says where it lies: the archive, and per level the entry's stored
+    // name and position, which tell apart entries whose shown names are alike.
+    std::string entry;
+    if (t.IsEntry(row)) {
+        const ItemLocation location = t.Location(row);
+        entry = ",\"archive\":" + jsonString(location.file) + ",\"entry\":[";
+        for (std::size_t level = 0; level < location.entries.size(); ++level)
+            entry += std::string(level ? "," : "") + "{\"name\":" +
+                     jsonString(location.entries[level].stored) +
+                     ",\"position\":" + std::to_string(location.entries[level].position) + "}";
+        entry += "]";
+    }
+    return "{\"type\":\"file\",\"path\":" + jsonString(t.Filename(row)) + entry +
            ",\"size\":" + (size.empty() ? "0" : size) + ",\"modified\":" + jsonString(modified) +
            ",\"attributes\":" + jsonString(t.Attr(row)) +
            ",\"relevancy\":" + jsonString(t.Relevancy(row)) + "}";
@@ -201,11 +215,9 @@ private:
                 std::cout << jsonLine(table, r) << '\n';
                 continue;
             }
-            std::string line = options_.output == OutputFormat::Path
-                                   ? table.Filename(r)
-                                   : tsvLine(table, r, !options_.print0);
-            if (options_.output == OutputFormat::Path && !options_.print0)
-                line = LogSafeText(line);
+            const std::string line = options_.output == OutputFormat::Path
+                                         ? ResultPathText(table.Location(r), !options_.print0)
+                                         : tsvLine(table, r, !options_.print0);
             std::cout << line << end;
         }
         std::cout.flush();

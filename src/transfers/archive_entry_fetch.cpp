@@ -11,27 +11,18 @@
 
 namespace ferrisk {
 
-bool IsArchiveEntryResult(const std::string& name) {
-    return SplitArchiveRowName(name).has_value();
-}
-
-std::string ArchiveEntryFileName(const std::string& name) {
-    const auto row = SplitArchiveRowName(name);
-    return row ? std::string(EntryBaseName(row->entries.back())) : std::string();
-}
-
-std::string FetchArchiveEntry(const std::string& name, const ShareFileOpener& openShare,
+std::string FetchArchiveEntry(const ItemLocation& entry, const ShareFileOpener& openShare,
                               const CancelToken& cancel, Status& status) {
-    const auto row = SplitArchiveRowName(name);
-    if (!row) {
-        status = Status::Error(name + ": not an entry of an archive");
+    if (!entry.IsEntry()) {
+        status = Status::Error(entry.file + ": not an entry of an archive");
         return {};
     }
+    const std::string& archive = entry.file;
     std::error_code ignored;
     std::string fetched; // a private folder holding a downloaded archive, removed at the end
     std::unique_ptr<ByteSource> source;
     std::string localPath;
-    if (row->archive.rfind("ftp://", 0) == 0) {
+    if (archive.rfind("ftp://", 0) == 0) {
         fetched = MakePrivateFolder("fetch", status);
         if (fetched.empty())
             return {};
@@ -39,14 +30,14 @@ std::string FetchArchiveEntry(const std::string& name, const ShareFileOpener& op
         DownloadOptions options;
         options.cancel = &cancel;
         options.failure = &status;
-        localPath = Download(servers, row->archive, fetched, nullptr, options);
-    } else if (row->archive.rfind("\\\\", 0) == 0) {
+        localPath = Download(servers, archive, fetched, nullptr, options);
+    } else if (archive.rfind("\\\\", 0) == 0) {
         if (openShare)
-            source = openShare(row->archive, status);
+            source = openShare(archive, status);
         else
-            status = Status::Error(row->archive + ": shares cannot be reached");
+            status = Status::Error(archive + ": shares cannot be reached");
     } else {
-        localPath = row->archive;
+        localPath = archive;
     }
     if (!localPath.empty()) {
         auto file = std::make_unique<FileByteSource>();
@@ -58,12 +49,12 @@ std::string FetchArchiveEntry(const std::string& name, const ShareFileOpener& op
     if (source) {
         const std::string folder = MakePrivateFolder("open", status);
         if (!folder.empty()) {
-            copy = ExtractArchiveEntry(*row, *source, localPath, folder, &cancel, status);
+            copy = ExtractArchiveEntry(entry, *source, localPath, folder, &cancel, status);
             if (copy.empty())
                 std::filesystem::remove(folder, ignored);
         }
     } else if (status.ok()) {
-        status = Status::Error(row->archive + ": cannot be read");
+        status = Status::Error(archive + ": cannot be read");
     }
     if (!fetched.empty())
         std::filesystem::remove_all(fetched, ignored);

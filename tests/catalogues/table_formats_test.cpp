@@ -101,7 +101,7 @@ TEST(BinaryFormat, RejectsDamagedBytes) {
 }
 
 TEST(CsvLayout, ReadsWhatItWritesUnchanged) {
-    for (const char* name : {"results.csv", "tasks_like.csv"}) {
+    for (const char* name : {"results.csv", "results_located.csv", "tasks_like.csv"}) {
         const std::string bytes = test::readFile(test::fixture(name));
         CatalogTable t;
         ASSERT_TRUE(t.fromBytes(bytes, StreamFormat::Csv)) << name;

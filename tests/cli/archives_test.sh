@@ -1,6 +1,7 @@
 # ferrisk-cli searches inside archives: rows named "<archive>|<entry>" (nested archives too) in
-# every output, the entry's own size and date, and what was skipped: in the log, the run's
-# status and the JSON records.
+# every output, the entry's own size and date, files whose names hold "|" told from entries, the
+# place of each entry in JSON, and what was skipped: in the log, the run's status and the JSON
+# records.
 source "$(dirname "$0")/lib.sh"
 T=$WORK/tree
 mkdir -p "$T/sub"
@@ -64,4 +65,43 @@ check "json: each file not searched with its reason" grep -qF \
     '{"type":"not-searched","path":"'"$T"'/encrypted.zip|locked.txt","reason":"encrypted"}' "$WORK/out.json"
 check "json: the target record counts them" \
     grep -qF '{"type":"target","target":"'"$T"'","complete":true,"notSearched":3}' "$WORK/out.json"
+# A real archive beside a folder "a.zip|docs" and a file "a.zip|a_b" whose rows show the texts
+# of its entries; the archive holds docs/r.txt, ./docs/r.txt, ../docs/r.txt, docs/r.txt again,
+# a|b and a_b.
+S=$WORK/same
+mkdir -p "$S/a.zip|docs"
+cp "$FIXTURES/archives/same_names.zip" "$S/a.zip"
+echo "plain file the hidden needle" >"$S/a.zip|docs/r.txt"
+echo "plain file the hidden needle" >"$S/a.zip|a_b"
+expect_output "path: a bar in a name is not an entry's" 0 "$(cat <<'OUT'
+ROOT/same/a.zip\x7Cdocs/r.txt
+ROOT/same/a.zip|docs/r.txt
+ROOT/same/a.zip|docs/r.txt
+ROOT/same/a.zip|docs/r.txt
+ROOT/same/a.zip|docs/r.txt
+ROOT/same/a.zip|a_b
+ROOT/same/a.zip|a_b
+ROOT/same/a.zip\x7Ca_b
+OUT
+)" -- "$CLI" -t 'hidden needle' "$S"
+check "-0: a bar in a name is written \\x7C too" \
+    grep -qzxF "$S/a.zip\\x7Ca_b" <("$CLI" -0 -t 'hidden needle' "$S")
+
+"$CLI" -q -t 'hidden needle' -o json "$S" >"$WORK/same.json"
+for place in '{"name":"docs/r.txt","position":0}' '{"name":"./docs/r.txt","position":1}' \
+    '{"name":"../docs/r.txt","position":2}' '{"name":"docs/r.txt","position":3}' \
+    '{"name":"a|b","position":4}' '{"name":"a_b","position":5}'; do
+    check "json: the entry $place of the archive" grep -qF \
+        '"archive":"'"$S"'/a.zip","entry":['"$place"']' "$WORK/same.json"
+done
+check "json: the files have no archive" test "$(grep -c '"archive"' "$WORK/same.json")" -eq 6
+check "json: the file a.zip|a_b is a file" grep -qF \
+    '{"type":"file","path":"'"$S"'/a.zip|a_b","size":' "$WORK/same.json"
+
+# -o csv carries the place in the Archive and Entry columns.
+"$CLI" -q -t 'hidden needle' -o csv "$S" >"$WORK/same.csv"
+check "csv: the Archive and Entry columns" grep -qF \
+    '"ID","Filename","Size","ADate","ATime","Attr","Relevancy","Archive","Entry",' "$WORK/same.csv"
+check "csv: an entry's place" grep -qF '"'"$S"'/a.zip","1:./docs/r.txt",' "$WORK/same.csv"
+check "csv: a file's row leaves them empty" grep -qE '/a\.zip\|a_b",.*,,,$' <(tr -d '\r' <"$WORK/same.csv")
 finish

@@ -31,16 +31,16 @@ magic() {
 }
 
 expect_output "csv: ';' between cells, empty cells as \"\", CR LF" 0 "$(printf '%s\r\n' \
-    'Filename;Size;Date;Time;Attributes;Relevancy' \
-    'ROOT/search-tree/docs/old/notes.txt;14;2026-03-05;14:07:08;"";""' \
-    'ROOT/search-tree/docs/.hidden.txt;15;2026-03-05;14:07:08;H;""' \
-    'ROOT/search-tree/docs/Report.TXT;29;2026-03-05;14:07:08;"";""' \
-    'ROOT/search-tree/b.txt;32;2026-03-05;14:07:08;"";""')" \
+    'Filename;Size;Date;Time;Attributes;Relevancy;Archive;Entry;Entry position' \
+    'ROOT/search-tree/docs/old/notes.txt;14;2026-03-05;14:07:08;"";"";"";"";""' \
+    'ROOT/search-tree/docs/.hidden.txt;15;2026-03-05;14:07:08;H;"";"";"";""' \
+    'ROOT/search-tree/docs/Report.TXT;29;2026-03-05;14:07:08;"";"";"";"";""' \
+    'ROOT/search-tree/b.txt;32;2026-03-05;14:07:08;"";"";"";"";""')" \
     -- export_of csv
 
 expect_output "html: one table with the header and the rows" 0 "$(cat <<'OUT'
-<tr><th>Filename</th><th>Size</th><th>Date</th><th>Time</th><th>Attributes</th><th>Relevancy</th></tr>
-<tr><td>ROOT/search-tree/docs/old/notes.txt</td><td>14</td><td>2026-03-05</td><td>14:07:08</td><td></td><td></td></tr>
+<tr><th>Filename</th><th>Size</th><th>Date</th><th>Time</th><th>Attributes</th><th>Relevancy</th><th>Archive</th><th>Entry</th><th>Entry position</th></tr>
+<tr><td>ROOT/search-tree/docs/old/notes.txt</td><td>14</td><td>2026-03-05</td><td>14:07:08</td><td></td><td></td><td></td><td></td><td></td></tr>
 OUT
 )" -- html_rows
 
@@ -51,11 +51,11 @@ for ext in xlsx xls XLSX; do
 done
 if command -v xlsx2csv >/dev/null; then
     expect_output "xlsx read back" 0 "$(cat <<'OUT'
-Filename,Size,Date,Time,Attributes,Relevancy
-ROOT/search-tree/docs/old/notes.txt,14,2026-03-05,14:07:08,,
-ROOT/search-tree/docs/.hidden.txt,15,2026-03-05,14:07:08,H,
-ROOT/search-tree/docs/Report.TXT,29,2026-03-05,14:07:08,,
-ROOT/search-tree/b.txt,32,2026-03-05,14:07:08,,
+Filename,Size,Date,Time,Attributes,Relevancy,Archive,Entry,Entry position
+ROOT/search-tree/docs/old/notes.txt,14,2026-03-05,14:07:08,,,,,
+ROOT/search-tree/docs/.hidden.txt,15,2026-03-05,14:07:08,H,,,,
+ROOT/search-tree/docs/Report.TXT,29,2026-03-05,14:07:08,,,,,
+ROOT/search-tree/b.txt,32,2026-03-05,14:07:08,,,,,
 OUT
 )" -- xlsx2csv "$WORK/out.xls"
 else
@@ -70,6 +70,6 @@ if [[ -e "$WORK/out.txt" ]]; then
 fi
 
 expect_output "nothing found: the header alone, exit 1" 1 "$(printf '%s\r\n' \
-    'Filename;Size;Date;Time;Attributes;Relevancy')" -- export_of csv -m '*.none'
+    'Filename;Size;Date;Time;Attributes;Relevancy;Archive;Entry;Entry position')" -- export_of csv -m '*.none'
 
 finish

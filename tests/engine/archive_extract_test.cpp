@@ -19,24 +19,47 @@ using ::testing::HasSubstr;
 
 class ArchiveExtract : public ::testing::Test {
 protected:
-    /// Extracts `row` (relative to the fixtures' folder) into `out`.
+    /// The location of the entry a walk of `archive` shows as `shown` (the first with that
+    /// name): the way a search's row gets it.
+    static ItemLocation locate(const std::string& archive, const std::string& shown) {
+        ItemLocation found{archive, {}};
+        ArchiveWalker::Hooks hooks;
+        hooks.entry = [&](const ArchiveEntry& entry, ByteSource*) {
+            if (!found.IsEntry() && entry.rowName == shown)
+                found.entries = entry.steps;
+        };
+        hooks.asFile = [&](const ArchiveEntry& entry) { return entry.rowName == shown; };
+        ArchiveLimits deep;
+        deep.maxDepth = 8;
+        FileByteSource source;
+        EXPECT_TRUE(source.Open(archive).ok());
+        ArchiveWalker(deep, std::move(hooks)).Walk(archive, source, archive);
+        return found;
+    }
+
+    /// Extracts the entry at `location` into `out`.
+    std::string extractAt(const ItemLocation& location, Status& status, bool streamed = false,
+                          ArchiveLimits limits = {}) {
+        if (streamed) {
+            test::MemoryByteSource source(test::readFile(location.file), 333, false);
+            return ExtractArchiveEntry(location, source, {}, out.path().string(), nullptr,
+                                       status, limits);
+        }
+        FileByteSource source;
+        EXPECT_TRUE(source.Open(location.file).ok());
+        return ExtractArchiveEntry(location, source, location.file, out.path().string(), nullptr,
+                                   status, limits);
+    }
+
+    /// Extracts the entry shown as `row` (relative to the fixtures' folder) into `out`.
     std::string extract(const std::string& row, Status& status, bool streamed = false,
                         ArchiveLimits limits = {}) {
         const std::string fixtures = test::fixture("archives").string() + "/";
-        const auto split = SplitArchiveRowName(fixtures + row);
-        if (!split) {
-            status = Status::Error("not an entry row");
-            return {};
-        }
-        if (streamed) {
-            test::MemoryByteSource source(test::readFile(split->archive), 333, false);
-            return ExtractArchiveEntry(*split, source, {}, out.path().string(), nullptr, status,
-                                       limits);
-        }
-        FileByteSource source;
-        EXPECT_TRUE(source.Open(split->archive).ok());
-        return ExtractArchiveEntry(*split, source, split->archive, out.path().string(), nullptr,
-                                   status, limits);
+        const std::string archive = fixtures + row.substr(0, row.find('|'));
+        ItemLocation location = locate(archive, fixtures + row);
+        if (!location.IsEntry()) // not in the archive: a name no walk shows, at position 0
+            location.entries = {{row.substr(row.find('|') + 1), 0}};
+        return extractAt(location, status, streamed, limits);
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -90,7 +113,7 @@ TEST_F(ArchiveExtract, RefusalsSayWhyAndLeaveNothing) {
         const char* why;
     } cases[] = {
         {"plain.zip|docs/missing.txt", {}, "no such entry in the archive"},
-        // A crafted row is cleaned before it is looked for: "../../etc/passwd" is "etc/passwd".
+        // A stored name that is not the one at its position is not taken.
         {"plain.zip|../../etc/passwd", {}, "plain.zip|etc/passwd: no such entry"},
         {"bomb.zip|bomb.txt", small, "bomb.zip|bomb.txt: expands to more than 1 MiB"},
         {"encrypted.zip|locked.txt", {}, "encrypted.zip|locked.txt: encrypted"},

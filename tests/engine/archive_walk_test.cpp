@@ -121,31 +121,28 @@ TEST(ArchiveNames, EntryNamesAreCleanedOfEveryWayOut) {
     EXPECT_EQ(CompressedEntryName(".gz"), "data");
 }
 
-TEST(ArchiveNames, RowNamesSplitAfterArchivesOnly) {
-    struct Case {
-        const char* row;
-        std::string archive;
-        std::vector<std::string> entries; // empty: not an entry of an archive
+TEST(ArchiveNames, ShownNamesComeFromTheLocationAndAreNeverReadBack) {
+    const struct {
+        ItemLocation location;
+        const char* shown;
+        const char* copyName; // what a copy of the entry is named
     } cases[] = {
-        {"/d/a.zip|x/y.txt", "/d/a.zip", {"x/y.txt"}},
-        {"/d/a.zip|inner.tar|x/y.txt", "/d/a.zip", {"inner.tar", "x/y.txt"}},
-        {"\\\\HOST\\SHARE\\a.zip|y.txt", "\\\\HOST\\SHARE\\a.zip", {"y.txt"}},
-        {"ftp://h/a|b.zip|c.txt", "ftp://h/a|b.zip", {"c.txt"}},
-        {"/d/a|b.txt", "", {}},
-        {"/d/a.zip", "", {}},
-        {"/d/a.zip|", "", {}},
-        {"/d/a.zip|../..", "", {}},
-        {"/d/a.zip|../../etc/passwd", "/d/a.zip", {"etc/passwd"}},
+        {{"/d/a.zip", {{"x/y.txt", 0}}}, "/d/a.zip|x/y.txt", "y.txt"},
+        {{"/d/a.zip", {{"./docs/../r.txt", 4}}}, "/d/a.zip|docs/r.txt", "r.txt"},
+        {{"/d/a.zip", {{"inner.tar", 1}, {"x/y.txt", 0}}}, "/d/a.zip|inner.tar|x/y.txt", "y.txt"},
+        {{"/d/a.zip", {{"a|b", 2}}}, "/d/a.zip|a_b", "a_b"},
+        // The one entry of a compressed file is named after the file, also when nested.
+        {{"/d/notes.txt.gz", {{"data", 0}}}, "/d/notes.txt.gz|notes.txt", "notes.txt"},
+        {{"/d/a.zip", {{"in/n.log.xz", 3}, {"data", 0}}}, "/d/a.zip|in/n.log.xz|n.log", "n.log"},
+        // A "|" in the file's own name stays part of it.
+        {{"ftp://h/a|b.zip", {{"c.txt", 0}}}, "ftp://h/a|b.zip|c.txt", "c.txt"},
+        {{"/d/a.zip|b", {}}, "/d/a.zip|b", ""},
     };
     for (const auto& c : cases) {
-        const auto split = SplitArchiveRowName(c.row);
-        if (c.entries.empty()) {
-            EXPECT_FALSE(split) << c.row;
-            continue;
-        }
-        ASSERT_TRUE(split) << c.row;
-        EXPECT_EQ(split->archive, c.archive);
-        EXPECT_EQ(split->entries, c.entries);
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(ShownName(c.location), c.shown);
+        EXPECT_EQ(EntryCopyName(c.location), c.copyName);
+        EXPECT_EQ(c.location.IsEntry(), !c.location.entries.empty());
     }
 }
 

@@ -102,7 +102,7 @@ WalkOutcome walkTree(int walkers, const CancelToken& cancel, int stopAfterRows =
             out.testers.insert(std::this_thread::get_id());
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
-        emit(ResultRow{folder + file.name, 1, 0, "", ""});
+        emit(ResultRow{folder + file.name, 1, 0, "", "", {}, {}});
     };
     hooks.filesPerTask = 2;
     hooks.makeSource = [shape] {
@@ -245,7 +245,7 @@ TEST(FolderWalk, ALostHostEndsTheWalkForEveryWalkerOnce) {
     };
     hooks.testFile = [](EntrySource&, const std::string& folder, DirEntry& file,
                         const FolderWalk::Emit& emit, const CancelToken&) {
-        emit(ResultRow{folder + file.name, 1, 0, "", ""});
+        emit(ResultRow{folder + file.name, 1, 0, "", "", {}, {}});
     };
     hooks.makeSource = [] { return std::make_unique<LosingSource>(); };
     hooks.borrowWalker = [] { return true; };

@@ -168,13 +168,13 @@ TEST(ResultSetFile, SrdAddedOnlyWithoutAnExtension) {
 TEST(ResultSetFile, RoundTripAndFilesOfAnotherKind) {
     TempDir dir;
     ResultStore saved;
-    saved.Append({"/a;\"b\" 50%.txt", 5000000000, EncodeDateTime({2026, 3, 5}, {1, 2, 3}), "AH", ""});
-    saved.Append({"ftp://h/x", 0, 0, "", "85%"});
+    saved.Append({"/a;\"b\" 50%.txt", 5000000000, EncodeDateTime({2026, 3, 5}, {1, 2, 3}), "AH", "", {}, {}});
+    saved.Append({"ftp://h/x", 0, 0, "", "85%", {}, {}});
     const std::string path = (dir.path() / "set.srd").string();
     ASSERT_TRUE(SaveResultSet(saved, path).ok());
 
     ResultStore loaded;
-    loaded.Append({"/replaced", 1, 0, "", ""});
+    loaded.Append({"/replaced", 1, 0, "", "", {}, {}});
     ASSERT_TRUE(LoadResultSet(loaded, path).ok());
     ASSERT_EQ(loaded.Count(), 2);
     for (int r = 0; r < 2; ++r)

@@ -1,8 +1,12 @@
-// Actions on rows that name an entry of an archive ("a.zip|docs/hello.txt"): Open extracts only
-// that entry into a private folder and opens the copy, Copy and Move put the entry under its base
-// name into the chosen folder (the archive stays as it is), Open Folder opens the archive's
-// folder, and hostile entry names never reach outside the chosen folder.
+// Actions on rows that name an entry of an archive (shown "a.zip|docs/hello.txt"): Open extracts
+// only that entry, by its place in the archive, into a private folder and opens the copy, Copy and
+// Move put the entry under its base name into the chosen folder (the archive stays as it is), Open
+// Folder opens the archive's folder, hostile entry names never reach outside the chosen folder,
+// entries stored under one name never swap, and a file whose name only looks like an entry's is
+// acted on as the file it is.
+#include "archives/archive_walk.h"
 #include "catalogues/data_folder.h"
+#include "engine/walk/file_byte_source.h"
 #include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/result_actions.h"
@@ -42,9 +46,29 @@ class ArchiveEntryActionsTest : public QObject {
     EntryUrlRecorder opened_;
     QString archives_, dst_, tmpFolder_;
 
+    /// One row that names the entry a walk of its archive shows as `name` ("DIR/a.zip|x/y.txt");
+    /// an entry no walk shows is named by its text at position 0.
     void setRow(const QString& name) {
+        const std::string shown = name.toStdString();
+        ResultRow row{shown, 1, EncodeDateTime({2024, 1, 1}, {}), "", "", {}, {}};
+        row.archive = shown.substr(0, shown.find('|'));
+        ArchiveWalker::Hooks hooks;
+        hooks.entry = [&](const ArchiveEntry& entry, ByteSource*) {
+            if (row.entries.empty() && entry.rowName == shown)
+                row.entries = entry.steps;
+        };
+        hooks.asFile = [&](const ArchiveEntry& entry) { return entry.rowName == shown; };
+        FileByteSource source;
+        QVERIFY(source.Open(row.archive).ok());
+        ArchiveWalker({}, std::move(hooks)).Walk(row.archive, source, row.archive);
+        if (row.entries.empty())
+            row.entries = {{shown.substr(shown.find('|') + 1), 0}};
+        setRows({row});
+    }
+    void setRows(const std::vector<ResultRow>& rows) {
         table_.Clear();
-        table_.Append({name.toStdString(), 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+        for (const ResultRow& row : rows)
+            table_.Append(row);
         grid_->Model().Reload();
         grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
     }
@@ -70,7 +94,8 @@ private slots:
         dst_ = QString::fromStdString(home_->Dir().mkdir("dst").string());
         tmpFolder_ = QString::fromStdString(home_->Dir().mkdir("tmp").string());
         tmp_ = std::make_unique<ScopedEnv>("TMPDIR", tmpFolder_.toStdString());
-        for (const char* name : {"plain.zip", "nested.zip", "hostile.zip", "bomb.zip"})
+        for (const char* name :
+             {"plain.zip", "nested.zip", "hostile.zip", "bomb.zip", "same_names.zip"})
             QVERIFY(QFile::copy(QString::fromStdString(fixture(std::string("archives/") + name)),
                                 archives_ + "/" + name));
         table_ = ResultStore();
@@ -161,6 +186,58 @@ private slots:
         QCOMPARE(dstFiles(), QStringList());
         QCOMPARE(QDir(tmpFolder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // The rows of entries stored under one name, or under names that clean alike, show one text;
+    // each copies the entry that it found.
+    void entriesOfOneNameNeverSwap_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("first docs/r.txt") << "docs/r.txt" << 0 << "r.txt";
+        QTest::newRow("./docs/r.txt") << "./docs/r.txt" << 1 << "r.txt";
+        QTest::newRow("../docs/r.txt") << "../docs/r.txt" << 2 << "r.txt";
+        QTest::newRow("docs/r.txt stored again") << "docs/r.txt" << 3 << "r.txt";
+        QTest::newRow("a|b") << "a|b" << 4 << "a_b";
+        QTest::newRow("a_b") << "a_b" << 5 << "a_b";
+    }
+    void entriesOfOneNameNeverSwap() {
+        QFETCH(QString, stored);
+        QFETCH(int, position);
+        QFETCH(QString, file);
+        const std::string archive = (archives_ + "/same_names.zip").toStdString();
+        ResultRow row{{}, 1, EncodeDateTime({2024, 1, 1}, {}), "", "", {}, {}};
+        row.archive = archive;
+        row.entries = {{stored.toStdString(), position}};
+        row.filename = ShownName(LocationOf(row));
+        setRows({row});
+        chooser_.folders.push_back(dst_);
+        QVERIFY(runCommand("Copy"));
+        QCOMPARE(prompts_.Captions(), QStringList());
+        QCOMPARE(dstFiles(), QStringList{file});
+        QCOMPARE(readBytes(dst_ + "/" + file),
+                 QByteArray("entry ") + QByteArray::number(position) + " the hidden needle\n");
+    }
+
+    // A folder "plain.zip|docs" beside plain.zip: its file's row shows the text of the archive's
+    // entry "docs/hello.txt", and every action takes the file.
+    void aFileNamedLikeAnEntryIsTheFile() {
+        QVERIFY(QDir(archives_).mkdir("plain.zip|docs"));
+        const QString path = archives_ + "/plain.zip|docs/hello.txt";
+        QFile plain(path);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("the plain file");
+        plain.close();
+        setRows({{path.toStdString(), 14, EncodeDateTime({2024, 1, 1}, {}), "", ""}});
+        QVERIFY(runCommand("Open"));
+        QCOMPARE(opened_.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        chooser_.folders.push_back(dst_);
+        QVERIFY(runCommand("Copy"));
+        QCOMPARE(prompts_.Captions(), QStringList());
+        QCOMPARE(dstFiles(), QStringList{"hello.txt"});
+        QCOMPARE(readBytes(dst_ + "/hello.txt"), QByteArray("the plain file"));
+        QVERIFY(runCommand("Open Folder"));
+        QCOMPARE(opened_.urls.back(), QUrl::fromLocalFile(archives_ + "/plain.zip|docs/"));
     }
 
     void openFolderOpensTheArchivesFolder() {

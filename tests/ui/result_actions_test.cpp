@@ -102,7 +102,7 @@ class ResultActionsTest : public QObject {
     void setRows(const QStringList& names) {
         table_.Clear();
         for (const QString& name : names)
-            table_.Append({name.toStdString(), 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+            table_.Append({name.toStdString(), 1, EncodeDateTime({2024, 1, 1}, {}), "", "", {}, {}});
         grid_->Model().Reload();
         if (!names.isEmpty())
             grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
@@ -287,7 +287,7 @@ private slots:
         const std::string raw = src_.toStdString() + "/latin1-\xE9.txt";
         writeBytes(QString::fromStdString(raw), "x"); // the other file, under the lossy name
         table_.Clear();
-        table_.Append({raw, 1, EncodeDateTime({2024, 1, 1}, {}), "", ""});
+        table_.Append({raw, 1, EncodeDateTime({2024, 1, 1}, {}), "", "", {}, {}});
         grid_->Model().Reload();
         grid_->Grid().setCurrentIndex(grid_->Model().index(0, 0));
         chooser_.folders.push_back(dst_);

@@ -34,11 +34,11 @@ QStringList rowTexts(const ResultStore& t) {
 
 void fill(ResultStore& table) {
     table.Append({"/srv/a;b \"q\" 50%.txt", 5000000000,
-                         EncodeDateTime({2026, 3, 5}, {14, 7, 9}), "AHR", ""});
+                         EncodeDateTime({2026, 3, 5}, {14, 7, 9}), "AHR", "", {}, {}});
     table.Append({"\\\\PC\\share\\dir\\x.log", 0, EncodeDateTime({1999, 12, 31}, {0, 0, 0}),
-                         "", "85%"});
+                         "", "85%", {}, {}});
     table.Append({"ftp://files.example/pub/line\r\nbreak.txt", 12,
-                         EncodeDateTime({2024, 2, 29}, {23, 59, 59}), "", "--"});
+                         EncodeDateTime({2024, 2, 29}, {23, 59, 59}), "", "--", {}, {}});
 }
 
 } // namespace

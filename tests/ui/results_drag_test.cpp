@@ -25,7 +25,16 @@ class ResultsDragTest : public QObject {
 
     void show(const QStringList& names) {
         for (const QString& name : names)
-            table_.Append({name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", ""});
+            table_.Append({name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", "", {}, {}});
+        grid_->Model().Reload();
+    }
+    /// A row that names the entry stored as `stored`, first in its archive `archive`.
+    void showEntry(const std::string& archive, const std::string& stored) {
+        ResultRow row{{}, 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "", "", {}, {}};
+        row.archive = archive;
+        row.entries = {{stored, 0}};
+        row.filename = ShownName(LocationOf(row));
+        table_.Append(row);
         grid_->Model().Reload();
     }
 
@@ -119,13 +128,18 @@ private slots:
         QVERIFY(!dragData({0}));
     }
 
-    // Entries of archives, local or on a share, are not dragged: no file has their address.
+    // Entries of archives, local or on a share, are not dragged: no file has their address. A
+    // file whose name holds "|" is a file like any other.
     void archiveEntriesAreLeftOut() {
-        show({"/a/docs.zip|sub/note.txt", "\\\\PC3\\docs\\old.tar.gz|x.txt", "/a/plain.txt"});
-        const auto data = dragData({0, 1, 2});
+        showEntry("/a/docs.zip", "sub/note.txt");
+        showEntry("\\\\PC3\\docs\\old.tar.gz", "x.txt");
+        show({"/a/plain.txt", "/a/docs.zip|sub/other.txt"});
+        const auto data = dragData({0, 1, 2, 3});
         QVERIFY(data);
-        QCOMPARE(data->data("text/uri-list"), QByteArray("file:///a/plain.txt\r\n"));
-        QCOMPARE(data->text(), QString("/a/plain.txt"));
+        QCOMPARE(data->urls(), QList<QUrl>({QUrl::fromLocalFile("/a/plain.txt"),
+                                            QUrl::fromLocalFile("/a/docs.zip|sub/other.txt")}));
+        QCOMPARE(data->text(), QString("/a/plain.txt\n/a/docs.zip|sub/other.txt"));
+        QVERIFY(!dragData({0, 1}));
     }
 };
 

@@ -78,7 +78,7 @@ private slots:
         dir_ = QString::fromStdString(home_->Dir().mkdir("out").string());
         table_ = ResultStore();
         for (const Row& r : kRows)
-            table_.Append({r.name, r.size, EncodeDateTime(r.date, r.time), r.attr, r.relevancy});
+            table_.Append({r.name, r.size, EncodeDateTime(r.date, r.time), r.attr, r.relevancy, {}, {}});
         prompts_ = ScriptedPrompts();
         chooser_ = ScriptedFileChooser();
         grid_ = std::make_unique<TfrmGrid>(prompts_);
@@ -131,7 +131,7 @@ private slots:
     void htmlWritesEntitiesAndNoColours() {
         table_.Clear();
         table_.Append({"/d/<a&b> 'x'.txt", 1, EncodeDateTime({2024, 3, 15}, {1, 2, 3}), "",
-                              "\xC3\xA9t\xC3\xA9"});
+                              "\xC3\xA9t\xC3\xA9", {}, {}});
         grid_->Model().Reload();
         chooser_.saves.push_back({path("page"), "Html file (*.html)"}); // no extension typed
         grid_->ExportResults();

@@ -26,7 +26,7 @@ struct Row {
 
 void fill(ResultStore& table, std::initializer_list<Row> rows) {
     for (const Row& r : rows)
-        table.Append({r.name, r.size, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", r.relevancy});
+        table.Append({r.name, r.size, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", r.relevancy, {}, {}});
 }
 
 QStringList column(const ResultsModel& model, int c) {
@@ -198,7 +198,7 @@ private slots:
             QLocale::setDefault(QLocale(name));
             table_ = ResultStore();
             for (const QString& path : paths)
-                table_.Append({path.toStdString(), 1, 0, "", ""});
+                table_.Append({path.toStdString(), 1, 0, "", "", {}, {}});
             grid_->Model().Reload();
             grid_->Model().SortBy(ResultsModel::Filename, false);
             QStringList expected = paths;

@@ -25,15 +25,25 @@ class TaskResultsDragTest : public QObject {
     std::unique_ptr<TfrmTaskResults> window_;
 
     /// Stores the results file of the task "Nightly" with `names` and shows it in the window.
-    void showTask(const QStringList& names) {
+    /// The task's results file holds the files `names`, then an entry of the archive
+    /// `entryArchive` (when given) stored as `entryStored`, first in it.
+    void showTask(const QStringList& names, const std::string& entryArchive = {},
+                  const std::string& entryStored = {}) {
         ResultStore table;
         for (const QString& name : names)
             table.Append(
                 {name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", ""});
+        if (!entryArchive.empty()) {
+            ResultRow row{{}, 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "", "", {}, {}};
+            row.archive = entryArchive;
+            row.entries = {{entryStored, 0}};
+            row.filename = ShownName(LocationOf(row));
+            table.Append(row);
+        }
         QVERIFY(table.SaveCsv(TaskResultsFilePath("Nightly")).ok());
         window_ = std::make_unique<TfrmTaskResults>(QStringList{"Other", "Nightly"}, prompts_);
         window_->TaskList().setCurrentIndex(1); // the user picks the task
-        QCOMPARE(window_->Model().rowCount(), names.size());
+        QCOMPARE(window_->Model().rowCount(), names.size() + (entryArchive.empty() ? 0 : 1));
     }
 
 private slots:
@@ -59,8 +69,8 @@ private slots:
     // Several rows of every kind, sorted by the window's own header: the addresses follow the
     // order shown, each row once however many cells are selected.
     void pickedRowsInTheOrderShown() {
-        showTask({"/b/two words.txt", "\\\\PC3\\docs\\one.txt", "ftp://h:2121/pub/three.txt",
-                  "/a/docs.zip|sub/note.txt"});
+        showTask({"/b/two words.txt", "\\\\PC3\\docs\\one.txt", "ftp://h:2121/pub/three.txt"},
+                 "/a/docs.zip", "sub/note.txt");
         window_->SortColumn(ResultsModel::Filename); // descending first
         QStringList shown;
         for (int r = 0; r < window_->Model().rowCount(); ++r)
@@ -82,7 +92,7 @@ private slots:
     }
 
     void anArchiveEntryAloneStartsNoDrag() {
-        showTask({"/a/docs.zip|sub/note.txt"});
+        showTask({}, "/a/docs.zip", "sub/note.txt");
         QVERIFY(!DragDataOf(window_->Grid(), {0}));
     }
 };

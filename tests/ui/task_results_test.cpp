@@ -35,7 +35,7 @@ struct Result {
 void storeResults(const QString& task, std::initializer_list<Result> rows) {
     ResultStore table;
     for (const Result& r : rows)
-        table.Append({r.name, r.size, EncodeDateTime({2024, 5, 6}, {7, 8, 9}), "A", ""});
+        table.Append({r.name, r.size, EncodeDateTime({2024, 5, 6}, {7, 8, 9}), "A", "", {}, {}});
     QVERIFY(table.SaveCsv(TaskResultsFilePath(task.toStdString())).ok());
 }
 
@@ -112,7 +112,7 @@ private slots:
         QFETCH(QString, status);
         ResultStore table;
         for (const qint64 size : sizes)
-            table.Append({"/data/f" + std::to_string(table.Count()), size, 45000, "", ""});
+            table.Append({"/data/f" + std::to_string(table.Count()), size, 45000, "", "", {}, {}});
         QVERIFY(table.SaveCsv(TaskResultsFilePath("Nightly")).ok());
         open({"Other", "Nightly"});
         window_->TaskList().setCurrentIndex(1);
@@ -241,7 +241,7 @@ private slots:
         home_->Dir().write("src/one.txt", "1");
         const std::string source = (home_->Dir().path() / "src" / "one.txt").string();
         ResultStore table;
-        table.Append({source, 1, 45000, "", ""});
+        table.Append({source, 1, 45000, "", "", {}, {}});
         QVERIFY(table.SaveCsv(TaskResultsFilePath("Ran")).ok());
         const std::string saved = readFile(TaskResultsFilePath("Ran"));
         open({"Ran"});

@@ -1,7 +1,7 @@
 // FileMatcher and archives: an archive that the walk meets is searched as a folder. Its
 // entries pass the masks (on their base names), the filter (entry size and date; entries have no
-// attributes) and the content test like files, and each match becomes a row named
-// "<archive>|<entry>". What the archives library skipped gets a "Skipped" log line.
+// attributes) and the content test like files, and each match becomes a row that names the
+// archive and the entry's way inside it, shown as "<archive>|<entry>". What the archives library skipped gets a "Skipped" log line.
 #include "archives/archive_names.h"
 #include "archives/archive_walk.h"
 #include "catalogues/config.h"
@@ -136,7 +136,10 @@ void FileMatcher::testArchive(EntrySource& source, const std::string& folder, Di
             size = content ? content->Size().value_or(0) : 0;
         if (item.size < 0 && !filterPasses(size))
             return;
-        emit(makeRow(item.rowName, size, date, {}, std::move(relevancy)));
+        ResultRow row = makeRow(item.rowName, size, date, {}, std::move(relevancy));
+        row.archive = file.path;
+        row.entries = item.steps;
+        emit(std::move(row));
     };
     hooks.skipped = [this](const std::string& row, const std::string& why) {
         skipped(row, why);

@@ -390,8 +390,9 @@ Status ExportSheetToFile(const ExportSheet& sheet, const std::string& path) {
 
 ExportSheet ResultsTableSheet(const ResultStore& results) {
     ExportSheet sheet;
-    sheet.header = {"Filename", "Size", "Date", "Time", "Attributes", "Relevancy"};
-    sheet.numeric = {false, true, false, false, false, false};
+    sheet.header = {"Filename",  "Size",    "Date",   "Time",
+                    "Attributes", "Relevancy", "Archive", "Entry", "Entry position"};
+    sheet.numeric = {false, true, false, false, false, false, false, false, false};
     sheet.generatedRows = static_cast<std::size_t>(results.Count());
     sheet.generate = [&results](std::size_t r, std::vector<std::string>& cells) {
         const int row = static_cast<int>(r);
@@ -403,9 +404,49 @@ ExportSheet ResultsTableSheet(const ResultStore& results) {
             day = text;
         }
         cells = {results.Filename(row), results.Text(row, ResultColumn::Size), day,
-                 results.Text(row, ResultColumn::Time), results.Attr(row), results.Relevancy(row)};
+                 results.Text(row, ResultColumn::Time), results.Attr(row), results.Relevancy(row),
+                 {}, {}, {}};
+        if (results.IsEntry(row)) {
+            const ItemLocation location = results.Location(row);
+            cells[6] = location.file;
+            std::string archive = location.file;
+            for (const EntryStep& step : location.entries) {
+                archive = ShownEntryName(archive, step.stored);
+                if (!cells[7].empty()) {
+                    cells[7] += kArchiveSeparator;
+                    cells[8] += kArchiveSeparator;
+                }
+                cells[7] += archive;
+                cells[8] += std::to_string(step.position);
+            }
+        }
     };
     return sheet;
+}
+
+std::string ResultPathText(const ItemLocation& location, bool lines) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    auto append = [&](std::string_view part) {
+        for (const char c : part) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == kArchiveSeparator || (lines && (byte < 0x20 || byte == 0x7F))) {
+                text += "\\x";
+                text += kHex[byte >> 4];
+                text += kHex[byte & 0x0F];
+            } else {
+                text += c;
+            }
+        }
+    };
+    append(location.file);
+    std::string archive = location.file;
+    for (const EntryStep& step : location.entries) {
+        archive = ShownEntryName(archive, step.stored);
+        text += kArchiveSeparator;
+        append(archive); // a shown name holds no "|"
+    }
+    return text;
 }
 
 } // namespace ferrisk

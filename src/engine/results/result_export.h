@@ -74,9 +74,17 @@ Status WriteWorkbook(const ExportSheet& sheet, const std::string& path);
 Status ExportSheetToFile(const ExportSheet& sheet, const std::string& path);
 
 /// The sheet of all kept results for scripts: every column, in stored order, with the size in
-/// bytes, the date as YYYY-MM-DD and the time as HH:MM:SS. The sheet reads `results` as it is
+/// bytes, the date as YYYY-MM-DD and the time as HH:MM:SS, then for a row that names an entry of
+/// an archive the archive's path ("Archive"), the entry's shown names below it joined by "|"
+/// ("Entry") and its positions in the same order ("Entry position"), empty for a file. The sheet reads `results` as it is
 /// written, so the store must outlive it.
 ExportSheet ResultsTableSheet(const ResultStore& results);
+
+/// The one-line form of what a row names, as ferrisk-cli's path output prints it: a file's path;
+/// for an entry of an archive the archive's path, then "|" and the entry's shown name for each
+/// level. A "|" inside a path is written "\x7C", so a bare "|" always separates an archive from
+/// its entry. With `lines`, control characters are written "\xHH" too, so one row is one line.
+std::string ResultPathText(const ItemLocation& location, bool lines);
 
 /// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);

@@ -18,7 +18,7 @@ constexpr int kBlockRows = 8192;
 constexpr std::size_t kNameChunk = 256 * 1024;
 constexpr std::size_t kSaveFlush = 1 << 20;
 
-enum NullBits : std::uint8_t { kNoId = 1, kNoSize = 2, kNoDate = 4, kNoTime = 8 };
+enum NullBits : std::uint8_t { kNoId = 1, kNoSize = 2, kNoDate = 4, kNoTime = 8, kEntry = 16 };
 
 struct TextHash {
     using is_transparent = void;
@@ -34,6 +34,43 @@ std::size_t folderLength(std::string_view path) {
 const std::string kNoText;
 
 } // namespace
+
+std::string EntryColumnText(const std::vector<EntryStep>& entries) {
+    std::string text;
+    for (const EntryStep& step : entries) {
+        if (!text.empty())
+            text += '\0';
+        text += std::to_string(step.position);
+        text += ':';
+        text += step.stored;
+    }
+    return text;
+}
+
+std::optional<std::vector<EntryStep>> ParseEntryColumn(std::string_view text) {
+    std::vector<EntryStep> entries;
+    if (text.empty())
+        return std::nullopt;
+    while (true) {
+        const std::size_t end = std::min(text.find('\0'), text.size());
+        const std::string_view level = text.substr(0, end);
+        const std::size_t colon = level.find(':');
+        if (colon == 0 || colon == std::string_view::npos || colon > 18)
+            return std::nullopt;
+        EntryStep step;
+        step.position = 0;
+        for (const char c : level.substr(0, colon)) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            step.position = step.position * 10 + (c - '0');
+        }
+        step.stored = std::string(level.substr(colon + 1));
+        entries.push_back(std::move(step));
+        if (end == text.size())
+            return entries;
+        text.remove_prefix(end + 1);
+    }
+}
 
 const std::vector<FieldDef>& ResultFields() {
     static const std::vector<FieldDef> fields = [] {
@@ -160,6 +197,23 @@ void ResultStore::Append(const ResultRow& row) {
     appendPacked(lastId_ + 1, row.filename, row.size, asColumn(ResultColumn::Date, row.lastWrite),
                  asColumn(ResultColumn::Time, TimeOfDay(row.lastWrite)), &row.attr,
                  &row.relevancy);
+    if (!row.entries.empty())
+        keepLocation(LocationOf(row));
+}
+
+void ResultStore::keepLocation(const ItemLocation& location) {
+    const int row = count_ - 1;
+    Packed& p = blocks_[static_cast<std::size_t>(row / kBlockRows)][row % kBlockRows];
+    p.nulls |= kEntry;
+    entries_[row] = location;
+}
+
+bool ResultStore::IsEntry(int row) const { return (at(row).nulls & kEntry) != 0; }
+
+ItemLocation ResultStore::Location(int row) const {
+    if (IsEntry(row))
+        return entries_.at(row);
+    return {Filename(row), {}};
 }
 
 void ResultStore::Clear() {
@@ -244,6 +298,11 @@ std::string ResultStore::Text(int row, ResultColumn column) const {
 
 std::size_t ResultStore::MemoryBytes() const {
     std::size_t bytes = blocks_.size() * kBlockRows * sizeof(Packed) + names_->chunkBytes;
+    for (const auto& [row, location] : entries_) {
+        bytes += sizeof(row) + sizeof(location) + location.file.capacity() + 2 * sizeof(void*);
+        for (const EntryStep& step : location.entries)
+            bytes += sizeof(step) + step.stored.capacity();
+    }
     for (const std::string* folder : names_->folders)
         bytes += folder->capacity() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(std::uint32_t);
     return bytes;
@@ -259,7 +318,12 @@ Status ResultStore::SaveCsv(const std::string& path) const {
 Status ResultStore::WriteCsv(const std::function<Status(std::string_view)>& write) const {
     CatalogTable layout;
     DefineResultsTable(layout);
-    std::string out = CsvLayoutHead(layout.fields(), layout.indexes());
+    // The location of an entry goes into two columns after the layout's own, which older
+    // readers leave out; the Filename column keeps the name the row shows.
+    std::vector<FieldDef> fields = layout.fields();
+    fields.push_back({kArchiveColumn, FieldType::String, 0});
+    fields.push_back({kEntryColumn, FieldType::Memo, 0});
+    std::string out = CsvLayoutHead(fields, layout.indexes());
     std::string filename;
     for (int row = 0; row < count_; ++row) {
         const Packed& p = at(row);
@@ -274,6 +338,13 @@ Status ResultStore::WriteCsv(const std::function<Status(std::string_view)>& writ
                 out += ',';
             else
                 AppendCsvLayoutText(out, texts_->texts[text]);
+        }
+        if (p.nulls & kEntry) {
+            const ItemLocation& location = entries_.at(row);
+            AppendCsvLayoutText(out, location.file);
+            AppendCsvLayoutText(out, EntryColumnText(location.entries));
+        } else {
+            out += ",,";
         }
         out += kCsvLayoutLineEnd;
         if (out.size() >= kSaveFlush) {
@@ -307,24 +378,46 @@ Status ResultStore::LoadCsv(std::string_view bytes) {
     ResultStore loaded;
     std::vector<int> columnOf; // result column of each of the file's columns, or -1
     std::vector<FieldValue> values(kResultColumnCount);
+    int archiveColumn = -1, entryColumn = -1; // absent from files of older builds
+    int line = 0;
     CsvLayoutReader reader;
     reader.columns = [&](const std::vector<FieldDef>& fields, const std::vector<IndexDef>&) {
         columnOf.assign(fields.size(), -1);
         CatalogTable layout;
         DefineResultsTable(layout);
-        for (std::size_t c = 0; c < fields.size(); ++c)
+        for (std::size_t c = 0; c < fields.size(); ++c) {
             columnOf[c] = layout.fieldIndex(fields[c].name);
+            if (fields[c].name == kArchiveColumn)
+                archiveColumn = static_cast<int>(c);
+            else if (fields[c].name == kEntryColumn)
+                entryColumn = static_cast<int>(c);
+        }
         if (std::find(columnOf.begin(), columnOf.end(), 1) == columnOf.end())
             return Status::Error("it has no Filename column");
         return Status::Ok();
     };
     reader.row = [&](std::vector<FieldValue>& row) {
+        ++line;
+        std::optional<ItemLocation> entry;
+        if (archiveColumn >= 0 && entryColumn >= 0) {
+            const auto* archive = std::get_if<std::string>(&row[static_cast<std::size_t>(archiveColumn)]);
+            const auto* way = std::get_if<std::string>(&row[static_cast<std::size_t>(entryColumn)]);
+            if ((archive && !archive->empty()) || (way && !way->empty())) {
+                auto steps = way ? ParseEntryColumn(*way) : std::nullopt;
+                if (!archive || archive->empty() || !steps)
+                    return Status::Error("row " + std::to_string(line) +
+                                         " names an entry of an archive that cannot be read");
+                entry = ItemLocation{*archive, std::move(*steps)};
+            }
+        }
         std::fill(values.begin(), values.end(), FieldValue{});
         for (std::size_t c = 0; c < row.size(); ++c)
             if (const int to = columnOf[c]; to >= 0)
                 values[static_cast<std::size_t>(to)] =
                     ConvertFieldValue(ResultFields()[static_cast<std::size_t>(to)], std::move(row[c]));
         loaded.appendValues(values);
+        if (entry)
+            loaded.keepLocation(*entry);
         return Status::Ok();
     };
     if (Status s = ReadCsvLayout(bytes, ResultFields(), reader); !s)
@@ -345,12 +438,17 @@ void ResultStore::sortById() {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Id(a) < Id(b); });
     std::vector<std::unique_ptr<Packed[]>> blocks;
+    std::unordered_map<int, ItemLocation> entries;
     for (int row = 0; row < count_; ++row) {
         if (row % kBlockRows == 0)
             blocks.push_back(std::make_unique<Packed[]>(kBlockRows));
-        blocks.back()[row % kBlockRows] = at(order[static_cast<std::size_t>(row)]);
+        const int from = order[static_cast<std::size_t>(row)];
+        blocks.back()[row % kBlockRows] = at(from);
+        if (at(from).nulls & kEntry)
+            entries[row] = std::move(entries_.at(from));
     }
     blocks_ = std::move(blocks);
+    entries_ = std::move(entries);
 }
 
 } // namespace ferrisk

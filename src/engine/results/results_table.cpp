@@ -19,6 +19,12 @@ void DefineResultsTable(CatalogTable& table) {
     table.open();
 }
 
+ItemLocation LocationOf(const ResultRow& row) {
+    if (row.entries.empty())
+        return {row.filename, {}};
+    return {row.archive, row.entries};
+}
+
 std::string AttrText(std::uint32_t word) {
     switch (word) {
     case 1:

@@ -2,6 +2,7 @@
 // attributes, sizes and times that rows and run totals use. ResultStore keeps the rows.
 #pragma once
 
+#include "archives/archive_names.h"
 #include "catalogues/catalog_table.h"
 
 #include <cstdint>
@@ -30,7 +31,14 @@ struct ResultRow {
     TDateTime lastWrite = 0;  ///< last-write date and time (local)
     std::string attr;         ///< attribute letters (AttrText); empty for FTP files
     std::string relevancy;    ///< "", "--" or "N%"
+    /// An entry of an archive: the archive file's path and the way to the entry inside it
+    /// (ItemLocation); both empty for a file. `filename` is then only the name the row shows.
+    std::string archive;
+    std::vector<EntryStep> entries;
 };
+
+/// What `row` names: the file `filename`, or the entry `entries` of `archive`.
+ItemLocation LocationOf(const ResultRow& row);
 
 /// Attribute letters of an attribute word: "R", "H", "HR", ... "AHRS"; empty for every word
 /// with another bit or none.

@@ -127,6 +127,14 @@ QStringList TfrmGrid::ActionNames() const {
     return ActionNamesOf(*grid_, *model_);
 }
 
+std::vector<ItemLocation> TfrmGrid::ActionItems() const {
+    return ActionItemsOf(*grid_, *model_);
+}
+
+QString TfrmGrid::CurrentFile() const {
+    return CurrentFileOf(*grid_, *model_);
+}
+
 ExportSheet TfrmGrid::ExportCells() const {
     ExportSheet sheet;
     std::vector<int> columns;
@@ -321,7 +329,7 @@ void TfrmGrid::buildMenus() {
     context_ = new QMenu(this);
     context_->setObjectName("pmGrid");
     actions_->AddMenuItems(
-        context_, [this] { return ActionNames(); }, [this] { return CurrentName(); });
+        context_, [this] { return ActionItems(); }, [this] { return CurrentFile(); });
     AddShowColumnsItems(context_->addMenu("Show columns"));
     AddSortItems(context_->addMenu("Sort result by.."));
     contextLoad_ = context_->addAction("&Load Search Results");

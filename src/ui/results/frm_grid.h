@@ -67,6 +67,11 @@ public:
     QStringList ActionNames() const;
     /// The name of the current row (empty when there is none).
     QString CurrentName() const;
+    /// What the action rows name (files, or entries of archives by their place), in the order
+    /// of ActionNames: what Open, Copy, Move and Open Folder act on.
+    std::vector<ItemLocation> ActionItems() const;
+    /// The file of the current row, or the archive of its entry (empty when there is none).
+    QString CurrentFile() const;
 
     /// "Export Results": the "No Search Results" message on an empty table; otherwise the save
     /// dialog, and the export in the format of the chosen name's extension.

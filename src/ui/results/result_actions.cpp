@@ -28,19 +28,47 @@ QString CurrentNameOf(const QTableView& view, const ResultsModel& model) {
     return current.isValid() ? model.CellText(current.row(), ResultsModel::Filename) : QString();
 }
 
-QStringList ActionNamesOf(const QTableView& view, const ResultsModel& model) {
+namespace {
+
+/// The view rows an action visits: fewer than two selected, the current row (none when there is
+/// none); otherwise the selected rows in selection order.
+QList<int> actionRows(const QTableView& view) {
     QList<int> rows;
     for (const QItemSelectionRange& range : view.selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
             if (!rows.contains(row))
                 rows << row;
     if (rows.size() < 2) {
-        const QString current = CurrentNameOf(view, model);
-        return current.isEmpty() ? QStringList() : QStringList{current};
+        const QModelIndex current = view.currentIndex();
+        return current.isValid() ? QList<int>{current.row()} : QList<int>();
     }
+    return rows;
+}
+
+} // namespace
+
+std::vector<ItemLocation> ActionItemsOf(const QTableView& view, const ResultsModel& model) {
+    std::vector<ItemLocation> items;
+    for (const int row : actionRows(view))
+        if (ItemLocation item = model.Location(row); !item.file.empty())
+            items.push_back(std::move(item));
+    return items;
+}
+
+QString CurrentFileOf(const QTableView& view, const ResultsModel& model) {
+    const QModelIndex current = view.currentIndex();
+    return current.isValid() ? QString::fromStdString(model.Location(current.row()).file)
+                             : QString();
+}
+
+QStringList ActionNamesOf(const QTableView& view, const ResultsModel& model) {
+    const QList<int> rows = actionRows(view);
     QStringList names;
-    for (const int row : rows)
-        names << model.CellText(row, ResultsModel::Filename);
+    for (const int row : rows) {
+        const QString name = model.CellText(row, ResultsModel::Filename);
+        if (rows.size() > 1 || !name.isEmpty()) // the current row alone: only when it names one
+            names << name;
+    }
     return names;
 }
 
@@ -61,11 +89,20 @@ bool ResultActions::Busy() const {
     return job_ && job_->Running();
 }
 
-QStringList ResultActions::usable(const QStringList& names) const {
-    QStringList kept;
+std::vector<ItemLocation> ResultActions::FilesNamed(const QStringList& names) {
+    std::vector<ItemLocation> files;
     for (const QString& name : names)
-        if (!name.trimmed().isEmpty() && !IsSkippedResult(name))
-            kept << name;
+        files.push_back({name.toStdString(), {}});
+    return files;
+}
+
+std::vector<ItemLocation> ResultActions::usable(const std::vector<ItemLocation>& items) const {
+    std::vector<ItemLocation> kept;
+    for (const ItemLocation& item : items) {
+        const QString file = QString::fromStdString(item.file);
+        if (!file.trimmed().isEmpty() && !IsSkippedResult(file))
+            kept.push_back(item);
+    }
     return kept;
 }
 
@@ -76,7 +113,7 @@ void ResultActions::openUrl(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
-void ResultActions::run(int kind, const QStringList& names, const QString& folder) {
+void ResultActions::run(int kind, std::vector<ItemLocation> items, const QString& folder) {
     TransferJob::Environment environment;
     environment.prompts = &prompts_;
     environment.window = window_;
@@ -89,22 +126,22 @@ void ResultActions::run(int kind, const QStringList& names, const QString& folde
     environment.removeShare = [smb](const std::string& path) {
         return ShareFileSource::Remove(path, smb);
     };
-    job_ = std::make_unique<TransferJob>(static_cast<TransferJob::Kind>(kind), names, folder,
-                                         std::move(environment));
+    job_ = std::make_unique<TransferJob>(static_cast<TransferJob::Kind>(kind), std::move(items),
+                                         folder, std::move(environment));
     connect(job_.get(), &TransferJob::finished, this, &ResultActions::finished);
     job_->Start();
 }
 
-void ResultActions::Open(const QStringList& names) {
-    const QStringList kept = usable(names);
-    if (kept.isEmpty() || Busy())
+void ResultActions::Open(const std::vector<ItemLocation>& items) {
+    std::vector<ItemLocation> kept = usable(items);
+    if (kept.empty() || Busy())
         return;
-    run(static_cast<int>(TransferJob::Kind::Open), kept, {});
+    run(static_cast<int>(TransferJob::Kind::Open), std::move(kept), {});
 }
 
-void ResultActions::Copy(const QStringList& names) {
-    const QStringList kept = usable(names);
-    if (kept.isEmpty() || Busy())
+void ResultActions::Copy(const std::vector<ItemLocation>& items) {
+    std::vector<ItemLocation> kept = usable(items);
+    if (kept.empty() || Busy())
         return;
     const QString folder =
         Chooser().ChooseFolder(window_, "Select Directory to copy file",
@@ -112,12 +149,12 @@ void ResultActions::Copy(const QStringList& names) {
     if (folder.isEmpty())
         return;
     lastFolder_ = folder;
-    run(static_cast<int>(TransferJob::Kind::Copy), kept, folder);
+    run(static_cast<int>(TransferJob::Kind::Copy), std::move(kept), folder);
 }
 
-void ResultActions::Move(const QStringList& names) {
-    const QStringList kept = usable(names);
-    if (kept.isEmpty() || Busy())
+void ResultActions::Move(const std::vector<ItemLocation>& items) {
+    std::vector<ItemLocation> kept = usable(items);
+    if (kept.empty() || Busy())
         return;
     const QString folder =
         Chooser().ChooseFolder(window_, "Select Directory to move file",
@@ -125,14 +162,13 @@ void ResultActions::Move(const QStringList& names) {
     if (folder.isEmpty())
         return;
     lastFolder_ = folder;
-    run(static_cast<int>(TransferJob::Kind::Move), kept, folder);
+    run(static_cast<int>(TransferJob::Kind::Move), std::move(kept), folder);
 }
 
-void ResultActions::OpenFolder(const QStringList& names) {
-    for (QString name : usable(names)) {
+void ResultActions::OpenFolder(const std::vector<ItemLocation>& items) {
+    for (const ItemLocation& item : usable(items)) {
         // An entry of an archive lies in the archive's folder.
-        if (const auto entry = SplitArchiveRowName(name.toStdString()))
-            name = QString::fromStdString(entry->archive);
+        const QString name = QString::fromStdString(item.file);
         if (HasDotComponent(name.toStdString()))
             continue; // a crafted name that climbs out of its folder opens nothing
         if (!IsFtpResult(name)) {
@@ -172,7 +208,7 @@ void ResultActions::MapNetworkDrive(const QString& name) {
     QProcess::startDetached(gio, {"mount", url.toString()});
 }
 
-void ResultActions::AddMenuItems(QMenu* menu, std::function<QStringList()> names,
+void ResultActions::AddMenuItems(QMenu* menu, std::function<std::vector<ItemLocation>()> names,
                                  std::function<QString()> current) {
     connect(menu->addAction("Open"), &QAction::triggered, this, [this, names] { Open(names()); });
     connect(menu->addAction("Copy"), &QAction::triggered, this, [this, names] { Copy(names()); });

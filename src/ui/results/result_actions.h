@@ -4,6 +4,7 @@
 // opening through the desktop, copies on a worker thread, and the messages.
 #pragma once
 
+#include "archives/archive_names.h"
 #include "network/smb_options.h"
 #include "transfers/file_transfer.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QTableView;
@@ -32,6 +34,11 @@ class UserPrompts;
 QStringList ActionNamesOf(const QTableView& view, const ResultsModel& model);
 /// The name in the current row of a grid of results (empty when there is none).
 QString CurrentNameOf(const QTableView& view, const ResultsModel& model);
+/// What the rows ActionNamesOf takes name, in the same order: files, or entries of archives by
+/// their place in the archive. Actions act on these, never on the names the rows show.
+std::vector<ItemLocation> ActionItemsOf(const QTableView& view, const ResultsModel& model);
+/// The file of the current row, or the archive of its entry (empty when there is no row).
+QString CurrentFileOf(const QTableView& view, const ResultsModel& model);
 
 class ResultActions : public QObject {
     Q_OBJECT
@@ -54,23 +61,32 @@ public:
     /// How files on shares are reached (port, helper); the stored credentials apply.
     void SetSmbOptions(SmbOptions options) { smb_ = std::move(options); }
 
-    /// Open: each name is opened; FTP results are first fetched into the FTPTEMP folder.
-    void Open(const QStringList& names);
+    /// Open: each item is opened; FTP results are first fetched into the FTPTEMP folder, an
+    /// entry of an archive is taken out of it into a private folder.
+    void Open(const std::vector<ItemLocation>& items);
     /// Copy: asks for the target folder once ("Select Directory to copy file"), then copies each
-    /// name into it (FTP results are fetched).
-    void Copy(const QStringList& names);
-    /// Move: as Copy with "Select Directory to move file"; FTP results stay on their server.
-    void Move(const QStringList& names);
-    /// Open Folder: the folder of each name; for FTP results an ftp:// address with the log-on of
-    /// the FTP server catalogue (anonymous when the host has none).
-    void OpenFolder(const QStringList& names);
+    /// item into it (FTP results are fetched, entries taken out of their archives).
+    void Copy(const std::vector<ItemLocation>& items);
+    /// Move: as Copy with "Select Directory to move file"; FTP results stay on their server and
+    /// entries in their archives.
+    void Move(const std::vector<ItemLocation>& items);
+    /// Open Folder: the folder of each item (of an entry: its archive's); for FTP results an
+    /// ftp:// address with the log-on of the FTP server catalogue (anonymous when the host has
+    /// none).
+    void OpenFolder(const std::vector<ItemLocation>& items);
+    /// The same on files named by their paths (a "|" in a name is part of it).
+    void Open(const QStringList& names) { Open(FilesNamed(names)); }
+    void Copy(const QStringList& names) { Copy(FilesNamed(names)); }
+    void Move(const QStringList& names) { Move(FilesNamed(names)); }
+    void OpenFolder(const QStringList& names) { OpenFolder(FilesNamed(names)); }
+    static std::vector<ItemLocation> FilesNamed(const QStringList& names);
     /// Map Network Drive for one name: its share folder is offered for mounting; FTP results and
     /// local files are left alone.
     void MapNetworkDrive(const QString& name);
 
     /// Adds Open, Copy, Move, Open Folder and Map Network Drive to `menu`: the first four act on
-    /// the names `names` gives when chosen, Map Network Drive on the name `current` gives.
-    void AddMenuItems(QMenu* menu, std::function<QStringList()> names,
+    /// the items `items` gives when chosen, Map Network Drive on the file `current` gives.
+    void AddMenuItems(QMenu* menu, std::function<std::vector<ItemLocation>()> items,
                       std::function<QString()> current);
 
     /// True while an Open, Copy or Move is still working through its names.
@@ -83,8 +99,8 @@ signals:
     void finished();
 
 private:
-    void run(int kind, const QStringList& names, const QString& folder);
-    QStringList usable(const QStringList& names) const;
+    void run(int kind, std::vector<ItemLocation> items, const QString& folder);
+    std::vector<ItemLocation> usable(const std::vector<ItemLocation>& items) const;
     void openUrl(const QUrl& url);
 
     UserPrompts& prompts_;

@@ -1,7 +1,6 @@
 // Result names as locations and addresses.
 #include "ui/results/result_locations.h"
 
-#include "archives/archive_names.h"
 #include "catalogues/search_ftp.h"
 
 #include <algorithm>
@@ -105,11 +104,6 @@ QUrl FtpFolderUrl(const QString& name, const QString& user) {
 
 QUrl ResultUrl(const QString& name) {
     if (name.isEmpty() || IsSkippedResult(name))
-        return {};
-    // An entry of an archive has no address of its own: a file manager given the archive's
-    // would copy the whole archive, and the entry's path names no file. Open and Copy take it
-    // out of the archive instead.
-    if (SplitArchiveRowName(name.toStdString()))
         return {};
     if (IsFtpResult(name))
         return ftpUrl(name, QString(), ftpPath(name));

@@ -144,6 +144,13 @@ void ResultsModel::Clear() {
     endResetModel();
 }
 
+ItemLocation ResultsModel::Location(int viewRow) const {
+    const int row = TableRow(viewRow);
+    if (!store_ || row < 0)
+        return {};
+    return store_->Location(row);
+}
+
 int ResultsModel::TableRow(int viewRow) const {
     return viewRow >= 0 && viewRow < static_cast<int>(order_.size())
                ? order_[static_cast<std::size_t>(viewRow)]
@@ -180,6 +187,10 @@ QMimeData* ResultsModel::mimeData(const QModelIndexList& indexes) const {
     QList<QUrl> urls;
     QStringList names;
     for (const int viewRow : viewRows) {
+        // An entry of an archive has no address: a file manager given the archive's would copy
+        // the whole archive. Open and Copy take the entry out of the archive instead.
+        if (Location(viewRow).IsEntry())
+            continue;
         const QString name = CellText(viewRow, Filename);
         const QUrl url = ResultUrl(name);
         if (url.isEmpty())

@@ -65,6 +65,9 @@ public:
     int TableRow(int viewRow) const;
     /// The text a cell shows (as in the grid).
     QString CellText(int viewRow, int column) const;
+    /// What the row shown at `viewRow` names (ResultStore::Location): a file, or an entry of an
+    /// archive by its place in it; an empty file name when out of range.
+    ItemLocation Location(int viewRow) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -74,7 +77,8 @@ public:
 
     // Rows dragged out of the grid into a file manager or a mail: "text/uri-list" with the
     // address of each result (ResultUrl) and "text/plain" with their names, one a line, in the
-    // order the rows are shown; results that every action skips are left out.
+    // order the rows are shown; results that every action skips are left out, and so are
+    // entries of archives, which have no address of their own.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;

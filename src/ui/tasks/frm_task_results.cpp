@@ -125,7 +125,7 @@ void TfrmTaskResults::buildMenu() {
     context_ = new QMenu(this);
     context_->setObjectName("pmTaskResults");
     actions_->AddMenuItems(
-        context_, [this] { return ActionNames(); }, [this] { return CurrentName(); });
+        context_, [this] { return ActionItems(); }, [this] { return CurrentFile(); });
 }
 
 void TfrmTaskResults::SetSizeUnitSource(std::function<int()> source) {
@@ -182,6 +182,14 @@ QString TfrmTaskResults::CurrentName() const {
 
 QStringList TfrmTaskResults::ActionNames() const {
     return ActionNamesOf(*grdSearchResult_, *model_);
+}
+
+std::vector<ItemLocation> TfrmTaskResults::ActionItems() const {
+    return ActionItemsOf(*grdSearchResult_, *model_);
+}
+
+QString TfrmTaskResults::CurrentFile() const {
+    return CurrentFileOf(*grdSearchResult_, *model_);
 }
 
 void TfrmTaskResults::Save() {

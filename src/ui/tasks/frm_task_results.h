@@ -53,6 +53,11 @@ public:
     QStringList ActionNames() const;
     /// The name of the current row (empty when there is none).
     QString CurrentName() const;
+    /// What the action rows name (files, or entries of archives by their place), in the order
+    /// of ActionNames: what Open, Copy, Move and Open Folder act on.
+    std::vector<ItemLocation> ActionItems() const;
+    /// The file of the current row, or the archive of its entry (empty when there is none).
+    QString CurrentFile() const;
 
     QComboBox& TaskList() const { return *cbTaskList_; }
     QTableView& Grid() const { return *grdSearchResult_; }

@@ -22,9 +22,24 @@
 
 namespace ferrisk {
 
-TransferJob::TransferJob(Kind kind, QStringList names, QString folder, Environment environment,
-                         QObject* parent)
-    : QObject(parent), kind_(kind), names_(std::move(names)), folder_(std::move(folder)),
+namespace {
+
+std::vector<ItemLocation> filesNamed(const QStringList& names) {
+    std::vector<ItemLocation> files;
+    for (const QString& name : names)
+        files.push_back({name.toStdString(), {}});
+    return files;
+}
+
+} // namespace
+
+TransferJob::TransferJob(Kind kind, const QStringList& names, QString folder,
+                         Environment environment, QObject* parent)
+    : TransferJob(kind, filesNamed(names), std::move(folder), std::move(environment), parent) {}
+
+TransferJob::TransferJob(Kind kind, std::vector<ItemLocation> items, QString folder,
+                         Environment environment, QObject* parent)
+    : QObject(parent), kind_(kind), items_(std::move(items)), folder_(std::move(folder)),
       env_(std::move(environment)) {
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
@@ -52,8 +67,11 @@ void TransferJob::Start() {
 }
 
 void TransferJob::next() {
-    while (index_ < names_.size()) {
-        const QString name = names_[index_++];
+    while (index_ < static_cast<int>(items_.size())) {
+        const ItemLocation item = items_[static_cast<std::size_t>(index_++)];
+        // The file itself, or the archive that holds the entry: the checks below are of it.
+        const QString name = QString::fromStdString(item.file);
+        const bool entry = item.IsEntry();
         if (name.trimmed().isEmpty() || IsSkippedResult(name))
             continue;
         // A name from a saved result set or a server may climb out of its folder ("a\..\x"):
@@ -71,10 +89,9 @@ void TransferJob::next() {
             reportCancelled(lastFailure_);
             continue;
         }
-        const bool entry = IsArchiveEntryResult(name.toStdString());
         if (kind_ == Kind::Open) {
             if (entry) {
-                startExtract(name, {});
+                startExtract(item, {});
                 return;
             }
             if (IsFtpResult(name)) {
@@ -85,10 +102,9 @@ void TransferJob::next() {
                 env_.openUrl(LocationUrl(name));
             continue;
         }
-        // An entry of an archive is copied under its own base name ("a.zip|x/y.txt": "y.txt").
+        // An entry of an archive is copied under its own base name (of "x/y.txt": "y.txt").
         const std::optional<std::string> inside =
-            PathInsideFolder(folder_.toStdString(), entry ? ArchiveEntryFileName(name.toStdString())
-                                                          : *leaf);
+            PathInsideFolder(folder_.toStdString(), entry ? EntryCopyName(item) : *leaf);
         if (!inside) {
             refuseUnsafeName(name);
             continue;
@@ -99,7 +115,7 @@ void TransferJob::next() {
                 reportCancelled();
                 continue;
             }
-            startExtract(name, target);
+            startExtract(item, target);
             return;
         }
         if (IsFtpResult(name)) {
@@ -270,12 +286,12 @@ void TransferJob::downloadDone(const QString& localPath, const QString& failure)
     next();
 }
 
-void TransferJob::startExtract(const QString& name, const QString& target) {
+void TransferJob::startExtract(const ItemLocation& entry, const QString& target) {
     itemCancel_ = std::make_unique<CancelToken>();
-    worker_ = std::thread([this, name = name.toStdString(), target, opener = env_.openShare,
+    worker_ = std::thread([this, entry, target, opener = env_.openShare,
                            cancel = itemCancel_.get()] {
         Status status;
-        const std::string copy = FetchArchiveEntry(name, opener, *cancel, status);
+        const std::string copy = FetchArchiveEntry(entry, opener, *cancel, status);
         QMetaObject::invokeMethod(
             this,
             [this, copy = QString::fromStdString(copy), target,

@@ -5,6 +5,7 @@
 // never waits for the disk or the network itself.
 #pragma once
 
+#include "archives/archive_names.h"
 #include "base/cancel_token.h"
 #include "transfers/file_transfer.h"
 #include "ui/transfers/frm_ftp_progress.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QTimer;
 class QWidget;
@@ -45,8 +47,12 @@ public:
         ShareFileRemover removeShare;
     };
 
-    /// `names` are visited in order; `folder` is the target folder of Copy and Move.
-    TransferJob(Kind kind, QStringList names, QString folder, Environment environment,
+    /// `items` are visited in order: files, or entries of archives (taken out of the archive by
+    /// their place in it); `folder` is the target folder of Copy and Move.
+    TransferJob(Kind kind, std::vector<ItemLocation> items, QString folder,
+                Environment environment, QObject* parent = nullptr);
+    /// The same over files named by their paths (a "|" in a name is part of it).
+    TransferJob(Kind kind, const QStringList& names, QString folder, Environment environment,
                 QObject* parent = nullptr);
     /// Stops a transfer still going (its partial file is removed) and waits for its thread.
     ~TransferJob() override;
@@ -77,13 +83,13 @@ private:
     void downloadDone(const QString& localPath, const QString& failure);
     /// An entry of an archive: copied out to a private folder on the worker thread, then opened
     /// (Open) or copied to `target` (Copy, Move: the entry stays in its archive).
-    void startExtract(const QString& name, const QString& target);
+    void startExtract(const ItemLocation& entry, const QString& target);
     void extractDone(const QString& copy, const QString& target, const QString& failure);
     void showProgress();
     void joinWorker();
 
     Kind kind_;
-    QStringList names_;
+    std::vector<ItemLocation> items_;
     QString folder_;
     Environment env_;
     int index_ = 0;
