@@ -115,10 +115,12 @@ RowChange LogonTable::Update(std::int32_t id, const std::string& name, const std
     if (!before)
         return edits_.UpdateAndWrite(id, writer(name, user, password, extra));
     const std::string stored = table_.asString(columns_.password);
-    // The same password kept in the keyring keeps its item there.
+    // The same password kept in the keyring keeps its item there, and so does one the keyring
+    // could not give when no other was typed (the dialog showed it empty).
+    const bool unread = !before->passwordProblem.empty();
+    const bool same = unread ? password.empty() : before->password == password;
     Kept kept{stored, {}, {}};
-    if (!KeyringReferenceKey(stored) || !before->passwordProblem.empty() ||
-        before->password != password) {
+    if (!KeyringReferenceKey(stored) || !same) {
         kept = keep(name, user, password);
         if (kept.value.empty() && !password.empty()) {
             RowChange refused;

@@ -286,6 +286,12 @@ TEST_F(LockedKeyring, KeepsNewPasswordsInTheTableAndTellsWhyAndLosesNone) {
     EXPECT_NE(added.keyringProblem.find("The password was kept in"), std::string::npos);
     EXPECT_NE(tableBytes("netpath.tbl").find("new-Pa55"), std::string::npos);
 
+    // An edit that types no new password keeps the one the keyring could not give.
+    const auto references = referencesIn(tableBytes("netpath.tbl"));
+    ASSERT_EQ(references.size(), 1u);
+    ASSERT_TRUE(passwords.Update(inKeyring.id, "\\\\PC1", "bob2", "").ok());
+    EXPECT_EQ(referencesIn(tableBytes("netpath.tbl")), references);
+
     // Deleting a row whose item cannot be removed says that it stays in the keyring.
     const RowChange deleted = passwords.Delete(inKeyring.id);
     EXPECT_TRUE(deleted.ok());

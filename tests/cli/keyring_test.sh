@@ -10,6 +10,7 @@ printf 'table-Pa55\n' >"$WORK/p1"
 printf 'ring-Pa55\n' >"$WORK/p2"
 printf 'ftp-Pa55\n' >"$WORK/p3"
 printf 'locked-Pa55\n' >"$WORK/p4"
+chmod 600 "$WORK"/p[1-4]
 
 # holds FILE TEXT: the file's bytes hold TEXT.
 holds() { grep -qaF -- "$2" "$1"; }
@@ -78,7 +79,7 @@ INNER
 bash "$SESSION" locked -- bash "$WORK/locked.sh" "$CLI" "$WORK" || true
 check "credential add with a locked keyring still succeeds" test "$(cat "$WORK/locked.rc")" = 0
 expect_output "and says why the password went to the table" 0 \
-    "ferrisk-cli: The desktop keyring is locked. Unlock it (for example by logging in again) and try again. The password was kept in $DB/netpath.tbl (readable only by you) and moves to the keyring once the keyring can take it." \
+    "ferrisk-cli: The desktop keyring is locked. Unlock it (for example by logging in again) and try again. The password was kept in ROOT/data/Ferrisk/Database/netpath.tbl (readable only by you) and moves to the keyring once the keyring can take it." \
     -- cat "$WORK/locked.err"
 check "with a locked keyring the table holds the new password" holds "$DB/netpath.tbl" locked-Pa55
 check "and keeps the reference of the other row" test -n "$(references "$DB/netpath.tbl")"
