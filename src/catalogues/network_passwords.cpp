@@ -11,6 +11,7 @@ constexpr LogonColumns kColumns{"COMPNAME", 255, "USERNAME", 30, "PASSWORD", 30}
 
 // Rows stored before names were completed ("PC3\docs") are read in their stored-now form.
 std::optional<TNetworkPasswords::Entry> entryOf(const std::optional<LogonRow>& row) {
+    // A password the keyring could not give is empty here; the problem was noted.
     if (!row)
         return std::nullopt;
     return TNetworkPasswords::Entry{row->id, AccountResourceName(row->name), row->user,
@@ -19,7 +20,7 @@ std::optional<TNetworkPasswords::Entry> entryOf(const std::optional<LogonRow>& r
 
 } // namespace
 
-TNetworkPasswords::TNetworkPasswords() : table_(kFileName, kColumns) {}
+TNetworkPasswords::TNetworkPasswords() : table_(kFileName, kColumns, SecretKind::Share) {}
 
 RowChange TNetworkPasswords::Add(const std::string& computer, const std::string& user,
                                  const std::string& password) {
@@ -36,9 +37,12 @@ RowChange TNetworkPasswords::Delete(std::int32_t id) { return table_.Delete(id);
 std::optional<TNetworkPasswords::Entry> TNetworkPasswords::FindByComputer(const std::string& name) {
     const std::string wanted = FoldAsciiLetters(name);
     for (int n = 1; n <= table_.Count(); ++n) {
-        auto entry = entryOf(table_.GetByRecNo(n));
-        if (entry && FoldAsciiLetters(entry->computer) == wanted)
-            return entry;
+        // Names are compared first, so that only the password of the row found is looked up.
+        auto row = table_.GetByRecNo(n, false);
+        if (row && FoldAsciiLetters(AccountResourceName(row->name)) == wanted) {
+            table_.FillPassword(*row);
+            return entryOf(row);
+        }
     }
     return std::nullopt;
 }

@@ -20,6 +20,10 @@ struct RowChange {
     /// Empty, or what was wrong with the table file when it was read again before the change:
     /// it was damaged, moved aside and the change applied to an empty table.
     std::string fileProblem;
+    /// Empty, or what went wrong with the desktop keyring: why a password was kept in the table
+    /// file instead (it is not lost), or why a password no longer used could not be removed from
+    /// the keyring. The change itself was made as `found` and `write` say.
+    std::string keyringProblem;
 
     /// True when the row was there and the file was written.
     bool ok() const { return found && write.ok(); }

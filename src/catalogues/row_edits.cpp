@@ -42,6 +42,14 @@ std::int32_t RowEdits::Add(const RowWriter& write) {
 }
 
 bool RowEdits::Update(std::int32_t id, const RowWriter& write) {
+    return update(id, write, false);
+}
+
+bool RowEdits::UpdateIfUnchanged(std::int32_t id, const RowWriter& write) {
+    return update(id, write, true);
+}
+
+bool RowEdits::update(std::int32_t id, const RowWriter& write, bool onlyIfUnchanged) {
     if (!table_.locate("ID", std::int64_t{id}))
         return false;
     const std::vector<FieldValue> before = table_.rowValues();
@@ -55,6 +63,8 @@ bool RowEdits::Update(std::int32_t id, const RowWriter& write) {
     for (std::size_t c = 0; c < before.size(); ++c)
         if (!(edit.values[c] == before[c]))
             edit.columns.push_back(static_cast<int>(c));
+    if (onlyIfUnchanged)
+        edit.before = before;
     record(std::move(edit), table_.lastId());
     return true;
 }
@@ -114,6 +124,16 @@ bool RowEdits::replay(Edit& edit, EditsWritten& out) {
     if (edit.kind == Edit::Kind::Delete) {
         table_.deleteCurrent();
         return true;
+    }
+    if (!edit.before.empty()) {
+        const std::vector<FieldValue> now = table_.rowValues();
+        for (int c : edit.columns) {
+            const auto at = static_cast<std::size_t>(c);
+            if (at >= now.size() || !(now[at] == edit.before[at])) {
+                out.changedMeanwhile.push_back(edit.id);
+                return false;
+            }
+        }
     }
     table_.edit();
     for (int c : edit.columns)

@@ -25,6 +25,9 @@ struct EditsWritten {
     /// IDs of rows that an update or delete named but the file no longer held: another program
     /// deleted them. Those edits were dropped.
     std::vector<std::int32_t> gone;
+    /// IDs of rows whose UpdateIfUnchanged was dropped because another program had changed one of
+    /// the columns it changes.
+    std::vector<std::int32_t> changedMeanwhile;
     /// For each added row: the ID it had in memory and the ID it was given from the file.
     std::vector<std::pair<std::int32_t, std::int32_t>> issued;
 
@@ -63,6 +66,10 @@ public:
     /// Lets `write` rewrite the row with `id` in memory; false, and nothing recorded, when the
     /// table holds no such row.
     bool Update(std::int32_t id, const RowWriter& write);
+    /// The same, but the update is applied onto the file only while the file's row still holds,
+    /// in each column the update changes, what the row held here before it; otherwise it is
+    /// dropped and reported in `changedMeanwhile`.
+    bool UpdateIfUnchanged(std::int32_t id, const RowWriter& write);
     /// Deletes the row with `id` in memory; false, and nothing recorded, when there is none.
     bool Delete(std::int32_t id);
     /// Sets the boolean `column` true on the row with `id` and false on every other row.
@@ -91,10 +98,12 @@ private:
         std::int32_t id = -1;
         std::vector<FieldValue> values; ///< Add, Update: the row as it was written
         std::vector<int> columns;       ///< Update: the columns the update changed
+        std::vector<FieldValue> before; ///< UpdateIfUnchanged: the row before the update
         std::string column;             ///< MarkOnly: the boolean column
     };
 
     void record(Edit edit, std::int64_t lastIdBefore);
+    bool update(std::int32_t id, const RowWriter& write, bool onlyIfUnchanged);
     void markOnly(const std::string& column, std::int32_t id);
     bool replay(Edit& edit, EditsWritten& out);
     RowChange writeChange(bool made, std::int32_t id);

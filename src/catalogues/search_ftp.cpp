@@ -93,7 +93,7 @@ std::optional<FileProtocol> ProtocolOfAddress(std::string_view address) {
     return std::nullopt;
 }
 
-TSearchFTP::TSearchFTP() : table_(kFileName, kColumns, extraColumns()) {}
+TSearchFTP::TSearchFTP() : table_(kFileName, kColumns, SecretKind::Ftp, extraColumns()) {}
 
 RowChange TSearchFTP::Add(const Server& server) {
     return table_.Add(server.host, server.user, server.password, extraValues(server));
@@ -124,9 +124,13 @@ std::optional<TSearchFTP::Server> TSearchFTP::FindByHost(const std::string& host
                                                         FileProtocol protocol) {
     const std::string wanted = FoldAsciiLetters(host);
     for (int n = 1; n <= Count(); ++n) {
-        auto server = GetByRecNo(n);
-        if (server && server->protocol == protocol && FoldAsciiLetters(server->host) == wanted)
-            return server;
+        // Hosts are compared first, so that only the password of the row found is looked up.
+        auto row = table_.GetByRecNo(n, false);
+        auto server = serverOf(row);
+        if (server && server->protocol == protocol && FoldAsciiLetters(server->host) == wanted) {
+            table_.FillPassword(*row);
+            return serverOf(row);
+        }
     }
     return std::nullopt;
 }

@@ -34,7 +34,8 @@ std::optional<FileProtocol> ProtocolOfAddress(std::string_view address);
 std::optional<std::int32_t> ListedServerId(std::string_view line);
 
 /// FTP servers, kept in ID order. Every change is written to ftpservers.tbl at once, with mode
-/// 0600 because the passwords are stored in plain text, and applied onto the rows the file holds
+/// 0600 because without a desktop keyring the passwords are stored there in plain text (with one,
+/// the file keeps references to the keyring, see LogonTable), and applied onto the rows the file holds
 /// at that moment (see RowEdits): a server another program added keeps its row and its ID, so a
 /// configuration listing it by ID still finds it. One thread per object.
 class TSearchFTP {

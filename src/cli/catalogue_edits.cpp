@@ -163,6 +163,7 @@ void ReportLoadProblem(const std::string& problem) {
 
 int ChangeMade(const RowChange& change, const std::string& whatWasGone) {
     ReportLoadProblem(change.fileProblem);
+    ReportLoadProblem(change.keyringProblem);
     if (!change.write.ok())
         return Fail(change.write.message());
     if (!change.found)

@@ -17,7 +17,8 @@ namespace ferrisk::cli {
 void ReportLoadProblem(const std::string& problem);
 
 /// The end of a command that changed a catalogue: a damaged table file found when the change read
-/// it again is reported; a failed write or a row gone meanwhile (`whatWasGone`) fails the command.
+/// it again and a password kept in the table because the keyring could not take it are reported;
+/// a failed write or a row gone meanwhile (`whatWasGone`) fails the command.
 int ChangeMade(const RowChange& change, const std::string& whatWasGone);
 
 /// The filter of that exact name, else the only one of that name without letter case; -1 if none.

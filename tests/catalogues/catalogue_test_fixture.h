@@ -1,5 +1,5 @@
-// A fixture for catalogue tests: a private data folder and configuration folder, so no test
-// touches the developer's own files.
+// A fixture for catalogue tests: a private data folder and configuration folder and no session
+// bus, so no test touches the developer's own files or keyring.
 #pragma once
 
 #include "catalogues/data_folder.h"
@@ -49,6 +49,9 @@ protected:
     TempDir dir;
     ScopedEnv dataHome{"XDG_DATA_HOME", (dir.path() / "data").string()};
     ScopedEnv configHome{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    /// No session bus: passwords stay in the table files, out of the keyring of whoever runs
+    /// the tests (the keyring's own tests bring a private bus).
+    ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", ""};
 };
 
 } // namespace ferrisk::test

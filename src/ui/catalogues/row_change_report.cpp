@@ -17,6 +17,7 @@ void ReportFileProblem(MessageBoxes& boxes, QWidget* parent, const std::string& 
 bool ReportRowChange(MessageBoxes& boxes, QWidget* parent, const RowChange& change,
                      const QString& goneText) {
     ReportFileProblem(boxes, parent, change.fileProblem);
+    ReportFileProblem(boxes, parent, change.keyringProblem);
     if (!change.write.ok()) {
         boxes.Tell(parent, Qs(change.write.message()), "Error", MessageBoxes::Icon::Error);
         return false;
