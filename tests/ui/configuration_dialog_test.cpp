@@ -277,11 +277,37 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 2);
         Press(*d, "btnDeleteResource");
         QCOMPARE(Column(list, 0), QStringList({"\\\\10.0.0.5-9"}));
-        QCOMPARE(boxes_.shown[0].text, QString("Delete computer?"));
+        QCOMPARE(boxes_.shown[0].text, QString("Delete the computer \\\\PC9 from the list?"));
         QCOMPARE(boxes_.shown[0].caption, QString("Confirmation"));
         QCOMPARE(boxes_.shown[0].buttons, MessageBoxes::Buttons::YesNoCancel);
         Press(*d, "btnOK");
         QCOMPARE(config_->ListComputers, std::vector<std::string>{"10;0;0;5;9"});
+    }
+
+    void deleteQuestionNamesTheResource_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("computer") << "\\\\PC1"
+                                  << "Delete the computer \\\\PC1 from the list?";
+        QTest::newRow("share") << "\\\\PC1\\docs"
+                               << "Delete the share \\\\PC1\\docs from the list?";
+        QTest::newRow("local folder") << "/srv/reports"
+                                      << "Delete the folder /srv/reports from the list?";
+        QTest::newRow("address range") << "10;0;0;1;20"
+                                       << "Delete the address range \\\\10.0.0.1-20 from the list?";
+    }
+    void deleteQuestionNamesTheResource() {
+        QFETCH(QString, stored);
+        QFETCH(QString, question);
+        config_->ListComputers = {stored.toStdString()};
+        auto d = open();
+        QVERIFY(settled(*d));
+        d->ResourceList()->setCurrentItem(d->ResourceList()->topLevelItem(0));
+        boxes_.answers = {Answer::No};
+        Press(*d, "btnDeleteResource");
+        QCOMPARE(boxes_.shown.size(), std::size_t(1));
+        QCOMPARE(boxes_.shown[0].text, question);
+        QCOMPARE(d->ResourceList()->topLevelItemCount(), 1); // No keeps the row
     }
 
     void resourceDialogRanges() {

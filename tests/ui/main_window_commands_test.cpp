@@ -57,7 +57,8 @@ private slots:
         QTest::newRow("File") << "mmnFile"
                               << "&File"
                               << QStringList{"&Load Configuration", "&Save Configuration",
-                                             "S&tart Search", "&Reset Dialogs State", "&Exit"};
+                                             "S&tart Search", "Search a &Folder...",
+                                             "&Reset Dialogs State", "&Exit"};
         QTest::newRow("Tools") << "mmnTools"
                                << "&Tools"
                                << QStringList{"&Configuration",       "&Network Computers",

@@ -3,6 +3,7 @@
 // of the save dialog, and the "No Search Results" message.
 #include "engine/results/results_table.h"
 #include "ui/results/frm_grid.h"
+#include "ui/results/result_actions.h"
 #include "ui/results/results_model.h"
 #include "ui/scripted_file_chooser.h"
 #include "ui/ui_test_support.h"
@@ -11,7 +12,10 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDir>
+#include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 using namespace ferrisk;
 using namespace ferrisk::test;
@@ -106,7 +110,32 @@ private slots:
         grid_->ExportResults();
         QCOMPARE(readBytes(path("results.csv")),
                  readBytes(fixturePath(expected.toUtf8().constData())));
-        QVERIFY(prompts_.asked.empty());
+        // The only question is the one that ends the export, naming the file.
+        QCOMPARE(prompts_.Captions(), QStringList{"Results Exported"});
+        QVERIFY(prompts_.asked[0].text.contains(path("results.csv")));
+    }
+
+    void exportEndsWithItsPathAndTheWayToItsFolder_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("open the folder") << 0 << true;
+        QTest::newRow("leave it") << 1 << false;
+    }
+    void exportEndsWithItsPathAndTheWayToItsFolder() {
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+        QStringList urls;
+        grid_->Actions().OpenUrl = [&](const QUrl& url) {
+            urls << QDir::cleanPath(url.toLocalFile());
+        };
+        prompts_.yesNo = {answer};
+        chooser_.saves.push_back({path("told.csv"), {}});
+        QTest::mouseClick(grid_->findChild<QPushButton*>("btnSaveSearchResult"), Qt::LeftButton);
+        QCOMPARE(prompts_.Captions(), QStringList{"Results Exported"});
+        QCOMPARE(prompts_.asked[0].text,
+                 "The results were exported to:\r" + path("told.csv") +
+                     "\r\rWould you like to open the folder that holds it?\r");
+        QCOMPARE(urls, opens ? QStringList{dir_} : QStringList{});
     }
 
     void exportFollowsTheOrderShown() {
@@ -207,7 +236,9 @@ private slots:
         grid_->ExportResults();
         QCOMPARE(QDir(dir_).entryList(QDir::Files),
                  written.isEmpty() ? QStringList() : QStringList{written});
-        QVERIFY(prompts_.asked.empty()); // nothing is asked or reported
+        // Nothing is asked or reported but where a written file is.
+        QCOMPARE(prompts_.Captions(),
+                 written.isEmpty() ? QStringList() : QStringList{"Results Exported"});
     }
 
     void emptyTableShowsTheMessageOnly() {
@@ -239,13 +270,17 @@ private slots:
         prompts_.yesNo.push_back(answer);
         chooser_.saves.push_back({path("old.csv"), {}});
         grid_->ExportResults();
-        QCOMPARE(prompts_.Captions(), QStringList{"Confirm Save As"});
+        const QStringList asked = replaced
+                                      ? QStringList{"Confirm Save As", "Results Exported"}
+                                      : QStringList{"Confirm Save As"};
+        QCOMPARE(prompts_.Captions(), asked);
         QCOMPARE(readBytes(path("old.csv")) == "keep", !replaced);
     }
 
     void aFailedExportIsReported() {
         chooser_.saves.push_back({path("missing-folder/x.csv"), {}});
         grid_->ExportResults();
+        // The failure alone: a file not written is never told as exported.
         QCOMPARE(prompts_.Captions(), QStringList{"Export Results"});
         QCOMPARE(prompts_.asked[0].icon, DialogIcon::Error);
     }

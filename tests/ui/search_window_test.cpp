@@ -97,11 +97,12 @@ private slots:
         QVERIFY(!w->Tray()->Animating());
         QCOMPARE(w->Tray()->Tip(), QString("Ferrisk"));
 
-        // The grid is sorted by file name, descending, at the end of the first run.
+        // The grid is sorted by file name, ascending, at the end of every run.
         const QString sep = "/";
-        QCOMPARE(gridNames(*w), QStringList({tree_ + sep + "sub/d.txt", tree_ + sep + "b.txt",
-                                             tree_ + sep + "a.txt"}));
-        QCOMPARE(w->Grid()->Model().CellText(0, ResultsModel::Size), QString("11"));
+        const QStringList ascending{tree_ + sep + "a.txt", tree_ + sep + "b.txt",
+                                    tree_ + sep + "sub/d.txt"};
+        QCOMPARE(gridNames(*w), ascending);
+        QCOMPARE(w->Grid()->Model().CellText(0, ResultsModel::Size), QString("5"));
 
         QTreeWidget* threads = w->ThreadsView();
         QCOMPARE(threads->topLevelItemCount(), 1);
@@ -120,11 +121,14 @@ private slots:
                     .match(lines[3])
                     .hasMatch());
 
-        // The second run ends sorted the other way.
+        // The second run ends in the same order, even after a sort by file name in between,
+        // and its progress panel shows only its own rows.
+        w->Grid()->SortColumn(ResultsModel::Filename);
+        QCOMPARE(gridNames(*w).first(), tree_ + sep + "sub/d.txt");
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(WaitForSearchEnd(*w));
-        QCOMPARE(gridNames(*w).first(), tree_ + sep + "a.txt");
-        QCOMPARE(threads->topLevelItemCount(), 2); // rows stay until cleared
+        QCOMPARE(gridNames(*w), ascending);
+        QCOMPARE(threads->topLevelItemCount(), 1);
     }
 
     void searchOfAShareEndsWithItsTotals() {
@@ -158,8 +162,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, "btnSearch"), Qt::LeftButton);
         QVERIFY(WaitForSearchEnd(w));
         QCOMPARE(w.StatusText(0), QString("Found: 2 files, total size: 14"));
-        QCOMPARE(gridNames(w), QStringList({"\\\\127.0.0.1\\public\\docs\\report.txt",
-                                            "\\\\127.0.0.1\\public\\a.txt"}));
+        QCOMPARE(gridNames(w), QStringList({"\\\\127.0.0.1\\public\\a.txt",
+                                            "\\\\127.0.0.1\\public\\docs\\report.txt"}));
         QTreeWidget* threads = w.ThreadsView();
         QCOMPARE(threads->topLevelItemCount(), 1);
         QCOMPARE(threads->topLevelItem(0)->text(1), QString("Stopped (Complete)"));

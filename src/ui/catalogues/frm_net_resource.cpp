@@ -1,10 +1,13 @@
 // TfrmNetResource: the two choices and the five range fields.
 #include "ui/catalogues/frm_net_resource.h"
 
+#include "ui/common/dialog_file_chooser.h"
 #include "ui/common/dialog_frame.h"
 #include "ui/common/dialog_header.h"
 #include "ui/common/digit_spin_edit.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +45,11 @@ TfrmNetResource::TfrmNetResource(const QString& caption, QWidget* parent) : QDia
     rbSingleResource_->setChecked(true);
     edtResource_ = new QLineEdit(this);
     edtResource_->setObjectName("edtResource");
-    edtResource_->setPlaceholderText("\\\\COMPUTER\\share");
+    edtResource_->setPlaceholderText("\\\\COMPUTER\\share or /home/folder");
+    btnBrowse_ = new QPushButton("&Browse...", this);
+    btnBrowse_->setObjectName("btnBrowse");
+    btnBrowse_->setToolTip("Choose a folder of this computer");
+    connect(btnBrowse_, &QPushButton::clicked, this, &TfrmNetResource::BrowseFolder);
     rbIpAddresses_ = new QRadioButton("IP Addresses", this);
     rbIpAddresses_->setObjectName("rbIpAddresses");
 
@@ -64,7 +71,10 @@ TfrmNetResource::TfrmNetResource(const QString& caption, QWidget* parent) : QDia
     const DialogButtons buttons = AddDialogButtons(this);
     QVBoxLayout* body = LayOutUnderHeader(this, header_);
     body->addWidget(rbSingleResource_);
-    body->addWidget(edtResource_);
+    auto* single = new QHBoxLayout;
+    single->addWidget(edtResource_, 1);
+    single->addWidget(btnBrowse_);
+    body->addLayout(single);
     body->addWidget(rbIpAddresses_);
     body->addLayout(range);
     body->addStretch();
@@ -87,8 +97,24 @@ void TfrmNetResource::ChooseIpAddresses(bool on) {
 void TfrmNetResource::enableChoice() {
     const bool range = rbIpAddresses_->isChecked();
     edtResource_->setEnabled(!range);
+    btnBrowse_->setEnabled(!range);
     for (DigitSpinEdit* field : ranges_)
         field->setEnabled(range);
+}
+
+void TfrmNetResource::BrowseFolder() {
+    // The browser starts at the folder typed so far when there is one, else in the home folder.
+    const QString typed = edtResource_->text().trimmed();
+    const QString start =
+        typed.startsWith('/') && QFileInfo(typed).isDir() ? typed : QDir::homePath();
+    DialogFileChooser own;
+    FileChooser& chooser = chooser_ ? *chooser_ : own;
+    const QString folder = chooser.ChooseFolder(this, "Choose a Folder to Search", start);
+    if (folder.isEmpty())
+        return;
+    rbSingleResource_->setChecked(true);
+    edtResource_->setText(QDir::cleanPath(folder));
+    edtResource_->setFocus();
 }
 
 QString TfrmNetResource::ResourceText() const {

@@ -7,12 +7,14 @@
 #include <QStringList>
 
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace ferrisk {
 
 class DialogHeader;
 class DigitSpinEdit;
+class FileChooser;
 
 class TfrmNetResource : public QDialog {
     Q_OBJECT
@@ -28,6 +30,11 @@ public:
     /// The five range fields: first, second and third octet, first and last value of the fourth.
     QStringList RangeParts() const;
     void SetRangeParts(const QStringList& parts);
+    /// "Browse...": asks for a local folder with the folder browser and puts its path into the
+    /// resource field.
+    void BrowseFolder();
+    /// The folder browser of "Browse..."; null means Qt's. Not owned.
+    void SetFileChooser(FileChooser* chooser) { chooser_ = chooser; }
     /// The range field `index` (0 to 4).
     DigitSpinEdit* RangeField(int index) const { return ranges_[index]; }
 
@@ -42,6 +49,8 @@ private:
     QRadioButton* rbSingleResource_ = nullptr;
     QRadioButton* rbIpAddresses_ = nullptr;
     QLineEdit* edtResource_ = nullptr;
+    QPushButton* btnBrowse_ = nullptr;
+    FileChooser* chooser_ = nullptr;
     DigitSpinEdit* ranges_[5] = {};
 };
 

@@ -200,7 +200,14 @@ void TfrmConfig::DeleteResource() {
     if (!row)
         return;
     const int key = row->data(0, KeyRole).toInt();
-    if (!context_.Boxes().Confirm(this, "Delete computer?"))
+    // The question names the row and says what kind of resource it is.
+    const QString text = row->text(0);
+    QString kind = "folder";
+    if (!row->data(0, RangePartsRole).toStringList().isEmpty())
+        kind = "address range";
+    else if (text.startsWith("\\\\"))
+        kind = text.indexOf('\\', 2) < 0 ? "computer" : "share";
+    if (!context_.Boxes().Confirm(this, QString("Delete the %1 %2 from the list?").arg(kind, text)))
         return;
     delete findByKey(key);
     changed();

@@ -23,6 +23,7 @@
 #include "ui/common/qt_dispatcher.h"
 #include "ui/common/qt_strings.h"
 #include "ui/main/dialog_prompts.h"
+#include "ui/main/elided_label.h"
 #include "ui/main/error_report.h"
 #include "ui/main/help_window.h"
 #include "ui/main/main_window_dialogs.h"
@@ -105,8 +106,10 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     resize(1000, 680);
     buildWidgets();
     buildMenus();
+    buildKeys();
     // The placement is restored once the window is built, before its start-up steps.
     RunGuarded("window placement", [this] { WindowPlacement::Restore(*this); });
+    RunGuarded("window layout", [this] { restoreLayout(); });
 }
 
 TfrmMain::~TfrmMain() {
@@ -230,18 +233,24 @@ void TfrmMain::buildWidgets() {
     layout->addWidget(vertical_, 1);
     setCentralWidget(central);
 
-    // The status line: four sections of 200, 200, 150 and 200 pixels; the progress bar lies over
-    // the third, two pixels in from its left and top edges.
+    // The status line: four sections; the first and the last share the free width, the threads
+    // count and the progress bar keep theirs. A text wider than its section is elided with the
+    // whole text in a tooltip. The progress bar lies over the third, two pixels in from its left
+    // and top edges.
     QStatusBar* bar = statusBar();
     bar->setObjectName("MainStatusBar");
     bar->setSizeGripEnabled(true);
-    const int widths[4] = {200, 200, 150, 200};
+    const int widths[4] = {200, 140, 150, 120};
+    const int stretches[4] = {3, 0, 0, 1};
     for (int i = 0; i < 4; ++i) {
-        statusPanels_[i] = new QLabel(bar);
+        statusPanels_[i] = new ElidedLabel(bar);
         statusPanels_[i]->setObjectName(QString("MainStatusBarPanel%1").arg(i));
-        statusPanels_[i]->setFixedWidth(widths[i]);
+        if (stretches[i] == 0)
+            statusPanels_[i]->setFixedWidth(widths[i]);
+        else
+            statusPanels_[i]->setMinimumWidth(widths[i]);
         statusPanels_[i]->setFrameShape(QFrame::StyledPanel);
-        bar->addWidget(statusPanels_[i]);
+        bar->addWidget(statusPanels_[i], stretches[i]);
     }
     auto* progressHost = new QHBoxLayout(statusPanels_[2]);
     progressHost->setContentsMargins(2, 2, 0, 0);
@@ -322,6 +331,7 @@ void TfrmMain::buildMenus() {
     mmnFile_->addSeparator();
     mnuStartSearch_ =
         add(mmnFile_, "S&tart Search", "mnuStartSearch", [this] { StartOrStopSearch(); });
+    add(mmnFile_, "Search a &Folder...", "mnuSearchFolder", [this] { ChooseAndSearchFolder(); });
     mmnFile_->addSeparator();
     add(mmnFile_, "&Reset Dialogs State", "mnuResetDialogsState", [this] { ResetDialogsState(); });
     mmnFile_->addSeparator();
@@ -413,7 +423,10 @@ void TfrmMain::startupSteps() {
     treePanel_->layout()->addWidget(tree_);
     tree_->SetMultiSelect(true);
     tree_->SetWalkWhenEmpty(setup_.walkNetworkWhenEmpty);
+    tree_->SetLocalBranch(true);
+    connect(tree_, &TfrmNetworkTreeView::walkFinished, this, &TfrmMain::OfferHomeFolderSearch);
     tree_->FillTree();
+    setTabOrderChain();
 
     closeAfterSearch_ = false;
     exitPending_ = false;

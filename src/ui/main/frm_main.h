@@ -38,6 +38,7 @@ class QTreeWidgetItem;
 
 namespace ferrisk {
 
+class ElidedLabel;
 class HelpWindow;
 class IndexAnswerRun;
 class IndexSink;
@@ -100,6 +101,14 @@ public:
     void StartOrStopSearch();
     /// Enables or disables the controls that must not change during a run.
     void EnableSearchControls(bool flag);
+    /// Searches one local folder with the masks and text of the search fields, as if it were
+    /// the only resource selected (the network tree's selection and its switch stay as they are).
+    void SearchFolder(const std::string& path);
+    /// "Search a &Folder...": asks for a folder with the folder browser and searches it.
+    void ChooseAndSearchFolder();
+    /// After the network tree's first walk: with nothing configured and no computer found, the
+    /// window offers once to search the home folder.
+    void OfferHomeFolderSearch();
     /// "Clear Scan Progress" (asks first).
     void ClearScanProgress();
     /// "&Reset Dialogs State".
@@ -179,6 +188,15 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
+    /// Esc for stopping a search, the shortcuts shown in the menus.
+    void buildKeys();
+    /// Tab and Shift+Tab through the controls in reading order: the search fields and their
+    /// switches, the buttons, the results, the network tree, the progress panel.
+    void setTabOrderChain();
+    /// The results' column widths and order and the splitters' positions, kept per user beside
+    /// the window's placement.
+    void saveLayout();
+    void restoreLayout();
     void startupSteps();
     void applyCommandLine();
     /// Applies the settings of the active configuration that the window shows: whether the
@@ -188,6 +206,8 @@ private:
     void setAccessibleNames();
     bool showFileNameTip(QEvent* event);
     void onSearchFinished(const std::string& sizeText);
+    /// A file the running search could not search, written to the activity log when it is on.
+    void logNotSearched(const std::string& path, const std::string& why);
     void startSearch();
     /// Answers the search from the file index into the grid, below `selected` when given.
     /// On a thread of its own: the window stays responsive, and Stop Search ends it.
@@ -257,6 +277,11 @@ private:
             window_.SetProgressVisible(visible);
         }
         void Appended(int first, int count) override { window_.ResultsAppended(first, count); }
+        void FileNotSearched(int target, const std::string& path,
+                             const std::string& why) override {
+            ThreadsViewSink::FileNotSearched(target, path, why);
+            window_.logNotSearched(path, why);
+        }
 
     private:
         TfrmMain& window_;
@@ -303,6 +328,8 @@ private:
     bool reportingTables_ = false; // a "Damaged Table File" message is open
     std::optional<bool> historyKept_;                   // the history setting the lists follow
     bool historyLogged_ = false;                        // the running search wrote its start lines
+    bool discoveryRun_ = false;                         // the running search looks for computers
+    std::vector<std::string> folderOnce_;               // SearchFolder's folder for the next start
     std::optional<std::array<bool, 4>> appliedColumns_; // DISPLAYCOL_ values last applied
     int longSearchSeconds_ = 10;
     std::chrono::steady_clock::time_point searchStarted_;
@@ -325,7 +352,7 @@ private:
     TfrmGrid* grid_ = nullptr;
     TfrmNetworkTreeView* tree_ = nullptr;
     QWidget* treePanel_ = nullptr;
-    QLabel* statusPanels_[4] = {};
+    ElidedLabel* statusPanels_[4] = {};
     QProgressBar* progress_ = nullptr;
     QTimer* scheduleTimer_ = nullptr;
     TrayIcon* tray_ = nullptr;
@@ -340,6 +367,7 @@ private:
     QMenu* mmnLiveUpdate_ = nullptr;
     QMenu* mmnHelp_ = nullptr;
     QAction* mnuStartSearch_ = nullptr;
+    QAction* actStopSearch_ = nullptr; ///< Esc while a search runs
 };
 
 } // namespace ferrisk

@@ -237,6 +237,7 @@ void TfrmMain::shutdown() {
     if (help_)
         help_->close();
     RunGuarded("window placement", [this] { WindowPlacement::Save(*this); });
+    RunGuarded("window layout", [this] { saveLayout(); });
 }
 
 } // namespace ferrisk

@@ -19,6 +19,7 @@
 #include "scheduling/task.h"
 #include "scheduling/task_file_lock.h"
 #include "ui/main/dialog_prompts.h"
+#include "ui/main/elided_label.h"
 #include "ui/common/dialog_state_store.h"
 #include "ui/main/error_report.h"
 #include "ui/results/frm_grid.h"
@@ -51,6 +52,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -85,6 +87,11 @@ const char* const kSelectResourcesText =
     "Please select resources here to the right before you can continue.\r\ri.e.. "
     "\\\\<machine>\\C$\r";
 
+const char* const kNoComputersFoundText =
+    "No computers were found on the network: WS-Discovery, mDNS and NetBIOS asked. Add folders "
+    "or computers under Tools > Network Computers, or search a folder of this computer with "
+    "File > Search a Folder.";
+
 std::string ss(const QString& text) {
     return text.toStdString();
 }
@@ -113,7 +120,9 @@ void TfrmMain::StartOrStopSearch() {
 }
 
 void TfrmMain::startSearch() {
-    const bool onlyTree = cbSearchOnlyTree_->isChecked();
+    // A folder given by SearchFolder is searched alone, whatever the tree and its switch say.
+    const std::vector<std::string> folder = std::exchange(folderOnce_, {});
+    const bool onlyTree = cbSearchOnlyTree_->isChecked() || !folder.empty();
     const bool sharesOnly = config_->SEARCHOPTION == 0 && !onlyTree;
     if (!onlyTree && config_->SEARCHOPTION == 1 && config_->ListComputers.empty()) {
         if (prompts_->AskYesNo(kEmptyListText, "Search Shares Only", false, 5,
@@ -129,7 +138,7 @@ void TfrmMain::startSearch() {
                                DialogIcon::Confirmation) != 0)
             return;
     } else if (onlyTree) {
-        selected = selectedResources();
+        selected = folder.empty() ? selectedResources() : folder;
         if (selected.empty()) {
             prompts_->ShowMessage(kSelectResourcesText, "Select Resources", false, 5,
                                   DialogIcon::Information);
@@ -167,6 +176,9 @@ void TfrmMain::startSearch() {
     cbSearchString_->setEditText(searchText);
 
     grid_->Model().Clear();
+    // The progress panel shows this search only.
+    lvThreads_->clear();
+    threadRows_.clear();
     SetStatusText(0, "Searching...");
 
     // The request's clean-up shows in the window: an empty mask searched "*.*", and an
@@ -196,6 +208,7 @@ void TfrmMain::startSearch() {
         return;
     }
     TThreadManager& c = *coordinator_;
+    discoveryRun_ = !onlyTree && config_->SEARCHOPTION != 1;
     request.onlySelected = onlyTree;
     if (onlyTree)
         request.selectedResources = NormalizeSelection(selected);
@@ -279,6 +292,7 @@ void TfrmMain::searchStartedShown() {
     btnSearch_->setText("Stop Search");
     btnSearch_->setToolTip("Stop Search");
     mnuStartSearch_->setText("Stop Search");
+    actStopSearch_->setEnabled(true);
     EnableSearchControls(false);
     tray_->StartAnimation();
 }
@@ -338,20 +352,30 @@ void TfrmMain::onSearchFinished(const std::string& sizeText) {
     const int rows = mtSearchResultTable_.Count();
     // A run that did not search every target to its end says so after the totals.
     const std::string outcome = coordinator_->Outcome().Text();
-    SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText +
-                         (outcome.empty() ? "" : " (" + outcome + ")"));
+    if (discoveryRun_ && runSink_->FolderTargets() == 0 && outcome.empty())
+        SetStatusText(0, kNoComputersFoundText); // "Found: 0 files" alone would explain nothing
+    else
+        SetStatusText(0, "Found: " + std::to_string(rows) + " files, total size: " + sizeText +
+                             (outcome.empty() ? "" : " (" + outcome + ")"));
     if (TLogFile* log = ActivityLog())
         log->Write(InteractiveSearchEndMessage(coordinator_->RunLabel(), rows, sizeText));
     checkIndexWrites();
     searchEnded(rows, sizeText);
 }
 
+void TfrmMain::logNotSearched(const std::string& path, const std::string& why) {
+    if (TLogFile* log = ActivityLog())
+        log->Write(std::string(kRunLabelInteractive) + " search: not searched: " +
+                   LogSafeText(path) + " (" + LogSafeText(why) + ")");
+}
+
 void TfrmMain::searchEnded(int rows, const std::string& sizeText) {
     searchTag_ = 0;
-    grid_->SortColumn(0);
+    grid_->SortAfterSearch();
     btnSearch_->setText("Start Search");
     btnSearch_->setToolTip("Start Search");
     mnuStartSearch_->setText("S&tart Search");
+    actStopSearch_->setEnabled(false);
     SetStatusText(1, "Active threads: 0");
     SetProgressVisible(false);
     // The end lines go where the start lines went, also when the setting changed meanwhile.
@@ -396,12 +420,12 @@ void TfrmMain::EnableSearchControls(bool flag) {
 // --- RunObserver ----------------------------------------------------------------------------
 
 QString TfrmMain::StatusText(int panel) const {
-    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
+    return panel >= 0 && panel < 4 ? statusPanels_[panel]->FullText() : QString();
 }
 
 void TfrmMain::SetStatusText(int panel, const std::string& text) {
     if (panel >= 0 && panel < 4)
-        statusPanels_[panel]->setText(Qs(text));
+        statusPanels_[panel]->SetFullText(Qs(text));
 }
 
 void TfrmMain::SetProgressMaximum(int maximum) {
@@ -426,7 +450,14 @@ int TfrmMain::AddThreadRow() {
 void TfrmMain::SetThreadRow(int row, ThreadColumn column, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(threadRows_.size()))
         return;
-    threadRows_[static_cast<std::size_t>(row)]->setText(static_cast<int>(column), Qs(text));
+    QTreeWidgetItem* item = threadRows_[static_cast<std::size_t>(row)];
+    item->setText(static_cast<int>(column), Qs(text));
+    // Long folder paths keep their end; the whole text is in the tooltip.
+    item->setToolTip(static_cast<int>(column), Qs(text));
+    // The panel follows the line that moves, unless the user looks at another part of it.
+    if (column == ThreadColumn::SearchProgress && SearchRunning() &&
+        !lvThreads_->verticalScrollBar()->isSliderDown())
+        lvThreads_->scrollToItem(item);
 }
 
 void TfrmMain::ResultsAppended(int firstRow, int count) {

@@ -18,6 +18,14 @@ int ThreadsViewSink::RowOf(int target) const {
     return targets_[static_cast<std::size_t>(target)].row;
 }
 
+int ThreadsViewSink::FolderTargets() const {
+    int count = 0;
+    for (const Target& t : targets_)
+        if (t.row >= 0 && t.kind == TargetKind::Folder)
+            ++count;
+    return count;
+}
+
 void ThreadsViewSink::progress(int maximum, int position, bool visible) {
     progressMaximum = maximum;
     progressPosition = position;
@@ -28,6 +36,8 @@ void ThreadsViewSink::progress(int maximum, int position, bool visible) {
 void ThreadsViewSink::RunStarted() {
     // Target numbers start again with each run; the rows of earlier runs stay in the view.
     targets_.clear();
+    notSearched_ = 0;
+    moreRow_ = -1;
     progressVisible = false;
     SetStatus(2, "");
 }
@@ -82,6 +92,25 @@ void ThreadsViewSink::TargetEnded(int target, const TargetEnd& end) {
         progress(progressMaximum, position, position != progressMaximum);
     }
     SetRow(t->row, ThreadColumn::SearchProgress, TargetEndText(end));
+}
+
+void ThreadsViewSink::FileNotSearched(int, const std::string& path, const std::string& why) {
+    ++notSearched_;
+    if (notSearched_ <= kNotSearchedRows) {
+        const int row = AddRow();
+        SetRow(row, ThreadColumn::Resource, path);
+        SetRow(row, ThreadColumn::SearchProgress, "Not searched: " + why);
+        SetRow(row, ThreadColumn::Files, "");
+        return;
+    }
+    if (moreRow_ < 0) {
+        moreRow_ = AddRow();
+        SetRow(moreRow_, ThreadColumn::Files, "");
+    }
+    const int more = notSearched_ - kNotSearchedRows;
+    SetRow(moreRow_, ThreadColumn::Resource,
+           std::to_string(more) + (more == 1 ? " more file" : " more files") +
+               " not searched (the activity log lists them when it is on)");
 }
 
 int ThreadsViewSink::AddRow() {

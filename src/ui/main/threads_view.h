@@ -33,6 +33,10 @@ public:
     void TargetProgress(int target, TargetStage stage, const std::string& where) override;
     SinkAnswer RowsFound(int target, std::span<const ResultRow> rows) override;
     void TargetEnded(int target, const TargetEnd& end) override;
+    /// A row of its own per file not searched: its path, and "Not searched: " with why. After
+    /// kNotSearchedRows of them, one more row counts the rest.
+    void FileNotSearched(int target, const std::string& path, const std::string& why) override;
+    static constexpr int kNotSearchedRows = 200;
 
     /// What the default view functions keep: the rows (resource, progress, files), the status
     /// panels and the progress bar.
@@ -44,6 +48,8 @@ public:
 
     /// The threads view row of a run's target, -1 when it has none.
     int RowOf(int target) const;
+    /// Number of folder targets (shares, computers, local folders) the run started so far.
+    int FolderTargets() const;
 
 protected:
     // The view: the window puts these into its widgets instead.
@@ -68,6 +74,8 @@ private:
     void progress(int maximum, int position, bool visible);
 
     std::vector<Target> targets_;
+    int notSearched_ = 0;   // files not searched in this run
+    int moreRow_ = -1;      // the row that counts those past kNotSearchedRows
 };
 
 } // namespace ferrisk

@@ -6,11 +6,14 @@
 #include "network/host_address_book.h"
 #include "network/network_list_thread.h"
 #include "network/smb_share_client.h"
+#include "engine/walk/local_drives.h"
+#include "engine/walk/local_entry_source.h"
 #include "ui/common/qt_dispatcher.h"
 #include "ui/common/sharp_pixmap.h"
 #include "ui/network/network_node_batch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +49,13 @@ QTreeWidgetItem* nodeItem(NetworkTree::Node node) {
 
 NetworkTree::Node handle(QTreeWidgetItem* item) {
     return reinterpret_cast<NetworkTree::Node>(item);
+}
+
+/// The caption of the local branch's root.
+const char* const kThisComputer = "This computer";
+
+bool isLocalPath(const std::string& path) {
+    return !path.empty() && path.front() == '/';
 }
 
 } // namespace
@@ -155,10 +165,72 @@ void TfrmNetworkTreeView::ClearTree() {
     ++generation_; // listings still running belong to the old nodes
     tree_->clear();
     items_.clear();
+    localRoot_ = nullptr;
+}
+
+void TfrmNetworkTreeView::addLocalBranch() {
+    // The root is a node that cannot be selected itself (like a workgroup); its children are the
+    // home folder and the mount points, listed on expansion from the local file system.
+    auto root = std::make_unique<TNetworkItem>();
+    root->TYPE = kNetNodeDomain;
+    root->STATE = kNetStateComputer;
+    localRoot_ = addChild(nullptr, kThisComputer, kNetStateComputer, true, std::move(root));
+    localRoot_->setToolTip(0, "The folders of this computer: your home folder and the mounted "
+                              "file systems");
+    std::vector<std::string> folders;
+    const std::string home = QDir::homePath().toStdString();
+    if (isLocalPath(home))
+        folders.push_back(home);
+    for (const std::string& drive : LocalDrives())
+        if (drive != home)
+            folders.push_back(drive);
+    for (const std::string& folder : folders) {
+        auto item = std::make_unique<TNetworkItem>();
+        item->TYPE = kNetNodeFolder;
+        item->STATE = kNetStateFolder;
+        item->PATH = folder;
+        const std::string caption = folder == home ? "Home folder (" + folder + ")" : folder;
+        QTreeWidgetItem* node =
+            addChild(localRoot_, caption, kNetStateFolder, true, std::move(item));
+        node->setToolTip(0, QString::fromStdString(folder));
+    }
+    localRoot_->setExpanded(true);
+}
+
+QTreeWidgetItem* TfrmNetworkTreeView::LocalFolderNode(const std::string& path) const {
+    if (!localRoot_)
+        return nullptr;
+    for (int i = 0; i < localRoot_->childCount(); ++i) {
+        const TNetworkItem* item = ItemOf(localRoot_->child(i));
+        if (item && item->PATH == path)
+            return localRoot_->child(i);
+    }
+    return nullptr;
+}
+
+bool TfrmNetworkTreeView::SelectLocalFolder(const std::string& path) {
+    QTreeWidgetItem* node = LocalFolderNode(path);
+    if (!node)
+        return false;
+    tree_->clearSelection();
+    node->setSelected(true);
+    tree_->setCurrentItem(node);
+    tree_->scrollToItem(node);
+    return true;
+}
+
+int TfrmNetworkTreeView::ComputerCount() const {
+    int count = 0;
+    for (const auto& [node, item] : items_)
+        if (item && item->TYPE == kNetNodeComputer)
+            ++count;
+    return count;
 }
 
 void TfrmNetworkTreeView::FillTree() {
     ClearTree();
+    if (localBranch_)
+        addLocalBranch();
     if (store_.RowCount() > 0) {
         store_.BuildTree(*this);
         return;
@@ -269,11 +341,13 @@ void TfrmNetworkTreeView::expanding(QTreeWidgetItem* node) {
     const bool computer = item->TYPE == kNetNodeComputer;
     std::shared_ptr<ShareLister> lister;
     std::shared_ptr<EntrySource> source;
+    const std::string path = item->PATH;
     if (computer)
         lister = services_.shareLister();
+    else if (isLocalPath(path))
+        source = std::make_shared<LocalEntrySource>(path); // a folder of "This computer"
     else
         source = services_.folderSource();
-    const std::string path = item->PATH;
     const int id = nextListing_++;
     const int generation = generation_;
     QApplication::setOverrideCursor(Qt::WaitCursor);

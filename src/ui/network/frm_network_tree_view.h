@@ -53,6 +53,17 @@ public:
     void FillTree();
     /// Whether FillTree walks the network when the store is empty (on by default).
     void SetWalkWhenEmpty(bool on) { walkWhenEmpty_ = on; }
+    /// Whether the tree starts with a "This computer" branch: the home folder and the mounted
+    /// file systems, whose folders are selected and searched like shares (off by default). Takes
+    /// effect at the next FillTree.
+    void SetLocalBranch(bool on) { localBranch_ = on; }
+    /// The node of a local folder in the "This computer" branch (its first level), null when the
+    /// branch is off or does not hold it.
+    QTreeWidgetItem* LocalFolderNode(const std::string& path) const;
+    /// Selects only the node of `path` in the "This computer" branch; false when it is not there.
+    bool SelectLocalFolder(const std::string& path);
+    /// Number of computers the tree shows (below workgroups or at the top).
+    int ComputerCount() const;
     /// "Refresh": empties the store and walks the network again; a running walk is stopped first.
     void Refresh();
     /// Enables or disables the tree and "Refresh" (disabled while a search runs).
@@ -86,6 +97,7 @@ signals:
 
 private:
     void ClearTree();
+    void addLocalBranch();
     void ShowProgress();
     void HideProgress();
     void walkEnded();
@@ -113,6 +125,8 @@ private:
     std::unique_ptr<TNetworkListThread> walk_;
     bool refreshPending_ = false;
     bool walkWhenEmpty_ = true;
+    bool localBranch_ = false;
+    QTreeWidgetItem* localRoot_ = nullptr;
     std::map<QTreeWidgetItem*, std::unique_ptr<TNetworkItem>> items_;
     std::map<int, Listing> listings_;
     int nextListing_ = 0;

@@ -8,7 +8,10 @@
 #include "ui/results/results_model.h"
 #include "ui/results/save_file_names.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +21,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ferrisk {
 namespace {
@@ -74,14 +79,34 @@ TfrmGrid::TfrmGrid(UserPrompts& prompts, QWidget* parent) : QWidget(parent), pro
     QHeaderView* header = grid_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
     header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    grid_->setColumnWidth(ResultsModel::Filename, 300);
+    // The file name takes the width the other columns leave; they keep the widths the user
+    // gives them. Relevancy only holds "100%" at most.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(ResultsModel::Filename, QHeaderView::Stretch);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     grid_->setColumnWidth(ResultsModel::Size, 90);
     grid_->setColumnWidth(ResultsModel::Date, 90);
     grid_->setColumnWidth(ResultsModel::Time, 70);
     grid_->setColumnWidth(ResultsModel::Attributes, 70);
+    grid_->setColumnWidth(ResultsModel::Relevancy, 70);
     connect(header, &QHeaderView::sectionClicked, this, &TfrmGrid::SortColumn);
+    // Tab leaves the grid for the next control; the arrows move within it.
+    grid_->setTabKeyNavigation(false);
+    grid_->installEventFilter(this);
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OpenRows();
+    });
+    // Ctrl+C in the grid; the right-click menu shows the key beside its own item.
+    auto* copyKey = new QAction(this);
+    copyKey->setObjectName("actCopyPathsKey");
+    copyKey->setShortcut(QKeySequence::Copy);
+    copyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    grid_->addAction(copyKey);
+    connect(copyKey, &QAction::triggered, this, &TfrmGrid::CopyPaths);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ContextMenu()->popup(grid_->viewport()->mapToGlobal(at)); });
     connect(btnExport_, &QPushButton::clicked, this, &TfrmGrid::ExportResults);
@@ -175,7 +200,13 @@ void TfrmGrid::ExportResults() {
         return;
     if (!ConfirmReplaceFile(prompts_, name))
         return;
-    ExportTo(name);
+    if (!ExportTo(name))
+        return; // the failure was shown
+    // The export ends by saying where the file is, with the way to its folder.
+    if (prompts_.AskYesNo("The results were exported to:\r" + QDir::toNativeSeparators(name) +
+                              "\r\rWould you like to open the folder that holds it?\r",
+                          "Results Exported", false, 5, DialogIcon::Information) == 0)
+        actions_->OpenFolder({name});
 }
 
 bool TfrmGrid::ExportTo(const QString& path) {
@@ -260,6 +291,72 @@ void TfrmGrid::SortColumn(int column) {
         // A table that cannot be sorted (not open) stays as it is.
     }
     QApplication::restoreOverrideCursor();
+    grid_->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder
+                                                                    : Qt::AscendingOrder);
+}
+
+void TfrmGrid::SortAfterSearch() {
+    sortState_.Clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        model_->SortBy(ResultsModel::Filename, false);
+    } catch (...) {
+        // A table that cannot be sorted (not open) stays as it is.
+    }
+    QApplication::restoreOverrideCursor();
+    grid_->horizontalHeader()->setSortIndicator(ResultsModel::Filename, Qt::AscendingOrder);
+}
+
+void TfrmGrid::OpenRows() {
+    actions_->Open(ActionItems());
+}
+
+void TfrmGrid::OpenRowFolders() {
+    actions_->OpenFolder(ActionItems());
+}
+
+void TfrmGrid::CopyPaths() {
+    QList<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && grid_->currentIndex().isValid())
+        rows << grid_->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    QStringList paths;
+    for (const int row : rows)
+        paths << model_->CellText(row, ResultsModel::Filename);
+    if (!paths.isEmpty())
+        QApplication::clipboard()->setText(paths.join('\n'));
+}
+
+QByteArray TfrmGrid::HeaderState() const {
+    return grid_->horizontalHeader()->saveState();
+}
+
+void TfrmGrid::RestoreHeaderState(const QByteArray& state) {
+    QHeaderView* header = grid_->horizontalHeader();
+    if (state.isEmpty() || !header->restoreState(state))
+        return;
+    // Whatever was saved, the file name keeps filling the free width and no arrow shows
+    // before the first sort.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(ResultsModel::Filename, QHeaderView::Stretch);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+bool TfrmGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            grid_->currentIndex().isValid()) {
+            if (key->modifiers() & Qt::ControlModifier)
+                OpenRowFolders();
+            else
+                OpenRows();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmGrid::ShowColumn(int column) {
@@ -330,6 +427,21 @@ void TfrmGrid::buildMenus() {
     context_->setObjectName("pmGrid");
     actions_->AddMenuItems(
         context_, [this] { return ActionItems(); }, [this] { return CurrentFile(); });
+    // The keys of the grid are shown beside the items they stand for (the grid handles them).
+    for (QAction* action : context_->actions()) {
+        if (action->text() == "Open")
+            action->setShortcut(QKeySequence(Qt::Key_Return));
+        else if (action->text() == "Open Folder")
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        action->setShortcutContext(Qt::WidgetShortcut); // shown only; the menu is never focused
+        action->setShortcutVisibleInContextMenu(true);
+    }
+    copyPaths_ = context_->addAction("Copy &Paths");
+    copyPaths_->setObjectName("actCopyPaths");
+    copyPaths_->setShortcut(QKeySequence::Copy);
+    copyPaths_->setShortcutContext(Qt::WidgetShortcut); // shown only: the grid has the key
+    copyPaths_->setShortcutVisibleInContextMenu(true);
+    connect(copyPaths_, &QAction::triggered, this, &TfrmGrid::CopyPaths);
     AddShowColumnsItems(context_->addMenu("Show columns"));
     AddSortItems(context_->addMenu("Sort result by.."));
     contextLoad_ = context_->addAction("&Load Search Results");

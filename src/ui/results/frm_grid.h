@@ -43,7 +43,20 @@ public:
     ColumnSortState& SortState() { return sortState_; }
 
     /// Sorts by column 0 to 5: descending when its sort flag is off, then ascending, and so on.
+    /// The header's arrow shows the column and the direction.
     void SortColumn(int column);
+    /// The order after each search: by Filename, ascending (A to Z), every other way reset so
+    /// that the next click on a title sorts by it descending.
+    void SortAfterSearch();
+    /// Open on the rows an action visits (Enter, a double click).
+    void OpenRows();
+    /// Open Folder on the rows an action visits (Ctrl+Enter).
+    void OpenRowFolders();
+    /// Ctrl+C: the selected rows' paths, one a line in the order shown, onto the clipboard.
+    void CopyPaths();
+    /// The header's state (widths, order, hidden columns) for the user's settings, and back.
+    QByteArray HeaderState() const;
+    void RestoreHeaderState(const QByteArray& state);
     /// Shows or hides column 1 to 5 (column 0 always stays).
     void ShowColumn(int column);
     void HideColumn(int column);
@@ -107,6 +120,9 @@ public:
     /// Enables the menus' items as the number of rows says (done each time a menu opens).
     void UpdateMenus();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildMenus();
     void showFailure(const QString& caption, const std::string& message);
@@ -126,6 +142,7 @@ private:
     QAction* dropNoResults_ = nullptr;
     QAction* loadSaveSave_ = nullptr;
     QAction* contextLoad_ = nullptr;
+    QAction* copyPaths_ = nullptr;
     ColumnSortState sortState_;
     ResultActions* actions_ = nullptr;
     bool runActive_ = false;

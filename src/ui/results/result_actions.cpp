@@ -1,5 +1,6 @@
 // ResultActions: Open, Copy, Move, Open Folder and Map Network Drive on result names.
 #include "ui/results/result_actions.h"
+#include "ui/results/desktop_opener.h"
 
 #include "archives/archive_names.h"
 #include "catalogues/search_ftp.h"
@@ -13,7 +14,6 @@
 #include "ui/transfers/transfer_job.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -110,7 +110,7 @@ void ResultActions::openUrl(const QUrl& url) {
     if (OpenUrl)
         OpenUrl(url);
     else
-        QDesktopServices::openUrl(url);
+        OpenWithDesktop(url, prompts_); // a failure is shown, naming the file
 }
 
 void ResultActions::run(int kind, std::vector<ItemLocation> items, const QString& folder) {

@@ -53,7 +53,7 @@ public:
     FileChooser& Chooser();
 
     /// Opens a file or an address with the desktop's application; unset means
-    /// QDesktopServices::openUrl.
+    /// OpenWithDesktop (xdg-open, with a message when nothing opens it).
     std::function<void(const QUrl&)> OpenUrl;
     /// Offers a share folder (an smb:// address) for mounting; unset means "gio mount" when gio
     /// is installed, else a message with the address.
