@@ -16,6 +16,7 @@ ls /usr/lib/*/libnss_wrapper.so >/dev/null 2>&1 ||
   { echo "skipped: needs libnss_wrapper.so (libnss-wrapper)"; exit 77; }
 
 WORK=$(mktemp -d /tmp/fkkrb.XXXXXX)
+chmod 755 "$WORK" # the domain users reach the share folders below it
 PREFIX=fkkrb$$
 cleanup() {
   "$LAB" down "$WORK/lab" "$PREFIX" >/dev/null 2>&1

@@ -185,4 +185,25 @@ KRB5CCNAME=FILE:$c/ccache
 LD_PRELOAD=$nssw
 NSS_WRAPPER_HOSTS=$c/hosts
 EOF
+
+# The KDC and port 445 answer some seconds before the DC can map a domain user to a share:
+# ready is when ann lists a share with her password.
+ready=
+deadline=$(( $(date +%s) + 150 ))
+while [ "$(date +%s)" -lt $deadline ]; do
+  if ip netns exec "$nsc" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$c/home" \
+      KRB5_CONFIG="$c/krb5.conf" KRB5CCNAME="FILE:$c/ready-ccache" LD_PRELOAD="$nssw" \
+      NSS_WRAPPER_HOSTS="$c/hosts" timeout 30 smbclient -s "$c/home/.smb/smb.conf" \
+      --use-kerberos=off -U "$DOMAIN\\ann%$ANNPW" "//$FQDN/docs" -c ls 2>&1 |
+      grep -q kerberos-hello.txt; then
+    ready=1; break
+  fi
+  sleep 1
+done
+rm -f "$c/ready-ccache"
+if [ -z "$ready" ]; then
+  echo "the domain controller did not let ann list //$FQDN/docs within 150 s"
+  tail -15 "$base/dc/log/samba.out" "$base/dc/log/log.samba" 2>/dev/null
+  down; exit 1
+fi
 echo "domain $REALM up: $FQDN at $dcip, clients in namespace $nsc"
