@@ -85,9 +85,11 @@ std::optional<InputProblem> AccountProblem(const AccountInput& input,
         return warning("You haven't entered a Resource name. Try again.");
     if (adding && listedNoCase(AccountResourceName(input.resource), listedResources))
         return warning("The name of a computer already is in the list!");
-    if (input.user.empty())
+    // A row that signs in with the domain ticket needs neither: the ticket names the user, and
+    // a password is only what is used when there is no ticket.
+    if (input.user.empty() && !input.useTicket)
         return warning("You haven't entered a User name. Try again.");
-    if (input.password.empty() || input.password != input.confirmation)
+    if ((input.password.empty() && !input.useTicket) || input.password != input.confirmation)
         return warning("You have entered different passwords. Try again.");
     return std::nullopt;
 }

@@ -61,13 +61,17 @@ struct AccountInput {
     std::string user;
     std::string password;
     std::string confirmation;
+    /// "Use my domain ticket": the user name and the password may then be left empty (a
+    /// password given must still be confirmed).
+    bool useTicket = false;
 };
 
 /// The account dialog's checks, in this order: "You haven't entered a Resource name. Try again.";
 /// when adding, "The name of a computer already is in the list!" for a resource (as stored, see
 /// AccountResourceName) that a listed row has, compared without the case of a to z; "You haven't
 /// entered a User name. Try again."; "You have entered different passwords. Try again." for an
-/// empty password or a confirmation that differs. Caption "Warning" for all.
+/// empty password or a confirmation that differs. A row that uses the domain ticket skips the
+/// user check and lets the password be empty (not unconfirmed). Caption "Warning" for all.
 std::optional<InputProblem> AccountProblem(const AccountInput& input,
                                            const std::vector<std::string>& listedResources,
                                            bool adding);

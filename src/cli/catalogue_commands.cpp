@@ -73,13 +73,19 @@ Conditions of add (dates DD.MM.YYYY, times HH:MM[:SS], sizes N[B|KB|MB|GB]):
 constexpr std::string_view kCredentialUsage =
     R"(Usage: ferrisk-cli credential COMMAND [RESOURCE] [OPTIONS] [--data-root DIR]
 Commands:
-  list                  the stored credentials: resource and user (never the password)
+  list                  the stored credentials: resource and user (never the password),
+                        and "domain ticket" for those that sign in with it
   add RESOURCE --user NAME [--password-file FILE]
                         store a user and password for a computer or share
                         (\\HOST or \\HOST\SHARE; "\\" is put in front of a bare name)
+  add RESOURCE --domain-ticket [--user NAME] [--password-file FILE]
+                        sign in to it with your domain ticket (kinit); --user: the
+                        user the ticket must be for; a password given is used only
+                        when there is no valid ticket
   delete RESOURCE       delete the credential of a resource
 The password is read from FILE (its first line), or from standard input ("-" or no
---password-file); on a terminal it is asked for twice without being shown.
+--password-file, except with --domain-ticket); on a terminal it is asked for twice without
+being shown.
 )";
 
 constexpr std::string_view kFtpServerUsage =
@@ -234,7 +240,8 @@ int credentialList(const ParsedArgs&) {
     ReportLoadProblem(passwords.LoadProblem());
     for (int n = 1; n <= passwords.Count(); ++n)
         if (const auto entry = passwords.GetByRecNo(n))
-            std::cout << entry->computer << '\t' << entry->user << '\n';
+            std::cout << entry->computer << '\t' << entry->user
+                      << (entry->useTicket ? "\tdomain ticket" : "") << '\n';
     return kExitFound;
 }
 
@@ -244,6 +251,7 @@ int credentialAdd(const ParsedArgs& args) {
     AccountInput input;
     input.resource = args.operands[0];
     input.user = args.Value("user").value_or("");
+    input.useTicket = args.Has("domain-ticket");
     const auto listed = [&passwords] {
         return storedTexts(passwords, [](const auto& entry) { return entry.computer; });
     };
@@ -254,7 +262,9 @@ int credentialAdd(const ParsedArgs& args) {
     if (auto problem = AccountProblem(withoutPassword, listed(), true))
         return Refuse(*problem);
     std::string error;
-    if (!ReadSecret(args.Value("password-file").value_or(""), true, input.password,
+    // A row for the domain ticket needs no password: one is read only when a file is named.
+    if ((!input.useTicket || args.Value("password-file")) &&
+        !ReadSecret(args.Value("password-file").value_or(""), true, input.password,
                     input.confirmation, error))
         return Fail(error);
     // Checked again on the rows stored now, with the file held until the row is written.
@@ -263,7 +273,9 @@ int credentialAdd(const ParsedArgs& args) {
     if (auto problem = AccountProblem(input, listed(), true))
         return Refuse(*problem);
     return ChangeMade(
-        passwords.Add(AccountResourceName(input.resource), input.user, input.password), "");
+        passwords.Add(AccountResourceName(input.resource), input.user, input.password,
+                      input.useTicket),
+        "");
 }
 
 int credentialDelete(const ParsedArgs& args) {
@@ -400,7 +412,8 @@ const Action kFilterActions[] = {
 };
 
 const OptionDef kCredentialOptions[] = {
-    kDataRootOption, kHelpOption, {"user", true}, {"password-file", true}};
+    kDataRootOption, kHelpOption, {"user", true}, {"password-file", true},
+    {"domain-ticket", false}};
 const Action kCredentialActions[] = {
     {"list", 0, "credential list takes no resource", {}, credentialList},
     {"add", 1, "credential add needs a resource", {}, credentialAdd},

@@ -147,7 +147,7 @@ int ShareTargets::listShares() const {
     } else {
         TNetworkPasswords passwords;
         if (const auto entry = passwords.FindByComputer(listShares_))
-            client.Connect(listShares_, entry->user, entry->password);
+            ConnectStored(client, listShares_, *entry);
     }
     TArrShareInfo shares;
     if (Status s = client.ListShares(listShares_, shares, nullptr); !s)

@@ -47,9 +47,9 @@ private:
                 TNetworkPasswords passwords;
                 const std::string computer = share.substr(0, share.find('\\', 2));
                 if (const auto own = passwords.FindByComputer(share))
-                    client->Connect(share, own->user, own->password);
+                    ConnectStored(*client, share, *own);
                 else if (const auto host = passwords.FindByComputer(computer))
-                    client->Connect(computer, host->user, host->password);
+                    ConnectStored(*client, computer, *host);
             }
             found = shares_.emplace(AsciiUpper(share), std::move(client)).first;
         }

@@ -26,6 +26,10 @@ enum class SmbOp : std::uint8_t {
     Unlink = 9,          ///< host, share, path of the file: deletes the file
     SetHostAddress = 10, ///< host name, IPv4 address: where to reach a host whose name the
                          ///< system cannot resolve (learned by network discovery)
+    SetTicketCredentials = 11, ///< as SetCredentials, for a resource that signs in with the
+                               ///< Kerberos ticket of the user's credential cache; the user,
+                               ///< when not empty, is the one the ticket must be for, and the
+                               ///< password is used only when there is no valid ticket
     // replies
     Entries = 64, ///< 32-bit count, then that many entries (see below)
     Data = 65,    ///< the bytes read; an empty Data is the end of the file
@@ -38,6 +42,13 @@ enum class SmbOp : std::uint8_t {
 /// says "connection refused" then, which would send the user looking for a firewall.) Outside
 /// the range of errno values.
 constexpr std::uint32_t kSmbErrorNameNotResolved = 100000;
+/// The error of a Done when a resource is to be signed in to with the domain ticket and the
+/// credential cache holds none that can be used (none at all, an expired one, one for another
+/// user); the message says which, and that kinit gets one.
+constexpr std::uint32_t kSmbErrorNoTicket = 100001;
+/// The error of a Done when the server refused a sign-in with the domain ticket; the message
+/// names the ticket's user ("ann@EXAMPLE.COM").
+constexpr std::uint32_t kSmbErrorTicketRefused = 100002;
 
 /// An entry of ListShares, ListWorkgroups and ListServers: 32-bit libsmbclient type
 /// (SMBC_WORKGROUP, SMBC_SERVER, SMBC_FILE_SHARE, ...), name, comment.

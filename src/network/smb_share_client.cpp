@@ -155,13 +155,23 @@ SmbShareClient::~SmbShareClient() = default;
 
 void SmbShareClient::Connect(const std::string& resource, const std::string& user,
                              const std::string& password) {
+    remember(resource, user, password, false);
+}
+
+void SmbShareClient::ConnectWithTicket(const std::string& resource, const std::string& user,
+                                       const std::string& password) {
+    remember(resource, user, password, true);
+}
+
+void SmbShareClient::remember(const std::string& resource, const std::string& user,
+                              const std::string& password, bool ticket) {
     SmbPathParts parts;
     if (!SplitSmbPath(resource, parts))
         return;
     std::erase_if(credentials_, [&](const Credential& c) {
         return EqualsNoCaseAscii(c.server, parts.host) && EqualsNoCaseAscii(c.share, parts.share);
     });
-    credentials_.push_back({parts.host, parts.share, user, password});
+    credentials_.push_back({parts.host, parts.share, user, password, ticket});
     credentialsSent_ = 0; // the helper gets the whole list again with the next request
 }
 
@@ -183,7 +193,7 @@ bool SmbShareClient::sendCredentials(const CancelToken* cancel) {
     // environment, where other users could read them.
     while (credentialsSent_ < credentials_.size()) {
         const Credential& c = credentials_[credentialsSent_];
-        SmbMessageWriter out(SmbOp::SetCredentials);
+        SmbMessageWriter out(c.ticket ? SmbOp::SetTicketCredentials : SmbOp::SetCredentials);
         out.Text(c.server).Text(c.share).Text(c.user).Text(c.password);
         const SmbAnswer answer = helper_.Call(out.Framed(), cancel, {});
         if (answer.kind != SmbAnswer::Done)
@@ -215,6 +225,14 @@ ShareFailure SmbShareClient::classify(const SmbAnswer& answer, const SmbPathPart
     const int error = answer.error;
     if (static_cast<std::uint32_t>(error) == kSmbErrorNameNotResolved)
         return {TargetProblem::Unreachable, "name not resolved"};
+    // The helper's words: which ticket is missing, expired or for another user, and kinit.
+    if (static_cast<std::uint32_t>(error) == kSmbErrorNoTicket)
+        return {TargetProblem::LogonRefused, answer.message};
+    if (static_cast<std::uint32_t>(error) == kSmbErrorTicketRefused)
+        return level == Level::Folder
+                   ? ShareFailure{TargetProblem::AccessDenied, "access denied"}
+                   : ShareFailure{TargetProblem::LogonRefused,
+                                  "log-on refused for the domain ticket of " + answer.message};
     const bool wasReached = reachedHosts_.count(AsciiUpper(parts.host)) > 0;
     const std::int64_t waitedMs = answer.value > 0 ? answer.value : options_.serverTimeoutMs;
     const bool noAnswer = error == ETIMEDOUT || error == EHOSTUNREACH || error == EHOSTDOWN ||
@@ -258,7 +276,9 @@ Status SmbShareClient::failure(const SmbAnswer& answer, const SmbPathParts& part
     lastFailure_ = classify(answer, parts, level);
     std::string reason;
     if (answer.kind == SmbAnswer::Done) {
-        reason = static_cast<std::uint32_t>(answer.error) == kSmbErrorNameNotResolved
+        const auto code = static_cast<std::uint32_t>(answer.error);
+        reason = code == kSmbErrorNameNotResolved || code == kSmbErrorNoTicket ||
+                         code == kSmbErrorTicketRefused
                      ? lastFailure_.reason
                      : std::strerror(answer.error);
         // A host that is gone is remembered, so that the rest of its walk fails at once.

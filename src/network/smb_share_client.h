@@ -30,6 +30,10 @@ public:
     /// that share only; no other resource gets them.
     void Connect(const std::string& resource, const std::string& user,
                  const std::string& password) override;
+    /// The same for a resource that signs in with the domain ticket (the helper checks the
+    /// ticket and tells a missing or expired one as the resource's log-on refusal).
+    void ConnectWithTicket(const std::string& resource, const std::string& user,
+                           const std::string& password) override;
     /// The visible disk shares of `target` ("\\HOST") as "\\HOST\SHARE"; hidden ones (C$,
     /// ADMIN$, print$) go to HiddenShares(). A share or folder target has none to list.
     Status EnumShares(const std::string& target, std::vector<std::string>& shares,
@@ -74,7 +78,10 @@ private:
 
     struct Credential {
         std::string server, share, user, password;
+        bool ticket = false;
     };
+    void remember(const std::string& resource, const std::string& user,
+                  const std::string& password, bool ticket);
     SmbOptions options_;
     SmbHelperProcess helper_;
     std::vector<Credential> credentials_;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -57,6 +58,14 @@ bool usableHost(const std::string& host) {
     if (!IsSafeSmbName(host))
         return false;
     return host.find_first_of("@:%?#; ") == std::string::npos;
+}
+
+// An address rather than a name ("10.0.0.5", "fe80::1"): a Kerberos ticket is for a name.
+bool isAddressLiteral(const std::string& host) {
+    in_addr v4{};
+    in6_addr v6{};
+    return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+           ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 || host.find(':') != std::string::npos;
 }
 
 // Tries a TCP connection to `address` within `timeoutMs`: 0 on success, else an errno.
@@ -169,21 +178,70 @@ SmbSession::~SmbSession() {
 void SmbSession::authCallback(SMBCCTX* ctx, const char* server, const char* share, char* workgroup,
                               int workgroupLength, char* user, int userLength, char* password,
                               int passwordLength) {
-    const auto* self = static_cast<SmbSession*>(smbc_getOptionUserData(ctx));
-    const Credential* credential = self ? self->findCredential(server, share) : nullptr;
-    if (!credential) {
+    if (auto* self = static_cast<SmbSession*>(smbc_getOptionUserData(ctx))) {
+        self->signIn(server, share, workgroup, workgroupLength, user, userLength, password,
+                     passwordLength);
+        return;
+    }
+    copyInto(user, userLength, "");
+    copyInto(password, passwordLength, "");
+}
+
+void SmbSession::signIn(const char* server, const char* share, char* workgroup,
+                        int workgroupLength, char* user, int userLength, char* password,
+                        int passwordLength) {
+    const std::string asked = server ? server : "";
+    const Credential* credential = findCredential(server, share);
+    // libsmbclient reads its Kerberos options when it makes the connection it asked the
+    // callback for, so they are chosen here, per server. A resource marked for the ticket uses
+    // it when it is valid and for the stored user (ticketProblemFor has refused the request
+    // when it is not and no password is stored); a resource without a credential uses a valid
+    // ticket when the server is named (a ticket is for a name, never an address) and otherwise
+    // signs in as a guest, as it always did.
+    bool kerberos = false;
+    if (credential && credential->ticket)
+        kerberos = ticket().state == DomainTicket::State::Valid &&
+                   TicketIsFor(ticket(), credential->user);
+    else if (!credential)
+        kerberos = ticket().state == DomainTicket::State::Valid && !isAddressLiteral(asked);
+    smbc_setOptionUseKerberos(ctx_, kerberos ? 1 : 0);
+    // Without a stored credential a server that does not take the ticket is still tried as a
+    // guest; a resource marked for the ticket never ends as a guest.
+    smbc_setOptionFallbackAfterKerberos(ctx_, kerberos && !credential ? 1 : 0);
+    smbc_setOptionNoAutoAnonymousLogin(ctx_, credential && credential->ticket ? 1 : 0);
+    SignIn how = SignIn::Guest;
+    if (kerberos) {
+        how = SignIn::Ticket;
+        copyInto(user, userLength, ticket().principal);
+        copyInto(password, passwordLength, "");
+    } else if (credential && !credential->user.empty()) {
+        how = SignIn::Password;
+        std::string name = credential->user;
+        if (const std::size_t slash = name.find_first_of("\\/"); slash != std::string::npos) {
+            copyInto(workgroup, workgroupLength, name.substr(0, slash));
+            name.erase(0, slash + 1);
+        }
+        copyInto(user, userLength, name);
+        copyInto(password, passwordLength, credential->password);
+    } else {
         // Resources without stored credentials get none: an anonymous (guest) log-on.
         copyInto(user, userLength, "");
         copyInto(password, passwordLength, "");
-        return;
     }
-    std::string name = credential->user;
-    if (const std::size_t slash = name.find_first_of("\\/"); slash != std::string::npos) {
-        copyInto(workgroup, workgroupLength, name.substr(0, slash));
-        name.erase(0, slash + 1);
-    }
-    copyInto(user, userLength, name);
-    copyInto(password, passwordLength, credential->password);
+    signIns_[AsciiUpper(asked)] = how;
+}
+
+const DomainTicket& SmbSession::ticket() {
+    if (!ticket_)
+        ticket_ = ReadDomainTicket(static_cast<std::int64_t>(std::time(nullptr)));
+    return *ticket_;
+}
+
+std::string SmbSession::ticketProblemFor(const std::string& host, const std::string& share) {
+    const Credential* credential = findCredential(host.c_str(), share.c_str());
+    if (!credential || !credential->ticket || !credential->password.empty())
+        return {};
+    return TicketProblem(ticket(), credential->user);
 }
 
 const SmbSession::Credential* SmbSession::findCredential(const char* server,
@@ -294,14 +352,31 @@ std::string SmbSession::urlHost(const std::string& host) const {
 
 void SmbSession::failed(const std::string& host, int error, const std::string& message,
                         std::int64_t waitedMs) {
+    if (!host.empty() && (error == EACCES || error == EPERM)) {
+        const auto how = signIns_.find(AsciiUpper(urlHost(host)));
+        if (how != signIns_.end() && how->second == SignIn::Ticket) {
+            done(static_cast<int>(kSmbErrorTicketRefused), ticket().principal, waitedMs);
+            return;
+        }
+        // A guest refused by a server of a Kerberos realm, or by any server while the user's
+        // ticket has expired, is told that a ticket is missing: that is what the user can mend.
+        const bool guest = how == signIns_.end() || how->second == SignIn::Guest;
+        if (guest && !findCredential(host.c_str(), nullptr) &&
+            (ticket().state == DomainTicket::State::Expired || HostInKerberosRealm(host))) {
+            done(static_cast<int>(kSmbErrorNoTicket), TicketProblem(ticket(), {}), waitedMs);
+            return;
+        }
+    }
     done(host.empty() ? error : hostError(host, error), message, waitedMs);
 }
 
 bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
     SmbMessageReader in(payload);
     switch (static_cast<SmbOp>(op)) {
-    case SmbOp::SetCredentials: {
+    case SmbOp::SetCredentials:
+    case SmbOp::SetTicketCredentials: {
         Credential c;
+        c.ticket = static_cast<SmbOp>(op) == SmbOp::SetTicketCredentials;
         c.server = in.Text();
         c.share = in.Text();
         c.user = in.Text();
@@ -327,6 +402,10 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
         }
         if (const HostState& state = probeHost(host); state.probeError) {
             done(state.probeError, "no SMB service answers", state.waitedMs);
+            return true;
+        }
+        if (const std::string problem = ticketProblemFor(host, {}); !problem.empty()) {
+            done(static_cast<int>(kSmbErrorNoTicket), problem);
             return true;
         }
         listContainer(url(host, {}, {}), host);
@@ -360,6 +439,10 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
         }
         if (const HostState& state = probeHost(host); state.probeError) {
             done(state.probeError, "no SMB service answers", state.waitedMs);
+            return true;
+        }
+        if (const std::string problem = ticketProblemFor(host, share); !problem.empty()) {
+            done(static_cast<int>(kSmbErrorNoTicket), problem);
             return true;
         }
         if (static_cast<SmbOp>(op) == SmbOp::ListFolder)

@@ -3,11 +3,14 @@
 // protocol range is process-wide, so browsing and file access run in helpers of their own.
 #pragma once
 
+#include "smb/domain_ticket.h"
+
 #include <libsmbclient.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,12 +43,24 @@ public:
 private:
     struct Credential {
         std::string server, share, user, password;
+        bool ticket = false; ///< sign in with the domain ticket (user: whose it must be)
     };
+    /// How the helper signed in to a server, for the reason of a refusal.
+    enum class SignIn { Guest, Password, Ticket };
 
     static void authCallback(SMBCCTX* ctx, const char* server, const char* share, char* workgroup,
                              int workgroupLength, char* user, int userLength, char* password,
                              int passwordLength);
+    /// The callback's work: chooses the sign-in for `server` and `share`, sets libsmbclient's
+    /// Kerberos options for the connection it is about to make, and fills the log-on fields.
+    void signIn(const char* server, const char* share, char* workgroup, int workgroupLength,
+                char* user, int userLength, char* password, int passwordLength);
     const Credential* findCredential(const char* server, const char* share) const;
+    /// The domain ticket of the user's credential cache, read on first use.
+    const DomainTicket& ticket();
+    /// Why a request to `share` of `host` cannot be made: it is to be signed in to with the
+    /// domain ticket, there is no usable one and no password to use instead. Empty otherwise.
+    std::string ticketProblemFor(const std::string& host, const std::string& share);
 
     std::string url(const std::string& host, const std::string& share,
                     const std::string& rest) const;
@@ -89,6 +104,8 @@ private:
     Reply reply_;
     SMBCCTX* ctx_ = nullptr;
     std::vector<Credential> credentials_;
+    std::optional<DomainTicket> ticket_;
+    std::map<std::string, SignIn> signIns_; // server as libsmbclient named it (upper case)
     std::map<std::string, HostState> hosts_;            // host (upper case) -> state
     std::map<std::string, std::string> knownAddresses_; // host (upper case) -> IPv4 address
     SMBCFILE* file_ = nullptr;

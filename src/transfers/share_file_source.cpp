@@ -22,7 +22,7 @@ std::unique_ptr<SmbShareClient> clientFor(const std::string& uncPath, const SmbO
     for (const std::string& resource :
          {"\\\\" + parts.host + "\\" + parts.share, "\\\\" + parts.host})
         if (const auto entry = passwords.FindByComputer(resource)) {
-            client->Connect(resource, entry->user, entry->password);
+            ConnectStored(*client, resource, *entry);
             break;
         }
     return client;

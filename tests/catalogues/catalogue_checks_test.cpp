@@ -37,6 +37,14 @@ AccountInput Account(std::string resource, std::string user, std::string passwor
     return {std::move(resource), std::move(user), std::move(password), std::move(confirmation)};
 }
 
+// An account marked "Use my domain ticket".
+AccountInput TicketAccount(std::string user, std::string password, std::string confirmation) {
+    AccountInput input = Account("PC2", std::move(user), std::move(password),
+                                 std::move(confirmation));
+    input.useTicket = true;
+    return input;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Check,
     ::testing::Values(
@@ -76,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"AccountAccepted",
                   [] { return AccountProblem(Account("PC2", "bob", "pw", "pw"), kAccounts, true); },
                   ""},
+        CheckCase{"TicketAccountNeedsNoUserNorPassword",
+                  [] { return AccountProblem(TicketAccount("", "", ""), kAccounts, true); }, ""},
+        CheckCase{"TicketAccountPasswordMustBeConfirmed",
+                  [] { return AccountProblem(TicketAccount("", "pw", ""), kAccounts, true); },
+                  "You have entered different passwords. Try again."},
+        CheckCase{"TicketAccountStillNeedsANewResource",
+                  [] {
+                      AccountInput input = TicketAccount("ann", "", "");
+                      input.resource = "pc1";
+                      return AccountProblem(input, kAccounts, true);
+                  },
+                  "The name of a computer already is in the list!"},
         CheckCase{"FtpHostEmpty", [] { return FtpServerProblem("", kHosts, true); },
                   "Input ftp host name! Try again."},
         CheckCase{"FtpSchemeAlone", [] { return FtpServerProblem("ftp://", kHosts, true); },

@@ -3,6 +3,7 @@
 #include "catalogues/network_passwords.h"
 
 #include "catalogue_test_fixture.h"
+#include "catalogues/catalogue_table_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,60 @@ TEST_F(NetworkPasswordsTest, ARowStoredWithoutItsBackslashesNamesItsTarget) {
     ASSERT_TRUE(host);
     EXPECT_EQ(host->user, "host") << "the share's row is not the computer's";
     EXPECT_FALSE(passwords.FindByComputer("PC3\\docs")) << "targets are looked up as given";
+}
+
+// "Use my domain ticket" is kept in the SIGNIN column: it survives the file, an update sets and
+// clears it, and rows of a file written before the column sign in with their password.
+TEST_F(NetworkPasswordsTest, TheDomainTicketChoiceIsStoredPerRow) {
+    std::int32_t ticketId = -1;
+    {
+        TNetworkPasswords stored;
+        ASSERT_TRUE(stored.Add("\\PC1", "ann", "pw").ok());
+        const RowChange added = stored.Add("\\DC1\docs", "", "", true);
+        ASSERT_TRUE(added.ok());
+        ticketId = added.id;
+    }
+    {
+        TNetworkPasswords passwords;
+        const auto ticket = passwords.FindByComputer("\\dc1\docs");
+        ASSERT_TRUE(ticket);
+        EXPECT_TRUE(ticket->useTicket);
+        EXPECT_EQ(ticket->user, "");
+        const auto plain = passwords.FindByComputer("\\PC1");
+        ASSERT_TRUE(plain);
+        EXPECT_FALSE(plain->useTicket);
+        ASSERT_TRUE(passwords.Update(ticketId, "\\DC1\docs", "ann", "fallback", false).ok());
+    }
+    TNetworkPasswords passwords;
+    const auto updated = passwords.FindByComputer("\\DC1\docs");
+    ASSERT_TRUE(updated);
+    EXPECT_FALSE(updated->useTicket);
+    EXPECT_EQ(updated->password, "fallback");
+}
+
+TEST_F(NetworkPasswordsTest, AFileWithoutTheSignInColumnSignsInWithPasswords) {
+    {
+        // netpath.tbl as builds before the SIGNIN column wrote it.
+        CatalogTable old;
+        ASSERT_TRUE(SetUpCatalogueTable(old, TNetworkPasswords::kFileName,
+                                        {{"COMPNAME", FieldType::String, 255},
+                                         {"USERNAME", FieldType::String, 30},
+                                         {"PASSWORD", FieldType::String, 30}},
+                                        0600)
+                        .ok());
+        old.append();
+        old.setString("COMPNAME", "\\PC1");
+        old.setString("USERNAME", "ann");
+        old.setString("PASSWORD", "pw");
+        old.post();
+        ASSERT_TRUE(old.save().ok());
+    }
+    TNetworkPasswords passwords;
+    EXPECT_EQ(passwords.LoadProblem(), "");
+    const auto entry = passwords.FindByComputer("\\PC1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->password, "pw");
+    EXPECT_FALSE(entry->useTicket);
 }
 
 TEST_F(NetworkPasswordsTest, NotFoundIsNoError) {

@@ -45,7 +45,8 @@ private:
     std::unique_ptr<ShareClient> shareClient_;
     std::unique_ptr<EntrySource> localSource_;
     // The credentials the worker's share connection was given, for the walkers that join it.
-    std::string logonResource_, logonUser_, logonPassword_;
+    std::string logonResource_;
+    TNetworkPasswords::Entry logon_;
     std::vector<std::string> locations_;
     std::vector<std::string> roots_;
 
@@ -75,8 +76,7 @@ bool FolderWalks::Next(WalkSite& site) {
             TNetworkPasswords passwords;
             if (const auto entry = passwords.FindByComputer(target_)) {
                 logonResource_ = target_;
-                logonUser_ = entry->user;
-                logonPassword_ = entry->password;
+                logon_ = *entry;
             } else if (const auto slash = target_.find('\\', 2); slash != std::string::npos) {
                 // A share or folder without credentials of its own is reached with those of
                 // its computer; otherwise it would be walked as a guest and, on a protected
@@ -84,12 +84,11 @@ bool FolderWalks::Next(WalkSite& site) {
                 const std::string computer = target_.substr(0, slash);
                 if (const auto hostEntry = passwords.FindByComputer(computer)) {
                     logonResource_ = computer;
-                    logonUser_ = hostEntry->user;
-                    logonPassword_ = hostEntry->password;
+                    logon_ = *hostEntry;
                 }
             }
             if (!logonResource_.empty())
-                shareClient_->Connect(logonResource_, logonUser_, logonPassword_);
+                ConnectStored(*shareClient_, logonResource_, logon_);
             source = shareClient_.get();
         }
         if (target_.find('\\', 2) != std::string::npos)
@@ -135,7 +134,7 @@ std::unique_ptr<EntrySource> FolderWalks::makeWalkerSource() const {
         return std::make_unique<LocalEntrySource>(target_);
     std::unique_ptr<ShareClient> client = makeClient_ ? makeClient_() : nullptr;
     if (client && !logonResource_.empty())
-        client->Connect(logonResource_, logonUser_, logonPassword_);
+        ConnectStored(*client, logonResource_, logon_);
     return client;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/cancel_token.h"
 #include "base/status.h"
+#include "catalogues/network_passwords.h"
 #include "engine/walk/entry_source.h"
 #include "engine/walk/target_problem.h"
 
@@ -28,6 +29,14 @@ public:
     /// credentials catalogue); other resources get none.
     virtual void Connect(const std::string& resource, const std::string& user,
                          const std::string& password) = 0;
+    /// As Connect, for a resource that signs in with the domain (Kerberos) ticket of the
+    /// user's credential cache: `user`, when not empty, is the one the ticket must be for, and
+    /// `password`, when not empty, is used only when there is no valid ticket. A client that
+    /// knows no tickets signs in with the user and password.
+    virtual void ConnectWithTicket(const std::string& resource, const std::string& user,
+                                   const std::string& password) {
+        Connect(resource, user, password);
+    }
     /// Appends the visible disk shares of the computer `target` ("\\NAME") as "\\NAME\SHARE",
     /// in the order the server gives them. Hidden shares (names ending in "$": C$, ADMIN$,
     /// print$) are left out, as the network browser leaves them out (HiddenShares() names
@@ -45,5 +54,15 @@ public:
     /// top folder), for the target's final status.
     virtual ShareFailure LastFailure() const { return {}; }
 };
+
+/// Hands `client` the stored credential `entry` for `resource`: ConnectWithTicket for a row that
+/// signs in with the domain ticket, Connect otherwise.
+inline void ConnectStored(ShareClient& client, const std::string& resource,
+                          const TNetworkPasswords::Entry& entry) {
+    if (entry.useTicket)
+        client.ConnectWithTicket(resource, entry.user, entry.password);
+    else
+        client.Connect(resource, entry.user, entry.password);
+}
 
 } // namespace ferrisk

@@ -20,6 +20,8 @@ namespace ferrisk {
 namespace {
 
 constexpr int kPasswordRole = Qt::UserRole;
+// Whether the row signs in with the domain ticket.
+constexpr int kTicketRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -71,6 +73,7 @@ void TfrmNetPass::ListRows() {
                 {Qs(entry->computer), Qs(entry->user), QString(Qs(entry->password).size(), '*')},
                 entry->id);
             row->setData(0, kPasswordRole, Qs(entry->password));
+            row->setData(0, kTicketRole, entry->useTicket);
         }
     }
 }
@@ -83,16 +86,18 @@ std::optional<RowChange> TfrmNetPass::AddStored() {
     if (Context().Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return passwords_.Add(dialog.StoredResource().toStdString(), dialog.User().toStdString(),
-                          dialog.Password().toStdString());
+                          dialog.Password().toStdString(), dialog.UseTicket());
 }
 
 std::optional<RowChange> TfrmNetPass::EditStored(QTreeWidgetItem* row) {
     TfrmNetPassAcc dialog(TfrmNetPassAcc::Mode::Editing, Context().Boxes(), this);
     dialog.SetAccount(row->text(0), row->text(1), row->data(0, kPasswordRole).toString());
+    dialog.SetUseTicket(row->data(0, kTicketRole).toBool());
     if (Context().Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return passwords_.Update(IdOf(row), dialog.StoredResource().toStdString(),
-                             dialog.User().toStdString(), dialog.Password().toStdString());
+                             dialog.User().toStdString(), dialog.Password().toStdString(),
+                             dialog.UseTicket());
 }
 
 RowChange TfrmNetPass::DeleteStored(std::int32_t id) {

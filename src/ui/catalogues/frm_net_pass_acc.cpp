@@ -7,6 +7,7 @@
 #include "ui/common/message_boxes.h"
 #include "ui/common/qt_strings.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,12 @@ TfrmNetPassAcc::TfrmNetPassAcc(Mode mode, MessageBoxes& boxes, QWidget* parent)
     form->addRow("Resource name", edtResource_);
     logon_ = std::make_unique<LogonFields>(
         this, form, LogonFields::Captions{"User name", "edtUser", "Password", 30, "Confirm password"});
+    chbUseTicket_ = new QCheckBox("Use my domain ticket (Kerberos, from kinit)", this);
+    chbUseTicket_->setObjectName("chbUseTicket");
+    chbUseTicket_->setToolTip("Sign in with your Kerberos ticket. A user name given here is the one "
+                              "the ticket must be for; a password given here is used only when "
+                              "you have no valid ticket.");
+    form->addRow(chbUseTicket_);
 
     const DialogButtons buttons = AddDialogButtons(this);
     QVBoxLayout* body = LayOutUnderHeader(this, header_);
@@ -59,12 +66,21 @@ QString TfrmNetPassAcc::Password() const {
     return logon_->Password();
 }
 
+bool TfrmNetPassAcc::UseTicket() const {
+    return chbUseTicket_->isChecked();
+}
+
+void TfrmNetPassAcc::SetUseTicket(bool useTicket) {
+    chbUseTicket_->setChecked(useTicket);
+}
+
 void TfrmNetPassAcc::accept() {
     AccountInput input;
     input.resource = edtResource_->text().toStdString();
     input.user = logon_->User().toStdString();
     input.password = logon_->Password().toStdString();
     input.confirmation = logon_->Confirmation().toStdString();
+    input.useTicket = chbUseTicket_->isChecked();
     const auto problem = AccountProblem(input, ToStdList(listed_), mode_ == Mode::Adding);
     if (!problem) {
         QDialog::accept();
@@ -78,7 +94,7 @@ void TfrmNetPassAcc::accept() {
     QLineEdit* field = logon_->PasswordField();
     if (input.resource.empty() || listed)
         field = edtResource_;
-    else if (input.user.empty())
+    else if (input.user.empty() && !input.useTicket)
         field = logon_->UserField();
     field->setFocus();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace ferrisk {
@@ -32,11 +33,15 @@ public:
     QString StoredResource() const;
     QString User() const;
     QString Password() const;
+    /// "Use my domain ticket": sign in with the Kerberos ticket; the user name and password may
+    /// then stay empty.
+    bool UseTicket() const;
+    void SetUseTicket(bool useTicket);
 
     /// OK, in this order: "You haven't entered a Resource name. Try again."; when adding, "The
     /// name of a computer already is in the list!"; "You haven't entered a User name. Try
-    /// again."; "You have entered different passwords. Try again." (empty or unconfirmed). The
-    /// dialog stays open at the first failure, with the focus on its field.
+    /// again."; "You have entered different passwords. Try again." (empty or unconfirmed; with
+    /// "Use my domain ticket" the user name and password may be empty). The dialog stays open at the first failure, with the focus on its field.
     void accept() override;
 
 private:
@@ -46,6 +51,7 @@ private:
     DialogHeader* header_ = nullptr;
     QLineEdit* edtResource_ = nullptr;
     std::unique_ptr<LogonFields> logon_; // edtUser, edtPassword, edtConfirm
+    QCheckBox* chbUseTicket_ = nullptr;
 };
 
 } // namespace ferrisk
