@@ -2,6 +2,7 @@
 // what every command that changes a catalogue shares.
 #include "cli/catalogue_edits.h"
 
+#include "base/ip_literal.h"
 #include "base/split_list.h"
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/catalogue_table_setup.h"
@@ -37,6 +38,17 @@ std::string storedResource(std::string text, std::string& problem) {
             text.pop_back();
         return "\\\\" + text;
     }
+    // An IPv6 range fd00::11-14, kept as fd00::;11;14; a bare IPv6 address is written in
+    // brackets, as share paths write it.
+    if (text.find(':') != std::string::npos && text.find_first_of("\\/[") == std::string::npos) {
+        if (text.find('-') != std::string::npos) {
+            std::string stored = StoredIpv6Range(text, problem);
+            if (!stored.empty() || !problem.empty())
+                return stored;
+        } else if (IsIpv6Address(text)) {
+            return "\\\\" + BracketedHost(text);
+        }
+    }
     // An address range A.B.C.FIRST-LAST, kept as A;B;C;FIRST;LAST.
     const auto dash = text.find('-');
     if (text.find('\\') == std::string::npos && dash != std::string::npos) {
@@ -61,6 +73,8 @@ std::string storedResource(std::string text, std::string& problem) {
         }
     }
     if (text.find(';') != std::string::npos) {
+        if (const auto range = ParseAddressRange(text); range && range->ipv6)
+            return text; // as a stored IPv6 range reads
         const auto parts = SplitList(text);
         problem = AddressRangeProblem(parts);
         if (!problem.empty())

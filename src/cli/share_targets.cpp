@@ -8,6 +8,7 @@
 #include "network/discovered_computer.h"
 #include "network/discovery_network_enumerator.h"
 #include "network/host_address_book.h"
+#include "network/host_probe.h"
 #include "network/smb_names.h"
 #include "network/smb_share_client.h"
 
@@ -117,6 +118,8 @@ RunServices ShareTargets::Services(RunServices base) const {
     smb.port = port_;
     auto addresses = std::make_shared<HostAddressBook>();
     smb.addresses = addresses;
+    smb.probes = std::make_shared<HostProbeBook>();
+    base.probeHosts = ProbeHostsWith(smb);
     const auto user = user_;
     const std::string password = password_;
     base.shareClient = [smb, user, password]() -> std::unique_ptr<ShareClient> {

@@ -100,17 +100,8 @@ private:
         const std::string& address = known->second;
         if (address.empty())
             return false;
-        return std::any_of(ranges_.begin(), ranges_.end(), [&](const AddressRange& range) {
-            if (!address.starts_with(range.prefix))
-                return false;
-            const std::string last = address.substr(range.prefix.size());
-            if (last.empty() || last.size() > 3 ||
-                !std::all_of(last.begin(), last.end(),
-                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-                return false;
-            const int n = std::stoi(last);
-            return n >= range.first && n <= range.last;
-        });
+        return std::any_of(ranges_.begin(), ranges_.end(),
+                           [&](const AddressRange& range) { return range.Contains(address); });
     }
 
     std::vector<std::string> linesUpper_;

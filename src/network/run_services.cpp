@@ -4,6 +4,7 @@
 #include "network/discovery_network_enumerator.h"
 #include "network/ftp_walks.h"
 #include "network/host_address_book.h"
+#include "network/host_probe.h"
 #include "network/smb_share_client.h"
 
 namespace ferrisk {
@@ -15,6 +16,7 @@ RunServices MakeRunServices() {
     auto addresses = std::make_shared<HostAddressBook>();
     SmbOptions smb;
     smb.addresses = addresses;
+    smb.probes = std::make_shared<HostProbeBook>();
     services.shareClient = [smb] { return std::unique_ptr<ShareClient>(new SmbShareClient(smb)); };
     services.networkEnumerator = [smb, addresses] {
         DiscoveryOptions options;
@@ -23,6 +25,7 @@ RunServices MakeRunServices() {
             new DiscoveryNetworkEnumerator(std::move(options), addresses));
     };
     services.knownAddress = [addresses](const std::string& name) { return addresses->Find(name); };
+    services.probeHosts = ProbeHostsWith(smb);
     services.ftpWorker = [](RunLink& link, const RunPlan& plan) -> std::unique_ptr<TRunThread> {
         return MakeFtpWorker(link, plan);
     };

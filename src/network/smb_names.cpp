@@ -2,6 +2,7 @@
 #include "network/smb_names.h"
 
 #include "base/hex_digit.h"
+#include "base/ip_literal.h"
 
 namespace ferrisk {
 namespace {
@@ -84,7 +85,13 @@ std::optional<std::string> ShareTargetToUnc(std::string_view target, std::string
             error = "'" + shown + "': a user or password inside the address is not taken";
             return std::nullopt;
         }
-        if (authority.find(':') != std::string_view::npos) {
+        // An IPv6 address is written in brackets; a colon after them would give a port.
+        const std::size_t close = authority.starts_with('[') ? authority.find(']') : 0;
+        if (close == std::string_view::npos) {
+            error = "'" + shown + "': the IPv6 address has no closing bracket";
+            return std::nullopt;
+        }
+        if (authority.find(':', close) != std::string_view::npos) {
             error = "'" + shown + "': a port inside the address is not taken";
             return std::nullopt;
         }
@@ -121,12 +128,18 @@ std::optional<std::string> ShareTargetToUnc(std::string_view target, std::string
                 "//HOST/SHARE or smb://HOST/SHARE)";
         return std::nullopt;
     }
+    // An IPv6 address may be named bare ("fd00::11"): paths and URLs write it in brackets.
+    if (IsIpv6Address(parts.host))
+        parts.host = BracketedHost(parts.host);
     std::string unc = "\\\\" + parts.host;
     if (!parts.share.empty())
         unc += "\\" + parts.share;
     for (const auto& folder : parts.folders)
         unc += "\\" + folder;
-    if (!IsSafeSmbName(parts.host) || (!parts.share.empty() && !IsSafeSmbName(parts.share))) {
+    const bool hostNamed = Ipv6OfHost(parts.host) ||
+                           (IsSafeSmbName(parts.host) &&
+                            parts.host.find_first_of("[]:") == std::string::npos);
+    if (!hostNamed || (!parts.share.empty() && !IsSafeSmbName(parts.share))) {
         error = "'" + shown + "': the computer or share name holds characters it cannot have";
         return std::nullopt;
     }

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace ferrisk {
 
 class HostAddressBook;
+class HostProbeBook;
 
 /// Settings shared by the SMB share client and the network enumerator.
 struct SmbOptions {
@@ -32,6 +34,9 @@ struct SmbOptions {
     /// Where to reach computers whose names nothing resolves (learned by discovery or stored
     /// by the network tree); none: names only.
     std::shared_ptr<HostAddressBook> addresses;
+    /// Hosts whose SMB ports were tried before the walks started (ProbeSmbHosts); a host that
+    /// did not answer fails at once, without a helper. None: every helper tries its host.
+    std::shared_ptr<HostProbeBook> probes;
 };
 
 /// The helper executable that `options` names: helperPath, else $FERRISK_SMB_HELPER, else the

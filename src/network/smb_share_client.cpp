@@ -6,6 +6,7 @@
 #include "engine/walk/local_entry_source.h"
 #include "network/computer_names.h"
 #include "network/host_address_book.h"
+#include "network/host_probe.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
 #include "network/smb_names.h"
@@ -306,6 +307,17 @@ SmbAnswer SmbShareClient::request(const std::string& message, const CancelToken*
             SmbAnswer answer;
             answer.kind = SmbAnswer::Failed;
             answer.message = lost->second.text;
+            return answer;
+        }
+        // A host that did not answer the run's probe is answered for as its helper would after
+        // the same probe, and no helper is started for it.
+        if (const auto probe = options_.probes ? options_.probes->Find(host) : std::nullopt;
+            probe && probe->error != 0) {
+            SmbAnswer answer;
+            answer.kind = SmbAnswer::Done;
+            answer.error = probe->error;
+            answer.message = "no SMB service answers";
+            answer.value = probe->waitedMs;
             return answer;
         }
     }

@@ -2,10 +2,12 @@
 #include "smb/smb_session.h"
 
 #include "base/ascii_case.h"
+#include "base/ip_literal.h"
 #include "network/smb_message_reader.h"
 #include "network/smb_message_writer.h"
 #include "network/smb_names.h"
 #include "network/smb_protocol.h"
+#include "network/socket_address.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -53,8 +55,11 @@ std::string encode(const std::string& text) {
 }
 
 // A host name travels unencoded in the URL, so it may hold nothing that ends or changes the
-// authority part of the URL.
+// authority part of the URL. An IPv6 address in brackets goes into the URL in its
+// ipv6-literal.net form, which holds none of those characters.
 bool usableHost(const std::string& host) {
+    if (Ipv6OfHost(host))
+        return true;
     if (!IsSafeSmbName(host))
         return false;
     return host.find_first_of("@:%?#; ") == std::string::npos;
@@ -69,12 +74,12 @@ bool isAddressLiteral(const std::string& host) {
 }
 
 // Tries a TCP connection to `address` within `timeoutMs`: 0 on success, else an errno.
-int tryConnect(const sockaddr_in& address, int timeoutMs) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+int tryConnect(const SocketAddress& address, int timeoutMs) {
+    const int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return errno;
     int result = 0;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
         if (errno != EINPROGRESS) {
             result = errno;
         } else {
@@ -85,14 +90,19 @@ int tryConnect(const sockaddr_in& address, int timeoutMs) {
             } else if (n < 0) {
                 result = errno;
             } else {
-                socklen_t length = sizeof result;
-                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0)
+                socklen_t size = sizeof result;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &size) != 0)
                     result = errno;
             }
         }
     }
     ::close(fd);
     return result;
+}
+
+// What libsmbclient is given for an address: IPv4 as it is, IPv6 in its ipv6-literal.net form.
+std::string urlFormOf(const std::string& address) {
+    return IsIpv6Address(address) ? Ipv6LiteralNetName(address) : address;
 }
 
 std::int64_t millisecondsSince(std::chrono::steady_clock::time_point since) {
@@ -294,26 +304,26 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
     state.probed = true;
     // libsmbclient waits about 10 s for a host that does not answer, whatever its time-out
     // says; a short connect to the SMB ports first tells a dead host in a second or two.
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    sockaddr_in address{};
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-        std::memcpy(&address, found->ai_addr, sizeof address);
-        ::freeaddrinfo(found);
-    } else if (const auto known = knownAddresses_.find(AsciiUpper(host));
-               known != knownAddresses_.end()) {
+    SocketAddress address;
+    if (const auto v6 = Ipv6OfHost(host)) {
+        // An IPv6 address named in brackets: libsmbclient takes it in its ipv6-literal.net form.
+        if (!NumericSocketAddress(*v6, address)) {
+            state.unresolved = true;
+            return state;
+        }
+        state.connectTo = Ipv6LiteralNetName(*v6);
+    } else if (!ResolvedSocketAddress(host, AF_INET, address) &&
+               !ResolvedSocketAddress(host, AF_INET6, address)) {
+        const auto known = knownAddresses_.find(AsciiUpper(host));
+        if (known == knownAddresses_.end() || !NumericSocketAddress(known->second, address)) {
+            // Left to libsmbclient, whose NetBIOS look-up may still know the name.
+            state.unresolved = true;
+            return state;
+        }
         // A computer that network discovery found by name, on a network where nothing resolves
         // that name (no NetBIOS name service, no DNS entry): it is reached at the address the
         // discovery learned, and libsmbclient is given that address.
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, known->second.c_str(), &address.sin_addr);
-        state.connectTo = known->second;
-    } else {
-        // Left to libsmbclient, whose NetBIOS look-up may still know the name.
-        state.unresolved = true;
-        return state;
+        state.connectTo = urlFormOf(known->second);
     }
     std::vector<int> ports;
     if (settings_.port > 0)
@@ -322,7 +332,7 @@ SmbSession::HostState& SmbSession::probeHost(const std::string& host) {
         ports = {445, 139};
     const auto since = std::chrono::steady_clock::now();
     for (const int port : ports) {
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        SetSocketPort(address, port);
         state.probeError = tryConnect(address, settings_.probeTimeoutMs);
         if (state.probeError == 0)
             break;
@@ -346,8 +356,11 @@ void SmbSession::reached(const std::string& host) {
 
 std::string SmbSession::urlHost(const std::string& host) const {
     const auto found = hosts_.find(AsciiUpper(host));
-    return found != hosts_.end() && !found->second.connectTo.empty() ? found->second.connectTo
-                                                                     : host;
+    if (found != hosts_.end() && !found->second.connectTo.empty())
+        return found->second.connectTo;
+    if (const auto v6 = Ipv6OfHost(host))
+        return Ipv6LiteralNetName(*v6);
+    return host;
 }
 
 void SmbSession::failed(const std::string& host, int error, const std::string& message,
@@ -460,9 +473,9 @@ bool SmbSession::Serve(std::uint8_t op, const std::string& payload) {
         const std::string address = in.Text();
         if (!in.Ok())
             return false;
-        in_addr parsed{};
-        if (!usableHost(host) || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
-            done(EINVAL, "not a host name and an IPv4 address");
+        SocketAddress parsed;
+        if (!usableHost(host) || !NumericSocketAddress(address, parsed)) {
+            done(EINVAL, "not a host name and an IP address");
             return true;
         }
         knownAddresses_[AsciiUpper(host)] = address;

@@ -107,7 +107,7 @@ private:
     std::optional<DomainTicket> ticket_;
     std::map<std::string, SignIn> signIns_; // server as libsmbclient named it (upper case)
     std::map<std::string, HostState> hosts_;            // host (upper case) -> state
-    std::map<std::string, std::string> knownAddresses_; // host (upper case) -> IPv4 address
+    std::map<std::string, std::string> knownAddresses_; // host (upper case) -> IP address
     SMBCFILE* file_ = nullptr;
     // The Data message of a read, built in place and kept from read to read: the bytes are read
     // straight behind its header, so a read allocates, clears and copies nothing.

@@ -131,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {"300.1.1.1"},
                   {}},
+        // An IPv6 address in brackets is its own address; no name service is asked.
+        SplitCase{"Ipv6Address",
+                  "\\\\[fd00::11]\\share1",
+                  "\\\\[fd00::11]\\share1",
+                  "fd00::11",
+                  {},
+                  {}},
         SplitCase{"EmptyHostAsksNothing", "\\\\", "\\\\", "", {}, {}},
         SplitCase{"EmptyTarget", "", "\\\\", "", {}, {}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.label; });
@@ -184,16 +191,61 @@ TEST(AddressRange, OnlyValidRangesExpand) {
         {"127;0;0;1;999", -1}, {"999;999;999;0;999", -1},  {"10;0;0;5;4", -1},
         {"10;0;0;1", -1},      {"a;b;c;1;2", -1},          {"10;0;0;1;2;3", -1},
         {"1;1;1;1;999999999", -1},
+        // IPv6: the last group runs, in hexadecimal.
+        {"fd00::;11;14", 4},   {"fd00::1:;0;ff", 256},     {"fd00::;0;100", -1},
+        {"fd00::;14;11", -1},  {"fd00::;11;g", -1},        {"fd00::;11;12345", -1},
+        {"fd00;11;14", -1},    {"fd00::1::;1;2", -1},
     };
     for (const auto& c : cases) {
         const auto range = ParseAddressRange(c.line);
         EXPECT_EQ(range ? range->Count() : -1, c.count) << c.line;
     }
     EXPECT_EQ(ParseAddressRange("010;0;0;1;2")->Address(2), "10.0.0.2");
+    EXPECT_EQ(ParseAddressRange("010;0;0;1;2")->Target(2), "\\\\10.0.0.2");
     EXPECT_EQ(AddressRangeProblem({"10", "0", "0", "20", "5"}),
               "The first address of the range (20) is above the last (5).");
     EXPECT_EQ(AddressRangeProblem({"10", "0", "300", "1", "5"}),
               "\"300\" is not a number from 0 to 255.");
+}
+
+TEST(AddressRange, Ipv6RangesAreWrittenAsTheirFirstAddressAndTheLastGroup) {
+    struct Case {
+        const char* typed;
+        const char* stored;  // empty: not an IPv6 range
+        bool problem = false; // written as an IPv6 range that cannot be one
+    };
+    const Case cases[] = {
+        {"fd00::11-14", "fd00::;11;14"},
+        {"fd00::11-fd00::14", "fd00::;11;14"},
+        {"fd00:0:0:1::a-ff", "fd00:0:0:1::;a;ff"},
+        {"fd00::14-11", "", true},
+        {"fd00::11-fd01::14", "", true},
+        {"fd00::0-1ff", "", true}, // 512 addresses
+        {"fd00::11-xyz", "", true},
+        {"192.168.0.1-5", ""},
+        {"PC-1", ""},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_EQ(StoredIpv6Range(c.typed, problem), c.stored) << c.typed;
+        EXPECT_EQ(!problem.empty(), c.problem) << c.typed << ": " << problem;
+    }
+
+    const auto range = ParseAddressRange("fd00::;11;14");
+    ASSERT_TRUE(range);
+    std::vector<std::string> targets;
+    for (int n = range->first; n <= range->last; ++n)
+        targets.push_back(range->Target(n));
+    EXPECT_EQ(targets, (std::vector<std::string>{"\\\\[fd00::11]", "\\\\[fd00::12]",
+                                                 "\\\\[fd00::13]", "\\\\[fd00::14]"}));
+    for (const char* inside : {"fd00::11", "FD00::14", "fd00::0013"})
+        EXPECT_TRUE(range->Contains(inside)) << inside;
+    for (const char* outside : {"fd00::15", "fd00::1:12", "fd01::12", "fd00::", "10.0.0.17"})
+        EXPECT_FALSE(range->Contains(outside)) << outside;
+    const auto v4 = ParseAddressRange("10;0;0;5;9");
+    EXPECT_TRUE(v4->Contains("10.0.0.9"));
+    EXPECT_FALSE(v4->Contains("10.0.0.10"));
+    EXPECT_FALSE(v4->Contains("10.0.0.5x"));
 }
 
 } // namespace

@@ -189,6 +189,13 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
     hosts_["\\\\PC"].shares = {"pub", "secret", "C$"};
     hosts_["\\\\PC"].refusedRoots["\\\\PC\\secret"] = refused;
     hosts_["\\\\PC"].refusedRoots["\\\\PC\\gone"] = {TargetProblem::NotFound, "not found"};
+    // Every share of this computer refuses: nothing of it was searched.
+    hosts_["\\\\LOCKED"].shares = {"one", "two"};
+    for (const char* share : {"\\\\LOCKED\\one", "\\\\LOCKED\\two"})
+        hosts_["\\\\LOCKED"].refusedRoots[share] = {TargetProblem::AccessDenied, "access denied"};
+    // A share that fails in any other way is not an empty share either.
+    hosts_["\\\\PC"].refusedRoots["\\\\PC\\broken"] = {TargetProblem::Failed,
+                                                          "invalid argument"};
 
     struct Case {
         const char* target;
@@ -205,6 +212,9 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
         {"\\\\PC", "Stopped (Complete except \\\\PC\\secret: log-on refused for user ann)"},
         {"\\\\PC\\secret", "Stopped (\\\\PC\\secret: log-on refused for user ann)"},
         {"\\\\PC\\gone", "Stopped (\\\\PC\\gone: not found)"},
+        {"\\\\LOCKED",
+         "Stopped (\\\\LOCKED\\one: access denied; \\\\LOCKED\\two: access denied)"},
+        {"\\\\PC\\broken", "Stopped (\\\\PC\\broken: invalid argument)"},
         // A hidden share that is named is walked.
         {"\\\\PC\\C$", "Stopped (Complete)"},
     };
@@ -214,7 +224,8 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
         expected.push_back(c.progress);
     }
     EXPECT_EQ(run(targets), expected);
-    EXPECT_EQ(outcome_, "Complete, 2 hosts unreachable, 2 log-ons refused, 1 target not found");
+    EXPECT_EQ(outcome_, "Complete, 2 hosts unreachable, 2 log-ons refused, 1 target with access "
+                        "denied, 1 target not found, 1 target failed");
 
     // The log has each incomplete target in the words of its row, and the outcome.
     const std::string text = log();
@@ -225,7 +236,7 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
             << line;
     }
     EXPECT_NE(text.find("GUI search: Complete, 2 hosts unreachable, 2 log-ons refused, 1 target "
-                        "not found"),
+                        "with access denied, 1 target not found, 1 target failed"),
               std::string::npos)
         << text;
 }

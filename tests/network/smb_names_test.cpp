@@ -2,6 +2,8 @@
 // paths split, how typed share targets become the "\\" form, and how share types are read.
 #include "network/share_info.h"
 #include "network/smb_names.h"
+
+#include "base/ip_literal.h"
 #include "network/smb_share_client.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,18 @@ TEST(SmbNames, TypedShareTargetsBecomeTheBackslashForm) {
         {"smb://", ""},
         {"\\\\", ""},
         {"//HOST/SH\tARE", ""},
+        // IPv6 addresses: in brackets as typed, bracketed when bare, a zone decoded.
+        {"\\\\[fd00::11]\\share1", "\\\\[fd00::11]\\share1"},
+        {"\\\\fd00::11\\share1", "\\\\[fd00::11]\\share1"},
+        {"//[fd00::11]/share1/dir", "\\\\[fd00::11]\\share1\\dir"},
+        {"smb://[fd00::11]/share1", "\\\\[fd00::11]\\share1"},
+        {"smb://[fe80::1%25eth0]/s", "\\\\[fe80::1%eth0]\\s"},
+        {"smb://fd00--11.ipv6-literal.net/s", "\\\\fd00--11.ipv6-literal.net\\s"},
+        {"smb://[fd00::11]:445/share1", ""}, // a port after the brackets
+        {"smb://[fd00::11/share1", ""},
+        {"\\\\[not-an-address]\\s", ""},
+        {"\\\\[fd00::11\\s", ""},
+        {"\\\\pc:445\\s", ""},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -86,6 +100,35 @@ TEST(SmbNames, TypedShareTargetsBecomeTheBackslashForm) {
             EXPECT_EQ(*unc, c.unc) << c.typed;
         }
     }
+}
+
+TEST(SmbNames, IpV6HostPartsGiveTheirAddress) {
+    struct Case {
+        std::string host;
+        std::string address; // empty: no IPv6 address
+    } cases[] = {
+        {"[fd00::11]", "fd00::11"},
+        {"[FD00::11]", "FD00::11"},
+        {"[::1]", "::1"},
+        {"[fe80::1%eth0]", "fe80::1%eth0"},
+        {"fd00--11.ipv6-literal.net", "fd00::11"},
+        {"FD00--11.IPV6-LITERAL.NET", "FD00::11"},
+        {"fe80--1seth0.ipv6-literal.net", "fe80::1%eth0"},
+        {"fd00::11", ""}, // bare: a path would read the colons as a port
+        {"[192.168.0.5]", ""},
+        {"[fd00::11%]", ""},
+        {"[fd00::11%a/b]", ""},
+        {"[fd00:::11]", ""},
+        {"pc.ipv6-literal.net", ""},
+        {"PC1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ipv6OfHost(c.host).value_or(""), c.address) << c.host;
+    EXPECT_EQ(Ipv6LiteralNetName("fd00::11"), "fd00--11.ipv6-literal.net");
+    EXPECT_EQ(Ipv6LiteralNetName("fe80::1%eth0"), "fe80--1seth0.ipv6-literal.net");
+    // What the helper hands libsmbclient comes back to the same address.
+    for (const char* address : {"fd00::11", "::1", "fe80::a:b%eth0", "2001:db8::"})
+        EXPECT_EQ(Ipv6OfHost(Ipv6LiteralNetName(address)).value_or(""), address);
 }
 
 TEST(SmbNames, ShareTypesCarryTheSpecialFlagForAdministrativeShares) {

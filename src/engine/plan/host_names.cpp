@@ -1,6 +1,8 @@
 // Host names and IPv4 addresses of search targets.
 #include "engine/plan/host_names.h"
 
+#include "base/ascii_case.h"
+#include "base/ip_literal.h"
 #include "base/split_list.h"
 
 #include <algorithm>
@@ -101,6 +103,11 @@ ResourceSplit SplitResource(std::string_view target, const HostResolver& resolve
         slash == std::string_view::npos ? std::string_view() : s.substr(slash);
 
     ResourceSplit split;
+    if (const auto v6 = Ipv6OfHost(host); v6 && host.starts_with('[')) {
+        split.DisplayForm = "\\\\" + std::string(host) + std::string(rest);
+        split.Address = *v6;
+        return split;
+    }
     if (IsDottedAddress(host)) {
         std::string name = resolver.ResolveName ? resolver.ResolveName(std::string(host)) : "";
         if (name.empty()) {
@@ -137,9 +144,121 @@ std::string AddressRangeProblem(const std::vector<std::string>& parts) {
     return {};
 }
 
+namespace {
+
+constexpr int kMaxRangeAddresses = 256;
+
+// A group of an IPv6 address: one to four hexadecimal digits.
+std::optional<int> hexGroup(std::string_view text) {
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+std::string hexText(int value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 16]);
+        value /= 16;
+    } while (value > 0);
+    return text;
+}
+
+// The IPv6 range of a prefix ending in ":" and the first and last value of the last group.
+std::optional<AddressRange> ipv6Range(const std::string& prefix, std::string_view first,
+                                      std::string_view last, std::string* problem) {
+    const auto fail = [&](std::string why) -> std::optional<AddressRange> {
+        if (problem)
+            *problem = std::move(why);
+        return std::nullopt;
+    };
+    const auto from = hexGroup(first);
+    const auto to = hexGroup(last);
+    if (!from || !to)
+        return fail("An IPv6 range ends in a group of one to four hexadecimal digits, then a "
+                    "dash and the last value of that group.");
+    if (prefix.empty() || prefix.back() != ':' || !IsIpv6Address(prefix + std::string(first)) ||
+        !IsIpv6Address(prefix + std::string(last)))
+        return fail("\"" + prefix + std::string(first) + "\" is not an IPv6 address.");
+    if (*from > *to)
+        return fail("The first address of the range (" + prefix + std::string(first) +
+                    ") is above the last (" + prefix + std::string(last) + ").");
+    if (*to - *from >= kMaxRangeAddresses)
+        return fail("An IPv6 range holds at most " + std::to_string(kMaxRangeAddresses) +
+                    " addresses.");
+    AddressRange range;
+    range.prefix = prefix;
+    range.first = *from;
+    range.last = *to;
+    range.ipv6 = true;
+    return range;
+}
+
+} // namespace
+
+std::string AddressRange::Address(int n) const {
+    return prefix + (ipv6 ? hexText(n) : std::to_string(n));
+}
+
+std::string AddressRange::Target(int n) const {
+    return ipv6 ? "\\\\" + BracketedHost(Address(n)) : "\\\\" + Address(n);
+}
+
+bool AddressRange::Contains(std::string_view address) const {
+    if (address.size() <= prefix.size() ||
+        !EqualsNoCaseAscii(address.substr(0, prefix.size()), prefix))
+        return false;
+    const std::string_view tail = address.substr(prefix.size());
+    std::optional<int> n;
+    if (ipv6) {
+        n = hexGroup(tail);
+    } else if (tail.size() <= 3 &&
+               std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        n = std::stoi(std::string(tail));
+    }
+    return n && *n >= first && *n <= last;
+}
+
+std::string StoredIpv6Range(std::string_view text, std::string& problem) {
+    problem.clear();
+    const std::size_t dash = text.rfind('-');
+    const std::size_t colon = text.substr(0, dash).rfind(':');
+    if (dash == std::string_view::npos || colon == std::string_view::npos ||
+        text.find('\\') != std::string_view::npos)
+        return {};
+    const std::string prefix(text.substr(0, colon + 1));
+    const std::string_view first = text.substr(colon + 1, dash - colon - 1);
+    std::string_view last = text.substr(dash + 1);
+    // "fd00::11-fd00::14": the last address must share the prefix of the first.
+    if (last.find(':') != std::string_view::npos) {
+        const std::size_t lastColon = last.rfind(':');
+        if (last.substr(0, lastColon + 1) != prefix) {
+            problem = "Both ends of an IPv6 range differ in their last group only.";
+            return {};
+        }
+        last.remove_prefix(lastColon + 1);
+    }
+    if (!ipv6Range(prefix, first, last, &problem))
+        return {};
+    return prefix + ";" + std::string(first) + ";" + std::string(last);
+}
+
 std::optional<AddressRange> ParseAddressRange(std::string_view line) {
     // Blanks around each part are allowed, as the resource list stores them.
     const std::vector<std::string> parts = SplitList(line);
+    if (parts.size() == 3 && parts[0].find(':') != std::string::npos)
+        return ipv6Range(parts[0], parts[1], parts[2], nullptr);
     if (!AddressRangeProblem(parts).empty())
         return std::nullopt;
     AddressRange range;

@@ -24,23 +24,38 @@ std::string ResolveHostName(const std::string& address);
 /// dots ("pc.office.example.org") is not one.
 bool IsDottedAddress(std::string_view host);
 
-/// An address range of a configuration's resource list: the addresses a.b.c.first to
-/// a.b.c.last.
+/// An address range of a configuration's resource list: the IPv4 addresses a.b.c.first to
+/// a.b.c.last, or the IPv6 addresses whose last group runs from first to last ("fd00::11" to
+/// "fd00::14").
 struct AddressRange {
-    std::string prefix; ///< "a.b.c."
+    std::string prefix; ///< "a.b.c.", or an IPv6 address up to its last colon ("fd00::")
     int first = 0;
     int last = 0;
+    bool ipv6 = false; ///< the last group is written in hexadecimal
     /// Number of addresses (at most 256).
     int Count() const { return last - first + 1; }
-    std::string Address(int n) const { return prefix + std::to_string(n); }
+    /// The n-th address ("192.168.0.5", "fd00::11").
+    std::string Address(int n) const;
+    /// The target of that address: "\\192.168.0.5", "\\[fd00::11]".
+    std::string Target(int n) const;
+    /// True when `address` is one of the range's: the prefix in any letter case, then the last
+    /// value (for IPv6 a hexadecimal group, with or without leading zeros).
+    bool Contains(std::string_view address) const;
 };
+
+/// The range written "a.b.c.first-last" (IPv4) or "fd00::11-14" / "fd00::11-fd00::14" (IPv6:
+/// the last group runs, in hexadecimal) as a configuration stores it: "a;b;c;first;last" or
+/// "fd00::;11;14". Empty when `text` is written as neither; `problem` tells why a text written
+/// as an IPv6 range cannot be one (IPv4 ranges are checked by AddressRangeProblem).
+std::string StoredIpv6Range(std::string_view text, std::string& problem);
 
 /// Why the five parts of a range (three octets, then the first and last value of the fourth)
 /// do not make one: not five whole numbers, a value above 255, or a first value above the last.
 /// Empty when they make a range.
 std::string AddressRangeProblem(const std::vector<std::string>& parts);
 
-/// The range of a stored line "a;b;c;first;last"; nothing when the line is not a valid range,
+/// The range of a stored line "a;b;c;first;last" or "prefix;first;last" (IPv6, hexadecimal
+/// values); nothing when the line is not a valid range,
 /// so that no address such as 127.0.0.300 is ever looked up and no range outgrows 256 addresses.
 std::optional<AddressRange> ParseAddressRange(std::string_view line);
 
@@ -58,7 +73,8 @@ struct ResourceSplit {
     /// Two backslashes, the host's name (or its address when it has no name) and the rest of the
     /// target: "\\PC1\Docs".
     std::string DisplayForm;
-    /// The host's dotted IPv4 address; empty when it could not be found.
+    /// The host's dotted IPv4 address, or the IPv6 address of a host named "[fd00::11]"; empty
+    /// when it could not be found.
     std::string Address;
 };
 

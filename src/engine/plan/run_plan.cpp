@@ -86,8 +86,9 @@ RunPlan MakeRunPlan(const TConfig* config, SearchRequest request, IndexChoice in
                 plan.targets.push_back(TargetOf(line));
                 continue;
             }
-            for (auto& address : rangeAddresses(line))
-                plan.targets.push_back({RunTarget::Kind::Network, "\\\\" + address});
+            if (const auto range = ParseAddressRange(line))
+                for (int n = range->first; n <= range->last; ++n)
+                    plan.targets.push_back({RunTarget::Kind::Network, range->Target(n)});
         }
     return plan;
 }

@@ -51,6 +51,7 @@ public:
         Search,  ///< a share or local worker (TSearchThread)
         Ftp,     ///< the FTP worker
         NetList, ///< network discovery (TNetListThread)
+        Probe,   ///< the SMB ports of the queued hosts tried at once before their walks
     };
 
     TRunThread(RunLink& link, Kind kind);

@@ -178,12 +178,10 @@ void FolderWalks::noteFailure(const ShareClient* client, const std::string& fold
             lostProblem_ = failure.problem;
         return;
     }
-    // A share (or the target's folder) that refused the user or does not exist: told apart
-    // from one that is empty.
+    // A share (or the target's folder) that could not be opened at all (refused the user, does
+    // not exist, or failed otherwise): told apart from one that is empty.
     const bool root = std::find(roots_.begin(), roots_.end(), folder) != roots_.end();
-    if (root && (failure.problem == TargetProblem::AccessDenied ||
-                 failure.problem == TargetProblem::LogonRefused ||
-                 failure.problem == TargetProblem::NotFound))
+    if (root && failure.problem != TargetProblem::None)
         refusedRoots_.emplace_back(folder.substr(0, folder.size() - 1), std::move(failure));
 }
 
@@ -225,9 +223,9 @@ void FolderWalks::Explain(std::string& text, TargetProblem& problem) {
     std::string refused;
     for (const auto& [root, failure] : refusedRoots_)
         refused += (refused.empty() ? "" : "; ") + root + ": " + failure.reason;
-    // A share or folder target that refused the user has nothing to show; a computer whose
+    // A target none of whose shares could be opened has nothing to show; a computer whose
     // other shares were searched is complete but for the ones named.
-    text = locations_.size() == 1 ? refused : "Complete except " + refused;
+    text = refusedRoots_.size() >= locations_.size() ? refused : "Complete except " + refused;
 }
 
 } // namespace

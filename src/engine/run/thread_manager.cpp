@@ -10,6 +10,40 @@
 #include <algorithm>
 
 namespace ferrisk {
+namespace {
+
+/// Tries the SMB ports of the hosts of a run's network targets at once, before any of them is
+/// walked: a list of dead addresses then costs one wait instead of one per address and thread.
+class HostProbeThread : public TRunThread {
+public:
+    HostProbeThread(RunLink& link, const RunServices& services, std::vector<std::string> hosts)
+        : TRunThread(link, Kind::Probe), probe_(services.probeHosts), hosts_(std::move(hosts)) {}
+
+protected:
+    void Execute() override { probe_(hosts_, Token()); }
+
+private:
+    std::function<void(const std::vector<std::string>&, const CancelToken&)> probe_;
+    std::vector<std::string> hosts_;
+};
+
+/// The hosts of the network targets of a plan, each once, in queue order.
+std::vector<std::string> hostsOf(const std::vector<RunTarget>& targets) {
+    std::vector<std::string> hosts;
+    for (const auto& target : targets) {
+        if (target.kind != RunTarget::Kind::Network || !target.location.starts_with("\\\\"))
+            continue;
+        const std::string host = target.location.substr(2, target.location.find('\\', 2) - 2);
+        if (!host.empty() && std::none_of(hosts.begin(), hosts.end(), [&](const auto& h) {
+                return EqualsNoCaseAscii(h, host);
+            }))
+            hosts.push_back(host);
+    }
+    return hosts;
+}
+
+} // namespace
+
 TThreadManager::TThreadManager(Dispatcher& dispatcher, RunServices services)
     : dispatcher_(dispatcher), services_(std::move(services)),
       plan_(std::make_unique<const RunPlan>()) {}
@@ -95,9 +129,23 @@ void TThreadManager::Start(RunPlan plan, RunSink& sink) {
     }
     queue_.assign(run.targets.begin(), run.targets.end());
     queueLength_ = queue_.size();
+    // What an earlier run's probe learned is forgotten; a run without a probe has every walk
+    // try its own host.
+    if (services_.probeHosts)
+        services_.probeHosts({}, CancelToken());
     if (!run.discover) {
-        targetsComplete_ = true;
         sink.TargetsQueued(static_cast<int>(queue_.size()), false);
+        // The SMB ports of the hosts are tried at once first, and the workers start when the
+        // probe has ended.
+        if (std::vector<std::string> hosts = hostsOf(run.targets);
+            !hosts.empty() && services_.probeHosts) {
+            targetsComplete_ = false;
+            auto probe = std::make_unique<HostProbeThread>(*this, services_, std::move(hosts));
+            std::lock_guard lock(lock_);
+            registerAndResume(std::move(probe));
+            return;
+        }
+        targetsComplete_ = true;
         feed();
         if (ThreadCount() == 0) {
             // Nothing to search: the run still ends after Start has returned, as every run does.
@@ -274,6 +322,8 @@ void TThreadManager::threadFinished(TRunThread* thread) {
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;
             sink_->TargetsQueued(static_cast<int>(queue_.size()), true);
+        } else if (kind == TRunThread::Kind::Probe) {
+            targetsComplete_ = true;
         }
         auto it = std::find_if(threads_.begin(), threads_.end(),
                                [thread](const auto& t) { return t.get() == thread; });

@@ -40,6 +40,12 @@ struct RunServices {
     /// The address discovery learned for a computer name that the system cannot resolve (for
     /// the address ranges of the excluding list); empty when none is known.
     std::function<std::string(const std::string& name)> knownAddress;
+    /// Tries the SMB ports of these hosts at once before their walks start (a thread of the
+    /// run; returns when every host answered or the wait ended, early when the token is set),
+    /// so that the walks of hosts that did not answer end at once; a new probe (also one of no
+    /// hosts) forgets what the last one learned. None: each walk tries its own host.
+    std::function<void(const std::vector<std::string>& hosts, const CancelToken& cancel)>
+        probeHosts;
 };
 
 class TThreadManager : public RunLink {
