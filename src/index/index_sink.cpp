@@ -3,6 +3,9 @@
 
 #include "index/index_rows.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace ferrisk {
 
 IndexSink::IndexSink(std::unique_ptr<IndexStore> store)
@@ -30,14 +33,21 @@ SinkAnswer IndexSink::FolderListed(const FolderListing& listing) {
         return SinkAnswer::Continue();
     }
     Pending pending{listing, NowSeconds()};
+    pending.listing.cancel = nullptr; // the walker's token is not the writer's to read
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A walker that gets ahead of the writer waits for room rather than the queue growing
+        // with the tree; a stopped walker waits no more (its folder is queued all the same).
+        while (problem_.ok() && store_ && queuedEntries_ >= kMaxQueuedEntries &&
+               !IsCancelled(listing.cancel))
+            room_.wait_for(lock, std::chrono::milliseconds(50));
         if (!problem_.ok() || !store_) {
             if (stopRunOnFailure_ && !problem_.ok())
                 return SinkAnswer::Stop("the file index could not be written: " +
                                         problem_.message());
             return SinkAnswer::Continue();
         }
+        queuedEntries_ += pending.listing.entries.size() + 1;
         queue_.push_back(std::move(pending));
     }
     wake_.notify_one();
@@ -67,7 +77,6 @@ std::int64_t IndexSink::FilesWritten() const {
 void IndexSink::writerMain() {
     // Whatever the walkers queued while the last batch was written goes in the next one, up to
     // a bound that keeps a transaction (and what a killed process loses) small.
-    constexpr std::size_t kMaxBatchEntries = 50000;
     std::vector<Pending> batch;
     std::vector<IndexStore::FolderUpdate> updates;
     std::unique_lock lock(mutex_);
@@ -81,10 +90,12 @@ void IndexSink::writerMain() {
         batch.clear();
         std::size_t entries = 0;
         while (!queue_.empty() && (batch.empty() || entries < kMaxBatchEntries)) {
-            entries += queue_.front().listing.entries.size();
+            entries += queue_.front().listing.entries.size() + 1;
             batch.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
+        queuedEntries_ -= std::min(queuedEntries_, entries);
+        room_.notify_all();
         writing_ = true;
         lock.unlock();
         updates.clear();
@@ -103,6 +114,8 @@ void IndexSink::writerMain() {
             } else if (problem_.ok()) {
                 problem_ = std::move(written[i]);
                 queue_.clear(); // nothing more is written after a failure
+                queuedEntries_ = 0;
+                room_.notify_all();
             }
         }
         if (queue_.empty())

@@ -1,7 +1,8 @@
 // IndexSink: the run sink that keeps what the walkers listed in the file index. Walkers hand
-// over each folder they read to its end; one writer thread of the sink writes them, a folder per
-// transaction, so walkers never wait on the disk. Put beside the window's, the command line's or
-// a task's sink with a TeeSink.
+// over each folder they read to its end; one writer thread of the sink writes what was queued
+// meanwhile in batches, so walkers wait on the disk only when they are a whole queue ahead of it
+// (the queue is bounded, so a fast walk of a big tree does not hold the tree in memory). Put
+// beside the window's, the command line's or a task's sink with a TeeSink.
 #pragma once
 
 #include "engine/run/run_sink.h"
@@ -17,6 +18,11 @@ namespace ferrisk {
 
 class IndexSink : public RunSink {
 public:
+    /// Entries (files and folders, and one for each listing) that may wait in the queue before
+    /// walkers wait for the writer, and the most one batch takes.
+    static constexpr std::size_t kMaxQueuedEntries = 100000;
+    static constexpr std::size_t kMaxBatchEntries = 50000;
+
     /// Writes to `store`, which from now on only the sink's writer thread uses.
     explicit IndexSink(std::unique_ptr<IndexStore> store);
     /// Writes what is still queued, then ends the writer.
@@ -56,7 +62,9 @@ private:
     mutable std::mutex mutex_;          // guards everything below
     std::condition_variable wake_;
     std::condition_variable idle_;
+    std::condition_variable room_;      // the queue took some out: walkers may add again
     std::deque<Pending> queue_;
+    std::size_t queuedEntries_ = 0;
     bool writing_ = false;
     bool ending_ = false;
     Status problem_;

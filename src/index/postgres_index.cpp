@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <span>
 #include <utility>
@@ -83,11 +84,13 @@ const Migration kMigrations[] = {
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
+using index_postgres::CopyRows;
 using index_postgres::kByteaOid;
 using index_postgres::OneLine;
 using index_postgres::Params;
 using index_postgres::ParsedConninfo;
 using index_postgres::Result;
+using index_postgres::SendCopy;
 using index_postgres::ServerName;
 
 using index_paths::ParentFolder;
@@ -99,13 +102,19 @@ using index_packing::PackedFiles;
 using index_packing::PackListing;
 using index_packing::Unpack;
 
-// A folder's joined names as parameters $n (text) and $n+1 (bytes): a readable copy, U+FFFD for
-// each sequence that is not UTF-8 and for a NUL (which a text cannot hold), and the names' own
-// bytes when that copy differs from them (null otherwise).
-void AddNames(Params& params, const std::string& names) {
+// A folder's joined names as a text: a readable copy, U+FFFD for each sequence that is not
+// UTF-8 and for a NUL (which a text cannot hold).
+std::string ReadableNames(const std::string& names) {
     std::string readable = ValidUtf8(names);
     for (std::size_t at = 0; (at = readable.find('\0', at)) != std::string::npos;)
         readable.replace(at, 1, "\xEF\xBF\xBD");
+    return readable;
+}
+
+// A folder's joined names as parameters $n (text) and $n+1 (bytes): the readable copy, and the
+// names' own bytes when that copy differs from them (null otherwise).
+void AddNames(Params& params, const std::string& names) {
+    std::string readable = ReadableNames(names);
     const bool same = readable == names;
     params.text(std::move(readable));
     if (same)
@@ -113,6 +122,43 @@ void AddNames(Params& params, const std::string& names) {
     else
         params.bytes(names);
 }
+
+// The same two values as the columns of a copied row.
+void AddNames(CopyRows& row, const std::string& names) {
+    const std::string readable = ReadableNames(names);
+    row.bytes(readable);
+    if (readable == names)
+        row.null();
+    else
+        row.bytes(names);
+}
+
+// What a batch in the staging tables does, in order: its targets added when new, its folders'
+// rows written (new or seen again; each stays locked until the commit, so two writers of the
+// same folder take turns; taken in path order, so two writers lock rows in the same order), and
+// the parents of the folders the batch added found, when they came in the same batch.
+const char* const kBatchSteps[] = {
+    "ANALYZE ferrisk_batch",
+    "INSERT INTO ferrisk.targets(name) SELECT DISTINCT target FROM ferrisk_batch "
+    "ORDER BY target ON CONFLICT (name) DO NOTHING",
+    "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, file_count, names, "
+    "raw_names, details) SELECT t.id, p.id, s.path, s.last_seen, s.file_count, s.names, "
+    "s.raw_names, s.details FROM ferrisk_batch s JOIN ferrisk.targets t ON t.name = s.target "
+    "LEFT JOIN ferrisk.folders p ON p.path = s.parent ORDER BY s.path "
+    "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
+    "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
+    "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
+    "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details",
+    "UPDATE ferrisk.folders f SET parent_id = p.id FROM ferrisk_batch s JOIN ferrisk.folders p "
+    "ON p.path = s.parent WHERE f.path = s.path AND f.parent_id IS NULL",
+};
+// The subfolders of the batch's folders that their listings no longer hold (and that the batch
+// does not write after their parent).
+constexpr const char* kVanishedFolders =
+    "SELECT c.path FROM ferrisk_batch s JOIN ferrisk.folders f ON f.path = s.path "
+    "JOIN ferrisk.folders c ON c.parent_id = f.id WHERE NOT EXISTS (SELECT 1 FROM ferrisk_listed "
+    "l WHERE l.ord = s.ord AND l.path = c.path) AND NOT EXISTS (SELECT 1 FROM ferrisk_batch b "
+    "WHERE b.path = c.path AND b.ord > s.ord)";
 
 // Unpack over the folder row `row` of `rows` whose columns from `names` on are names,
 // raw_names and details: the names' own bytes are raw_names where they are kept.
@@ -177,55 +223,64 @@ public:
     }
 
     Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) override {
-        if (Status s = reconnect(); !s)
-            return s;
-        // Two writers that meet on the same rows may be chosen to give way (a deadlock): the
-        // one that gave way writes its folder once more.
-        Status written;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            lastState_.clear();
-            written = inTransaction("BEGIN", [&] { return replace(listing, seenAt); });
-            if (written || !mustRetry())
-                break;
-        }
-        return written;
+        const FolderUpdate update{&listing, seenAt};
+        return ReplaceFolders(std::span(&update, 1)).front();
     }
 
     std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders) override {
-        // One transaction for the lot (one commit to wait for instead of one a folder), each
-        // folder on a savepoint of its own so that a folder that fails is rolled back alone.
+        // The batch is copied into a staging table of the session, then written by a few
+        // statements over the whole of it, in one transaction: a handful of round trips a batch
+        // instead of several a folder. A folder the index refuses is told before anything is
+        // sent; a folder listed twice is written as its later listing.
         std::vector<Status> written(folders.size(), Status::Ok());
-        if (folders.size() < 2) {
-            for (std::size_t i = 0; i < folders.size(); ++i)
-                written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
-            return written;
-        }
-        if (Status s = reconnect(); !s) {
-            std::fill(written.begin(), written.end(), s);
-            return written;
-        }
-        bool whole = run("BEGIN");
-        for (std::size_t i = 0; i < folders.size() && whole; ++i) {
-            if (!run("SAVEPOINT folder")) {
-                whole = false;
-                break;
+        std::vector<std::size_t> sent;
+        {
+            std::map<std::string, std::size_t> last; // each folder's later listing
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                const std::string folder = WithoutCredentials(folders[i].listing->folder);
+                if (folder.empty())
+                    written[i] = Status::Error("The file index was given a folder without a path");
+                else if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
+                    written[i] = Status::Error(RefusedFolderText(folder, problem));
+                else
+                    last[folder] = i;
             }
-            lastState_.clear();
-            written[i] = replace(*folders[i].listing, folders[i].seenAt);
-            // A deadlock or a lost connection takes the whole transaction with it.
-            if (!written[i] && (mustRetry() || PQstatus(conn_) != CONNECTION_OK))
-                whole = false;
-            else
-                whole =
-                    run(written[i] ? "RELEASE SAVEPOINT folder" : "ROLLBACK TO SAVEPOINT folder");
+            for (const auto& [folder, i] : last)
+                sent.push_back(i);
         }
-        if (whole && run("COMMIT"))
+        if (sent.empty())
             return written;
-        // The transaction is lost: each folder is written again in a transaction of its own,
-        // so only a folder that cannot be written is lost.
-        run("ROLLBACK");
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
+        const auto failAll = [&](const Status& why) {
+            for (const std::size_t i : sent)
+                written[i] = why;
+        };
+        if (Status s = reconnect(); !s) {
+            failAll(s);
+            return written;
+        }
+        // Two writers that meet on the same rows may be chosen to give way (a deadlock): the
+        // one that gave way writes its batch once more.
+        Status batch;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            lastState_.clear();
+            batch = writeBatch(folders, sent);
+            if (batch || !mustRetry())
+                break;
+        }
+        if (batch)
+            return written;
+        // A lost connection loses the batch: it is reported, and the caller writes no more.
+        // Any other failure may be one folder's: each is written again in a transaction of its
+        // own, so that only the folder that cannot be written is lost.
+        if (sent.size() == 1 || PQstatus(conn_) != CONNECTION_OK) {
+            failAll(batch);
+            return written;
+        }
+        for (const std::size_t i : sent) {
+            const std::vector<std::size_t> one{i};
+            lastState_.clear();
+            written[i] = writeBatch(folders, one);
+        }
         return written;
     }
 
@@ -428,19 +483,6 @@ private:
         }
     }
 
-    // Runs the statement `name` that `sql` is, prepared once a connection: the statements that
-    // every folder runs are parsed once, not once a folder. `sql` may be null once prepared.
-    PGresult* prepared(const char* name, const char* sql, const Params& params) {
-        if (!prepared_.contains(name)) {
-            PGresult* made = params.prepare(conn_, name, sql);
-            if (PQresultStatus(made) != PGRES_COMMAND_OK)
-                return made;
-            PQclear(made);
-            prepared_.insert(name);
-        }
-        return params.execPrepared(conn_, name);
-    }
-
     // `body` between `begin` and COMMIT; rolled back when it fails.
     template <class Body> Status inTransaction(const std::string& begin, Body&& body) {
         if (!run(begin))
@@ -463,7 +505,7 @@ private:
         if (PQstatus(conn_) == CONNECTION_OK)
             return Status::Ok();
         PQreset(conn_);
-        prepared_.clear();
+        staged_ = false;
         if (PQstatus(conn_) != CONNECTION_OK)
             return Status::Error("The file index on the " + server_ +
                                  " is out of reach: " + OneLine(PQerrorMessage(conn_)));
@@ -616,92 +658,70 @@ private:
                        "cannot be set up");
     }
 
-    std::int64_t targetId(const std::string& target) {
-        Params name;
-        name.bytes(target);
-        const std::pair<const char*, const char*> steps[] = {
-            {"ferrisk_target", "SELECT id FROM ferrisk.targets WHERE name = $1"},
-            {"ferrisk_add_target", "INSERT INTO ferrisk.targets(name) VALUES ($1) "
-                                   "ON CONFLICT (name) DO NOTHING RETURNING id"},
-            {"ferrisk_target", nullptr}};
-        for (const auto& [statement, sql] : steps) {
-            const Result result(prepared(statement, sql, name));
-            if (!result.ok()) {
-                lastState_ = result.sqlState();
-                return -1;
-            }
-            if (result.rows() == 1)
-                return result.int64(0, 0);
-        }
-        return -1;
-    }
-
     // Whether the last failure was the server breaking a deadlock or a serialization conflict:
     // the transaction is lost, and writing it again succeeds.
     bool mustRetry() const { return lastState_ == "40P01" || lastState_ == "40001"; }
 
-    // One folder, inside the caller's transaction.
-    Status replace(const FolderListing& listing, std::int64_t seenAt) {
-        const std::string folder = WithoutCredentials(listing.folder);
-        if (folder.empty())
-            return Status::Error("The file index was given a folder without a path");
-        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
-            return Status::Error(RefusedFolderText(folder, problem));
-        std::vector<DirEntry> keptEntries;
-        const std::vector<DirEntry>& entries =
-            EntriesTheIndexTakes(folder, listing.entries, keptEntries);
-        const std::int64_t target_id = targetId(WithoutCredentials(listing.target));
-        if (target_id < 0)
-            return failure("cannot be written");
-        const PackedFiles packed = PackListing(entries);
-        Params row;
-        row.int8(target_id);
-        if (const std::string parent = ParentFolder(folder); !parent.empty())
-            row.bytes(parent);
-        else
-            row.null(kByteaOid);
-        row.bytes(folder).int8(seenAt).int8(packed.count);
-        AddNames(row, packed.names);
-        row.bytes(packed.details);
-        // The folder's row, new or seen again; it stays locked until the commit, so two writers
-        // of the same folder take turns.
-        const Result upserted(
-            prepared("ferrisk_folder",
-                     "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, "
-                     "file_count, names, raw_names, details) VALUES ($1, (SELECT id FROM "
-                     "ferrisk.folders WHERE path = $2), $3, $4, $5, $6, $7, $8) "
-                     "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
-                     "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
-                     "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
-                     "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details RETURNING id",
-                     row));
-        if (!upserted.ok() || upserted.rows() != 1) {
-            lastState_ = upserted.sqlState();
-            return failure("cannot be written");
-        }
-        // Subfolders the index knows and the listing no longer holds are gone, with
-        // everything below them.
-        std::set<std::string> listedFolders;
-        for (const auto& entry : entries)
-            if (entry.isFolder)
-                listedFolders.insert(folder + entry.name + folder.back());
-        const Result children(prepared("ferrisk_children",
-                                       "SELECT path FROM ferrisk.folders WHERE parent_id = $1",
-                                       Params().int8(upserted.int64(0, 0))));
-        if (!children.ok()) {
-            lastState_ = children.sqlState();
-            return failure("cannot be written");
-        }
-        for (int r = 0; r < children.rows(); ++r) {
-            const std::string path = children.bytes(r, 0);
-            if (listedFolders.contains(path))
-                continue;
-            Params range;
-            range.bytes(path).bytes(PastSubtree(path));
-            if (!run("DELETE FROM ferrisk.folders WHERE path >= $1 AND path < $2", range))
+    // The folders of `folders` at `which` (each folder once), in one transaction.
+    Status writeBatch(std::span<const FolderUpdate> folders, const std::vector<std::size_t>& which) {
+        if (!staged_) {
+            // Tables of this session alone, emptied at each commit.
+            if (!run("CREATE TEMP TABLE IF NOT EXISTS ferrisk_batch(ord int4 NOT NULL, "
+                     "target bytea NOT NULL, parent bytea, path bytea NOT NULL, "
+                     "last_seen int8 NOT NULL, file_count int4 NOT NULL, names text NOT NULL, "
+                     "raw_names bytea, details bytea NOT NULL) ON COMMIT DELETE ROWS; "
+                     "CREATE TEMP TABLE IF NOT EXISTS ferrisk_listed(ord int4 NOT NULL, "
+                     "path bytea NOT NULL) ON COMMIT DELETE ROWS"))
                 return failure("cannot be written");
+            staged_ = true;
         }
-        return Status::Ok();
+        CopyRows rows(9), listed(2);
+        for (const std::size_t i : which) {
+            const FolderListing& listing = *folders[i].listing;
+            const std::string folder = WithoutCredentials(listing.folder);
+            std::vector<DirEntry> keptEntries;
+            const std::vector<DirEntry>& entries =
+                EntriesTheIndexTakes(folder, listing.entries, keptEntries);
+            const PackedFiles packed = PackListing(entries);
+            const auto ord = static_cast<std::int32_t>(i);
+            rows.row().int4(ord).bytes(WithoutCredentials(listing.target));
+            if (const std::string parent = ParentFolder(folder); !parent.empty())
+                rows.bytes(parent);
+            else
+                rows.null();
+            rows.bytes(folder).int8(folders[i].seenAt).int4(static_cast<std::int32_t>(packed.count));
+            AddNames(rows, packed.names);
+            rows.bytes(packed.details);
+            for (const auto& entry : entries)
+                if (entry.isFolder)
+                    listed.row().int4(ord).bytes(folder + entry.name + folder.back());
+        }
+        return inTransaction("BEGIN", [&]() -> Status {
+            if (!SendCopy(conn_, "COPY ferrisk_batch FROM STDIN (FORMAT binary)", rows,
+                          lastState_) ||
+                (listed.rows() > 0 &&
+                 !SendCopy(conn_, "COPY ferrisk_listed FROM STDIN (FORMAT binary)", listed,
+                           lastState_)))
+                return failure("cannot be written");
+            for (const char* step : kBatchSteps)
+                if (!run(step))
+                    return failure("cannot be written");
+            // Subfolders the index knows and the listings no longer hold are gone, with
+            // everything below them (rarely any: they are removed one by one).
+            const Result gone(Params().exec(conn_, kVanishedFolders));
+            if (!gone.ok()) {
+                lastState_ = gone.sqlState();
+                return failure("cannot be written");
+            }
+            for (int r = 0; r < gone.rows(); ++r) {
+                const std::string path = gone.bytes(r, 0);
+                Params range;
+                range.bytes(path).bytes(PastSubtree(path));
+                if (!run("DELETE FROM ferrisk.folders WHERE path >= $1 AND path < $2", range))
+                    return failure("cannot be written");
+            }
+            return Status::Ok();
+        });
     }
 
     std::string conninfo_;
@@ -709,7 +729,7 @@ private:
     PGconn* conn_ = nullptr;
     std::string server_;
     std::string lastState_;          // SQLSTATE of the last failed statement
-    std::set<std::string> prepared_; // the statements prepared on this connection
+    bool staged_ = false;            // the session's staging tables exist
 };
 
 } // namespace

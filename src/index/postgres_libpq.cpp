@@ -1,6 +1,8 @@
 // libpq's messages on one line, the connection string's options and the server's name.
 #include "index/postgres_libpq.h"
 
+#include <algorithm>
+
 namespace ferrisk::index_postgres {
 
 std::string OneLine(const char* message) {
@@ -15,6 +17,39 @@ std::string OneLine(const char* message) {
         if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
             squeezed += c;
     return squeezed;
+}
+
+bool SendCopy(PGconn* conn, const std::string& copy, CopyRows& rows, std::string& sqlState) {
+    sqlState.clear();
+    bool sent = false;
+    {
+        const Result started(PQexec(conn, copy.c_str()));
+        if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+            sqlState = started.sqlState();
+            return false;
+        }
+        const std::string& data = rows.finished();
+        constexpr std::size_t kChunk = 1 << 20;
+        sent = true;
+        for (std::size_t at = 0; at < data.size() && sent; at += kChunk)
+            sent = PQputCopyData(conn, data.data() + at,
+                                 static_cast<int>(std::min(kChunk, data.size() - at))) == 1;
+        // Ended with an error message when a chunk could not be sent: the server then drops
+        // the rows it was given.
+        sent = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    }
+    // Every result of the COPY is read, so that the connection is ready for the next statement.
+    bool done = false;
+    while (PGresult* result = PQgetResult(conn)) {
+        const Result read(result);
+        if (read.ok())
+            done = true;
+        else if (sqlState.empty())
+            sqlState = read.sqlState();
+        if (PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+    return sent && done && sqlState.empty();
 }
 
 ParsedConninfo::ParsedConninfo(const std::string& conninfo) {

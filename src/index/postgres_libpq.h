@@ -128,6 +128,64 @@ private:
     std::vector<bool> nulls_;
 };
 
+/// Rows for COPY ... FROM STDIN (FORMAT binary): each value in the binary form the server reads
+/// for its column's type, one row after the other.
+class CopyRows {
+public:
+    explicit CopyRows(int columns) : columns_(static_cast<std::uint16_t>(columns)) {
+        data_.append("PGCOPY\n\xff\r\n\0", 11);
+        data_.append(8, '\0'); // no flags, no header extension
+    }
+    /// Starts a row; its `columns` values follow.
+    CopyRows& row() {
+        put(columns_, 2);
+        ++rows_;
+        return *this;
+    }
+    CopyRows& int4(std::int32_t value) {
+        put(4, 4);
+        put(static_cast<std::uint32_t>(value), 4);
+        return *this;
+    }
+    CopyRows& int8(std::int64_t value) {
+        put(8, 4);
+        put(static_cast<std::uint64_t>(value), 8);
+        return *this;
+    }
+    /// Bytes of a bytea, or UTF-8 of a text.
+    CopyRows& bytes(const std::string& value) {
+        put(value.size(), 4);
+        data_ += value;
+        return *this;
+    }
+    CopyRows& null() {
+        put(0xffffffffu, 4);
+        return *this;
+    }
+    int rows() const { return rows_; }
+    /// Everything, with the trailer.
+    const std::string& finished() {
+        if (!finished_)
+            put(0xffffu, 2);
+        finished_ = true;
+        return data_;
+    }
+
+private:
+    void put(std::uint64_t value, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            data_ += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    std::string data_;
+    std::uint16_t columns_;
+    int rows_ = 0;
+    bool finished_ = false;
+};
+
+/// Runs `copy` (a COPY ... FROM STDIN in binary format) with `rows`. False when the server
+/// refused it or the connection failed; `sqlState` then holds the error's SQLSTATE, if any.
+bool SendCopy(PGconn* conn, const std::string& copy, CopyRows& rows, std::string& sqlState);
+
 /// libpq's message on one line, without its trailing newline.
 std::string OneLine(const char* message);
 

@@ -220,6 +220,7 @@ public:
     }
 
     Status ReplaceFolder(const FolderListing& listing, std::int64_t seenAt) override {
+        targetIds_.clear();
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return s;
         if (Status written = replace(listing, seenAt); !written) {
@@ -234,34 +235,30 @@ public:
     }
 
     std::vector<Status> ReplaceFolders(std::span<const FolderUpdate> folders) override {
-        // One transaction for the lot, each folder on a savepoint of its own so that a folder
-        // that fails is rolled back alone. Every commit costs the trigram index a segment to
-        // merge later, which is why a folder per transaction is several times slower.
+        // One transaction for the batch, through statements prepared once. Every commit costs
+        // the trigram index a segment to merge later, which is why a folder per transaction is
+        // several times slower. A folder the index refuses is told before anything of it is
+        // written; any other failure loses the transaction, and the batch is then written again
+        // a folder per transaction, so that only the folder that cannot be written is lost.
         std::vector<Status> written(folders.size(), Status::Ok());
         if (folders.empty())
             return written;
+        targetIds_.clear();
         if (Status s = exec("BEGIN IMMEDIATE"); !s) {
             std::fill(written.begin(), written.end(), s);
             return written;
         }
         bool whole = true;
         for (std::size_t i = 0; i < folders.size() && whole; ++i) {
-            if (Status s = exec("SAVEPOINT folder"); !s) {
-                whole = false;
-                break;
+            const FolderListing& listing = *folders[i].listing;
+            if (Status refused = refusal(listing); !refused) {
+                written[i] = std::move(refused);
+                continue;
             }
-            written[i] = replace(*folders[i].listing, folders[i].seenAt);
-            if (!written[i])
-                exec("ROLLBACK TO folder");
-            exec("RELEASE folder");
-            // A full disk or an I/O fault may roll the whole transaction back by itself.
-            whole = !sqlite3_get_autocommit(db_);
+            whole = replace(listing, folders[i].seenAt).ok();
         }
         if (whole && exec("COMMIT"))
             return written;
-        // The transaction is lost (its commit failed, or SQLite rolled it back): each folder
-        // is written again in a transaction of its own, so only the one that cannot be
-        // written is lost.
         rollback();
         for (std::size_t i = 0; i < folders.size(); ++i)
             written[i] = ReplaceFolder(*folders[i].listing, folders[i].seenAt);
@@ -460,9 +457,31 @@ private:
     void rollback() {
         if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");
+        targetIds_.clear(); // a target added by the lost transaction is gone with it
     }
 
+    // Why the index does not take the folder of `listing`; Ok when it does.
+    static Status refusal(const FolderListing& listing) {
+        const std::string folder = WithoutCredentials(listing.folder);
+        if (folder.empty())
+            return Status::Error("The file index was given a folder without a path");
+        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
+            return Status::Error(RefusedFolderText(folder, problem));
+        return Status::Ok();
+    }
+
+    // The id of `target`, added when new; kept for the transaction, since a batch holds many
+    // folders of one target (and only within it: a prune by another program may remove it).
     std::int64_t targetId(const std::string& target) {
+        if (const auto known = targetIds_.find(target); known != targetIds_.end())
+            return known->second;
+        const std::int64_t id = lookUpTarget(target);
+        if (id >= 0)
+            targetIds_.emplace(target, id);
+        return id;
+    }
+
+    std::int64_t lookUpTarget(const std::string& target) {
         std::int64_t id = -1;
         if (Use find = kept("SELECT id FROM targets WHERE name = ?1");
             find.ok() && find->bind(1, target).step() == SQLITE_ROW) {
@@ -522,11 +541,9 @@ private:
     }
 
     Status replace(const FolderListing& listing, std::int64_t seenAt) {
+        if (Status refused = refusal(listing); !refused)
+            return refused;
         const std::string folder = WithoutCredentials(listing.folder);
-        if (folder.empty())
-            return Status::Error("The file index was given a folder without a path");
-        if (const std::string problem = IndexedFolderProblem(folder); !problem.empty())
-            return Status::Error(RefusedFolderText(folder, problem));
         std::vector<DirEntry> keptEntries;
         const std::vector<DirEntry>& entries =
             EntriesTheIndexTakes(folder, listing.entries, keptEntries);
@@ -588,6 +605,7 @@ private:
     int busyTimeoutMs_;
     sqlite3* db_ = nullptr;
     std::map<const char*, std::unique_ptr<Statement>> kept_; // by the address of their text
+    std::map<std::string, std::int64_t> targetIds_;
 };
 
 } // namespace

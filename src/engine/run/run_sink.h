@@ -8,6 +8,7 @@
 // words for them: the texts shown to users are formatted once, in run_texts.h.
 #pragma once
 
+#include "base/cancel_token.h"
 #include "engine/results/results_table.h"
 #include "engine/run/run_outcome.h"
 #include "engine/walk/entry_source.h"
@@ -67,6 +68,9 @@ struct FolderListing {
     std::string target;              ///< the worker's target ("\\\\PC\\docs", "/home", "ftp://host")
     std::string folder;              ///< the folder as result rows name it, with its separator
     std::vector<DirEntry> entries;   ///< every entry, files and folders, details filled in
+    /// The walker's stop, when it has one: a sink that makes the walker wait gives up waiting
+    /// once it is set, so Stop never waits on the sink.
+    const CancelToken* cancel = nullptr;
 };
 
 /// What a sink answers to the rows and folders it is handed: go on, or stop the run, saying why.

@@ -137,7 +137,7 @@ std::string TSearchThread::walkSite(const WalkSite& site) {
         const std::string prefix = site.rules.rowPrefix;
         hooks.folderListed = [this, prefix](const std::string& folder,
                                             const std::vector<DirEntry>& entries) {
-            Link.Listed({prefix.empty() ? target_ : prefix, prefix + folder, entries});
+            Link.Listed({prefix.empty() ? target_ : prefix, prefix + folder, entries, &Token()});
         };
     }
 
