@@ -29,6 +29,7 @@
 #include "ui/main/main_window_dialogs.h"
 #include "ui/main/tray_icon.h"
 #include "ui/main/window_placement.h"
+#include "ui/preview/preview_pane.h"
 #include "ui/results/frm_grid.h"
 #include "ui/results/results_model.h"
 #include "ui/tasks/frm_task_results.h"
@@ -380,6 +381,12 @@ void TfrmMain::buildMenus() {
     QMenu* sort = mmnView_->addMenu("&Sort result by...");
     sort->setObjectName("mnuSortResult");
     grid_->AddSortItems(sort);
+    // The preview below the grid, and its items at the foot of this menu.
+    PlaceResultPreview(*grid_, *mmnView_, [this] {
+        return PreviewQuestion{cbSearchString_->currentText().trimmed().toStdString(),
+                               chbSearchStringInclusive_->isChecked(),
+                               chbFuzzySearch_->isChecked(), config_ ? config_->MINSIMILARITY : 0};
+    });
 
     mmnLiveUpdate_ = bar->addMenu("&Live Update");
     mmnLiveUpdate_->setObjectName("mmnLiveUpdate");
