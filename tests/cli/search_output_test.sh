@@ -38,12 +38,14 @@ expect_output "csv layout of result sets" 0 "$(printf '%s\r\n' \
     '"ATime=Time,0,""ATime"","""",10,Data,"""""' \
     '"Attr=String,10,""Attr"","""",10,Data,"""""' \
     '"Relevancy=String,255,""Relevancy"","""",255,Data,"""""' \
+    '"Archive=String,0,""Archive"","""",255,Data,"""""' \
+    '"Entry=Memo,0,""Entry"","""",10,Data,"""""' \
     '"@@INDEXDEF START@@"' \
     '"Index1=""ID"",""Index1"""' \
     '"@@INDEXDEF END@@"' \
     '"@@TABLEDEF END@@"' \
-    '"ID","Filename","Size","ADate","ATime","Attr","Relevancy",' \
-    '"0","ROOT/search-tree/a.log","9","05/03/2026","14:07:08",,,')" \
+    '"ID","Filename","Size","ADate","ATime","Attr","Relevancy","Archive","Entry",' \
+    '"0","ROOT/search-tree/a.log","9","05/03/2026","14:07:08",,,,,')" \
     -- "$CLI" -m '*.log' -o csv "$T"
 
 # A path longer than 255 characters is printed, exported and saved whole: cut, it named its

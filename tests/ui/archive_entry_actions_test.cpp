@@ -228,7 +228,7 @@ private slots:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("the plain file");
         plain.close();
-        setRows({{path.toStdString(), 14, EncodeDateTime({2024, 1, 1}, {}), "", ""}});
+        setRows({{path.toStdString(), 14, EncodeDateTime({2024, 1, 1}, {}), "", "", {}, {}}});
         QVERIFY(runCommand("Open"));
         QCOMPARE(opened_.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
         chooser_.folders.push_back(dst_);

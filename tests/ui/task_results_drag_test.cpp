@@ -32,7 +32,7 @@ class TaskResultsDragTest : public QObject {
         ResultStore table;
         for (const QString& name : names)
             table.Append(
-                {name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", ""});
+                {name.toStdString(), 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "A", "", {}, {}});
         if (!entryArchive.empty()) {
             ResultRow row{{}, 5, EncodeDateTime({2024, 3, 15}, {10, 30, 0}), "", "", {}, {}};
             row.archive = entryArchive;
