@@ -14,7 +14,6 @@
 #include "ui/scripted_file_chooser.h"
 #include "ui/ui_test_support.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,12 +104,10 @@ private slots:
         grid_->SetFileChooser(&chooser_);
         grid_->SetStore(&table_);
         opened_.urls.clear();
-        for (const char* scheme : {"file", "smb", "ftp"})
-            QDesktopServices::setUrlHandler(scheme, &opened_, "open");
+        // What the desktop would be asked to open is recorded instead of opened.
+        grid_->Actions().OpenUrl = [this](const QUrl& url) { opened_.open(url); };
     }
     void cleanup() {
-        for (const char* scheme : {"file", "smb", "ftp"})
-            QDesktopServices::unsetUrlHandler(scheme);
         grid_.reset();
         tmp_.reset();
         home_.reset();

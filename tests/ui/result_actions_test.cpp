@@ -16,7 +16,6 @@
 #include "ui/transfers/transfer_job.h"
 #include "ui/ui_test_support.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -136,12 +135,10 @@ private slots:
         grid_->SetFileChooser(&chooser_);
         grid_->SetStore(&table_);
         opened_.urls.clear();
-        for (const char* scheme : {"file", "smb", "ftp"})
-            QDesktopServices::setUrlHandler(scheme, &opened_, "open");
+        // What the desktop would be asked to open is recorded instead of opened.
+        grid_->Actions().OpenUrl = [this](const QUrl& url) { opened_.open(url); };
     }
     void cleanup() {
-        for (const char* scheme : {"file", "smb", "ftp"})
-            QDesktopServices::unsetUrlHandler(scheme);
         grid_.reset();
         home_.reset();
     }
