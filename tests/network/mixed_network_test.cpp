@@ -71,8 +71,7 @@ TEST_F(MixedNetwork, AnIpv6RangeIsSearchedAddressByAddress) {
 
 TEST_F(MixedNetwork, ATargetNothingOfWhichWasSearchedIsNotComplete) {
     // M5HOST lists its shares to the guest but refuses it each of them.
-    const auto [out, code] =
-        cli("-q -o json -m '*.txt' '\\\\10.98.0.15' '\\\\[fd00:98::14]\\pub'");
+    const auto [out, code] = cli("-q -o json -m '*.txt' '\\\\10.98.0.15' '\\\\[fd00:98::14]\\pub'");
     EXPECT_EQ(code, 2) << out;
     const std::string refused = targetLine(out, "\\\\10.98.0.15");
     EXPECT_NE(refused.find("\"complete\":false,\"problem\":\"access-denied\""), std::string::npos)
@@ -83,8 +82,7 @@ TEST_F(MixedNetwork, ATargetNothingOfWhichWasSearchedIsNotComplete) {
         << refused;
     EXPECT_EQ(refused.find("Complete"), std::string::npos) << refused;
     // Standard error has the target's row and the final status.
-    EXPECT_NE(out.find("ferrisk-cli: \\\\10.98.0.15: Stopped (\\\\10.98.0.15\\"),
-              std::string::npos)
+    EXPECT_NE(out.find("ferrisk-cli: \\\\10.98.0.15: Stopped (\\\\10.98.0.15\\"), std::string::npos)
         << out;
     EXPECT_NE(out.find("ferrisk-cli: Complete, 1 target with access denied"), std::string::npos)
         << out;
@@ -99,9 +97,9 @@ TEST_F(MixedNetwork, DeadAddressesAreTriedAllAtOnce) {
     ASSERT_EQ(savedCode, 0) << saved;
     const auto start = std::chrono::steady_clock::now();
     const auto [out, code] = cli("-q -o json -j 1 -c dead --no-update-index");
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_EQ(code, 2) << out;
     int unreachable = 0;
     for (const auto& line : test::Lines(out))
@@ -128,8 +126,7 @@ TEST_F(MixedNetwork, DiscoveryFindsAComputerThatOnlyIpv6Announces) {
     ASSERT_EQ(savedCode, 0) << saved;
     const auto [json, searched] = cli("-q -o json -m '*.txt' -c whole --no-update-index");
     EXPECT_NE(json.find("hello-M4HOST.txt"), std::string::npos) << json;
-    EXPECT_NE(targetLine(json, "\\\\M4HOST").find("\"complete\":true"), std::string::npos)
-        << json;
+    EXPECT_NE(targetLine(json, "\\\\M4HOST").find("\"complete\":true"), std::string::npos) << json;
 }
 
 } // namespace
