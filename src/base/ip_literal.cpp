@@ -12,8 +12,8 @@ namespace {
 constexpr std::string_view kLiteralNet = ".ipv6-literal.net";
 
 bool zoneCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '_' || c == '-' || c == '.';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 } // namespace
@@ -58,7 +58,9 @@ std::optional<std::string> Ipv6OfHost(std::string_view host) {
     return address;
 }
 
-std::string BracketedHost(std::string_view address) { return "[" + std::string(address) + "]"; }
+std::string BracketedHost(std::string_view address) {
+    return "[" + std::string(address) + "]";
+}
 
 std::string Ipv6LiteralNetName(std::string_view address) {
     std::string name;

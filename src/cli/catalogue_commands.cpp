@@ -36,7 +36,8 @@ Options of save:
                          except (the whole network except the resources)
   --resource RES         a resource, repeatable, in order: a local folder (/path),
                          \\HOST, \\HOST\SHARE\folder (also smb://HOST/SHARE or
-                         //HOST/SHARE), or an address range A.B.C.FIRST-LAST;
+                         //HOST/SHARE, \\[IPv6]\SHARE), or an address range
+                         A.B.C.FIRST-LAST or IPv6:FIRST-LAST (fd00::11-14);
                          the list given replaces the stored one
   --no-resources         an empty resource list
   --local / --no-local   search the local drives (mounts)

@@ -34,4 +34,8 @@ std::string DiscoverySourcesText(unsigned sources);
 /// The first IPv4 address of `addresses`, or empty.
 std::string FirstIpv4Address(const std::vector<std::string>& addresses);
 
+/// The address a computer is reached at: the first IPv4 address of `addresses`, else the first
+/// IPv6 address (a computer on an IPv6-only network), else empty.
+std::string ReachableAddress(const std::vector<std::string>& addresses);
+
 } // namespace ferrisk

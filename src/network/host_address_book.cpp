@@ -12,7 +12,7 @@ namespace ferrisk {
 namespace {} // namespace
 
 void HostAddressBook::Learn(const std::string& name, const std::vector<std::string>& addresses) {
-    const std::string address = FirstIpv4Address(addresses);
+    const std::string address = ReachableAddress(addresses);
     if (address.empty())
         return;
     std::lock_guard lock(mutex_);

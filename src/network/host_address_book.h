@@ -16,9 +16,10 @@ namespace ferrisk {
 /// computers. Safe to use from several threads.
 class HostAddressBook {
 public:
-    /// Remembers the first IPv4 address of `addresses` for `name` (letter case ignored).
+    /// Remembers the first IPv4 address of `addresses` for `name` (letter case ignored), or
+    /// the first IPv6 address when it has none.
     void Learn(const std::string& name, const std::vector<std::string>& addresses);
-    /// The IPv4 address learned for `name`; else the one the network tree stored for it; else
+    /// The address learned for `name`; else the one the network tree stored for it; else
     /// empty. The store is read again when its file has changed since the last look.
     std::string Find(const std::string& name);
 

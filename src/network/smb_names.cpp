@@ -136,9 +136,9 @@ std::optional<std::string> ShareTargetToUnc(std::string_view target, std::string
         unc += "\\" + parts.share;
     for (const auto& folder : parts.folders)
         unc += "\\" + folder;
-    const bool hostNamed = Ipv6OfHost(parts.host) ||
-                           (IsSafeSmbName(parts.host) &&
-                            parts.host.find_first_of("[]:") == std::string::npos);
+    const bool hostNamed =
+        Ipv6OfHost(parts.host) ||
+        (IsSafeSmbName(parts.host) && parts.host.find_first_of("[]:") == std::string::npos);
     if (!hostNamed || (!parts.share.empty() && !IsSafeSmbName(parts.share))) {
         error = "'" + shown + "': the computer or share name holds characters it cannot have";
         return std::nullopt;

@@ -301,6 +301,13 @@ std::string WsdMetadataUrl(const std::vector<std::string>& xaddrs, const std::st
                             (port.empty() || std::stoi(port) <= 65535);
         if (!portOk || addressBytes(host) != senderBytes || !plainToken(path, kMaxUrlBytes))
             continue;
+        // wsdd announces its link-local address without the zone, which a connect needs: the
+        // zone of the answer's sender is put in.
+        const auto senderZone = sender.find('%');
+        if (authority[0] == '[' && host.find('%') == std::string::npos &&
+            senderZone != std::string::npos)
+            return "http://[" + host + "%25" + sender.substr(senderZone + 1) +
+                   authority.substr(authority.find(']')) + path;
         return "http://" + authority + path;
     }
     return {};

@@ -75,7 +75,8 @@ bool isAddressLiteral(const std::string& host) {
 
 // Tries a TCP connection to `address` within `timeoutMs`: 0 on success, else an errno.
 int tryConnect(const SocketAddress& address, int timeoutMs) {
-    const int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd =
+        ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return errno;
     int result = 0;

@@ -132,12 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"300.1.1.1"},
                   {}},
         // An IPv6 address in brackets is its own address; no name service is asked.
-        SplitCase{"Ipv6Address",
-                  "\\\\[fd00::11]\\share1",
-                  "\\\\[fd00::11]\\share1",
-                  "fd00::11",
-                  {},
-                  {}},
+        SplitCase{
+            "Ipv6Address", "\\\\[fd00::11]\\share1", "\\\\[fd00::11]\\share1", "fd00::11", {}, {}},
         SplitCase{"EmptyHostAsksNothing", "\\\\", "\\\\", "", {}, {}},
         SplitCase{"EmptyTarget", "", "\\\\", "", {}, {}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.label; });
@@ -187,14 +183,25 @@ TEST(AddressRange, OnlyValidRangesExpand) {
         int count; // -1: no range
     };
     const Case cases[] = {
-        {"192;168;0;1;3", 3},  {" 10 ; 0 ; 0 ; 7 ; 7 ", 1}, {"10;0;0;0;255", 256},
-        {"127;0;0;1;999", -1}, {"999;999;999;0;999", -1},  {"10;0;0;5;4", -1},
-        {"10;0;0;1", -1},      {"a;b;c;1;2", -1},          {"10;0;0;1;2;3", -1},
+        {"192;168;0;1;3", 3},
+        {" 10 ; 0 ; 0 ; 7 ; 7 ", 1},
+        {"10;0;0;0;255", 256},
+        {"127;0;0;1;999", -1},
+        {"999;999;999;0;999", -1},
+        {"10;0;0;5;4", -1},
+        {"10;0;0;1", -1},
+        {"a;b;c;1;2", -1},
+        {"10;0;0;1;2;3", -1},
         {"1;1;1;1;999999999", -1},
         // IPv6: the last group runs, in hexadecimal.
-        {"fd00::;11;14", 4},   {"fd00::1:;0;ff", 256},     {"fd00::;0;100", -1},
-        {"fd00::;14;11", -1},  {"fd00::;11;g", -1},        {"fd00::;11;12345", -1},
-        {"fd00;11;14", -1},    {"fd00::1::;1;2", -1},
+        {"fd00::;11;14", 4},
+        {"fd00::1:;0;ff", 256},
+        {"fd00::;0;100", -1},
+        {"fd00::;14;11", -1},
+        {"fd00::;11;g", -1},
+        {"fd00::;11;12345", -1},
+        {"fd00;11;14", -1},
+        {"fd00::1::;1;2", -1},
     };
     for (const auto& c : cases) {
         const auto range = ParseAddressRange(c.line);
@@ -211,7 +218,7 @@ TEST(AddressRange, OnlyValidRangesExpand) {
 TEST(AddressRange, Ipv6RangesAreWrittenAsTheirFirstAddressAndTheLastGroup) {
     struct Case {
         const char* typed;
-        const char* stored;  // empty: not an IPv6 range
+        const char* stored;   // empty: not an IPv6 range
         bool problem = false; // written as an IPv6 range that cannot be one
     };
     const Case cases[] = {

@@ -194,8 +194,7 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
     for (const char* share : {"\\\\LOCKED\\one", "\\\\LOCKED\\two"})
         hosts_["\\\\LOCKED"].refusedRoots[share] = {TargetProblem::AccessDenied, "access denied"};
     // A share that fails in any other way is not an empty share either.
-    hosts_["\\\\PC"].refusedRoots["\\\\PC\\broken"] = {TargetProblem::Failed,
-                                                          "invalid argument"};
+    hosts_["\\\\PC"].refusedRoots["\\\\PC\\broken"] = {TargetProblem::Failed, "invalid argument"};
 
     struct Case {
         const char* target;
@@ -212,8 +211,7 @@ TEST_F(TargetOutcome, EachTargetSaysWhyItWasNotSearchedAndTheRunCountsThem) {
         {"\\\\PC", "Stopped (Complete except \\\\PC\\secret: log-on refused for user ann)"},
         {"\\\\PC\\secret", "Stopped (\\\\PC\\secret: log-on refused for user ann)"},
         {"\\\\PC\\gone", "Stopped (\\\\PC\\gone: not found)"},
-        {"\\\\LOCKED",
-         "Stopped (\\\\LOCKED\\one: access denied; \\\\LOCKED\\two: access denied)"},
+        {"\\\\LOCKED", "Stopped (\\\\LOCKED\\one: access denied; \\\\LOCKED\\two: access denied)"},
         {"\\\\PC\\broken", "Stopped (\\\\PC\\broken: invalid argument)"},
         // A hidden share that is named is walked.
         {"\\\\PC\\C$", "Stopped (Complete)"},

@@ -107,11 +107,12 @@ TEST_F(HostAddresses, TheBookPrefersWhatDiscoveryLearnedAndFollowsTheStore) {
     walk(std::move(second));
     EXPECT_EQ(book.Find("M1HOST"), "10.98.0.21");
 
-    // What this run's discovery learned comes first; only IPv4 addresses are handed on.
+    // What this run's discovery learned comes first; an IPv4 address before an IPv6 one, which
+    // is handed on only for a computer that has no other.
     book.Learn("M1HOST", {"fe80::5", "10.98.0.31"});
     EXPECT_EQ(book.Find("M1HOST"), "10.98.0.31");
-    book.Learn("V6ONLY", {"fe80::6"});
-    EXPECT_EQ(book.Find("V6ONLY"), "");
+    book.Learn("V6ONLY", {"fe80::6%eth0", "fd00::6"});
+    EXPECT_EQ(book.Find("V6ONLY"), "fe80::6%eth0");
 }
 
 } // namespace

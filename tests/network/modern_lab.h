@@ -4,6 +4,7 @@
 // taken down at its end. Header-only: the test executables are built from *_test.cpp.
 #pragma once
 
+#include "catalogues/data_folder.h"
 #include "netbios_lab.h"
 
 #include <fstream>
@@ -12,7 +13,9 @@ namespace ferrisk::test {
 
 /// The lab: M1HOST (10.98.0.11, WS-Discovery), M2HOST (10.98.0.12, mDNS) and M3HOST
 /// (10.98.0.13, both), workgroup MODERNWG; shares pub and c$ on each, private (bob, bob-pw) on
-/// M1HOST.
+/// M1HOST. The mixed lab (MixedModernLab) adds M4HOST at fd00:98::14 only (WS-Discovery over
+/// IPv6) and M5HOST (10.98.0.15), whose shares pub, docs and c$ all refuse guests; its client
+/// has fd00:98::100 too.
 class ModernLab {
 public:
     static constexpr const char* kUser = "bob";
@@ -47,15 +50,19 @@ public:
 
     ~ModernLab() { down(); }
 
-private:
-    ModernLab() : prefix_("fm" + std::to_string(::getpid())) { ::chmod(dir_.path().c_str(), 0755); }
+protected:
+    explicit ModernLab(bool mixed = false)
+        : prefix_((mixed ? "fx" : "fm") + std::to_string(::getpid())), mixed_(mixed) {
+        ::chmod(dir_.path().c_str(), 0755);
+    }
 
     std::string base() const { return dir_.path().string(); }
 
     bool up(std::string& error) {
         started_ = true;
         const std::string command = ServerScript("modern-lab.sh") + " up " + ShellQuote(base()) +
-                                    " " + prefix_ + " >" + ShellQuote(base() + "/up.log") + " 2>&1";
+                                    " " + prefix_ + (mixed_ ? " mixed" : "") + " >" +
+                                    ShellQuote(base() + "/up.log") + " 2>&1";
         if (std::system(command.c_str()) != 0) {
             error = "the lab did not come up (see " + base() + "/up.log)";
             return false;
@@ -82,7 +89,49 @@ private:
     TempDir dir_;
     std::string prefix_;
     std::string bus_;
+    bool mixed_ = false;
     bool started_ = false;
+};
+
+/// The lab with M4HOST (IPv6 only) and M5HOST (every share refuses guests) beside the others.
+class MixedModernLab : public ModernLab {
+public:
+    static MixedModernLab* Get(std::string& error) {
+        return LabOfThisProcess<MixedModernLab>(error);
+    }
+    static std::unique_ptr<MixedModernLab> Start(std::string& error) {
+        auto lab = std::unique_ptr<MixedModernLab>(new MixedModernLab());
+        return lab->up(error) ? std::move(lab) : nullptr;
+    }
+
+private:
+    MixedModernLab() : ModernLab(true) {}
+};
+
+/// A test inside the client namespace of `Lab` (ModernLab or MixedModernLab), with a data
+/// folder of its own and the client's system bus.
+template <class Lab> class InsideLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = Lab::SkipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        std::string error;
+        lab_ = Lab::Get(error);
+        ASSERT_NE(lab_, nullptr) << error;
+        bus_ = std::make_unique<ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", lab_->BusAddress());
+        inside_ = std::make_unique<ScopedNetns>(lab_->ClientNamespace());
+        ASSERT_TRUE(inside_->Entered());
+    }
+    void TearDown() override { inside_.reset(); }
+
+    Lab* lab_ = nullptr;
+    std::unique_ptr<ScopedEnv> bus_;
+    std::unique_ptr<ScopedNetns> inside_;
+    TempDir dir_;
+    ScopedEnv home_{"HOME", dir_.path().string()};
+    ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
+    std::string dataRoot_ = DataFolder::Ensure();
+    std::string cliData_ = "--data-root " + ShellQuote((dir_.path() / "data").string());
 };
 
 } // namespace ferrisk::test

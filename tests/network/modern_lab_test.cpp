@@ -31,20 +31,8 @@ const std::vector<std::string> kEveryFile = {"\\\\M1HOST\\pub\\hello-M1HOST.txt"
                                              "\\\\M2HOST\\pub\\hello-M2HOST.txt",
                                              "\\\\M3HOST\\pub\\hello-M3HOST.txt"};
 
-class ModernNetwork : public ::testing::Test {
+class ModernNetwork : public test::InsideLab<ModernLab> {
 protected:
-    void SetUp() override {
-        if (const std::string reason = ModernLab::SkipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        std::string error;
-        lab_ = ModernLab::Get(error);
-        ASSERT_NE(lab_, nullptr) << error;
-        bus_ = std::make_unique<test::ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", lab_->BusAddress());
-        inside_ = std::make_unique<test::ScopedNetns>(lab_->ClientNamespace());
-        ASSERT_TRUE(inside_->Entered());
-    }
-    void TearDown() override { inside_.reset(); }
-
     struct Run {
         std::vector<std::string> files;           // sorted
         std::map<std::string, std::string> ended; // target -> "Stopped (...)"
@@ -96,15 +84,6 @@ protected:
         walk.Join();
         EXPECT_TRUE(store.LastSave());
     }
-
-    ModernLab* lab_ = nullptr;
-    std::unique_ptr<test::ScopedEnv> bus_;
-    std::unique_ptr<test::ScopedNetns> inside_;
-    test::TempDir dir_;
-    test::ScopedEnv home_{"HOME", dir_.path().string()};
-    test::ScopedEnv dataHome_{"XDG_DATA_HOME", (dir_.path() / "data").string()};
-    std::string dataRoot_ = DataFolder::Ensure();
-    std::string cliData_ = "--data-root " + test::ShellQuote((dir_.path() / "data").string());
 };
 
 TEST_F(ModernNetwork, DiscoveryFindsEveryHostFromWsDiscoveryAndMdns) {

@@ -185,6 +185,9 @@ TEST(WsDiscoveryMessages, MetadataIsAskedOnlyOfTheComputerThatAnswered) {
          "10.0.0.5",
          "http://10.0.0.5:5357/u"},
         {{"http://[fe80::1%25eth0]:5357/u"}, "fe80::1%eth0", "http://[fe80::1%25eth0]:5357/u"},
+        // A link-local address announced without its zone takes the sender's.
+        {{"http://[fe80::1]:5357/u"}, "fe80::1%eth0", "http://[fe80::1%25eth0]:5357/u"},
+        {{"http://[fd00::11]:5357/u"}, "fd00::11", "http://[fd00::11]:5357/u"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WsdMetadataUrl(c.xaddrs, c.sender), c.url) << c.xaddrs[0];

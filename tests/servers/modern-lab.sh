@@ -4,14 +4,19 @@
 # announced the way current networks announce computers, in network namespaces of their own on
 # a bridge, plus a client namespace to run the tests from. Nothing leaves these namespaces.
 #
-#   modern-lab.sh up BASE PREFIX     create namespaces PREFIX-br, PREFIX-m1..m3, PREFIX-cl
-#   modern-lab.sh down BASE PREFIX   stop every daemon by its pid and delete the namespaces
+#   modern-lab.sh up BASE PREFIX [mixed]   create namespaces PREFIX-br, PREFIX-m1..m3 (m1..m5
+#                                          with "mixed"), PREFIX-cl
+#   modern-lab.sh down BASE PREFIX         stop every daemon by its pid and delete the namespaces
 #
 #   PREFIX-m1 10.98.0.11 M1HOST  WS-Discovery (wsdd)
 #   PREFIX-m2 10.98.0.12 M2HOST  mDNS/DNS-SD (avahi-daemon; smbd registers _smb._tcp itself)
 #   PREFIX-m3 10.98.0.13 M3HOST  both
 #   PREFIX-cl 10.98.0.100        the client: an avahi-daemon that publishes nothing, on a D-Bus
 #                                system bus of its own, for Avahi's client library
+#
+# With "mixed", two hosts more, and the client gets fd00:98::100 too:
+#   PREFIX-m4 fd00:98::14 M4HOST  IPv6 only (no IPv4 address), WS-Discovery over IPv6 (wsdd -6)
+#   PREFIX-m5 10.98.0.15  M5HOST  every share (pub, docs, c$) for bob only: guests are refused
 #
 # Every host is in workgroup MODERNWG and shares "pub" (guest, read-only, hello-NAME.txt) and
 # "c$" (guest, read-only, Windows/system-NAME.txt), a hidden administrative share as Windows
@@ -25,14 +30,20 @@
 set -euo pipefail
 
 usage() { echo "usage: $0 up|down BASE PREFIX" >&2; exit 2; }
-[ $# -eq 3 ] || usage
+[ $# -eq 3 ] || { [ $# -eq 4 ] && [ "$4" = mixed ]; } || usage
 cmd=$1
 base=$(realpath -m "$2")
 prefix=$3
+mixed=${4:-}
 net=10.98.0
+net6=fd00:98:
 workgroup=MODERNWG
-# name:last octet:netbios name:announced by (w WS-Discovery, m mDNS)
+# name:last octet:netbios name:announced by (w WS-Discovery, m mDNS, 6 WS-Discovery over IPv6
+# on a host with no IPv4 address, - nothing)
 hosts="m1:11:M1HOST:w m2:12:M2HOST:m m3:13:M3HOST:wm"
+[ "$mixed" = mixed ] && hosts="$hosts m4:14:M4HOST:6 m5:15:M5HOST:-"
+# every host a lab may have, for "down"
+all_hosts="m1 m2 m3 m4 m5"
 # Nothing of the lab may reach the machine's own system bus.
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
 
@@ -42,7 +53,7 @@ down() {
   local pid ns rest live="" h p
   # samba-dcerpcd is started by smbd in a session of its own and outlives it: its pid file
   # is the record of it.
-  for h in m1 m2 m3; do
+  for h in $all_hosts; do
     p=$base/$h/pid/samba-dcerpcd.pid
     [ -f "$p" ] && echo "$(cat "$p") $prefix-$h samba-dcerpcd" >> "$base/pids"
   done
@@ -57,12 +68,12 @@ down() {
     p=""
     for pid in $live; do gone "$pid" || p="$p $pid"; done
     # what the daemons started themselves (smbd's workers) lives in the hosts' namespaces
-    for h in m1 m2 m3; do p="$p $(ip netns pids "$prefix-$h" 2>/dev/null | tr '\n' ' ')"; done
+    for h in $all_hosts; do p="$p $(ip netns pids "$prefix-$h" 2>/dev/null | tr '\n' ' ')"; done
     [ -z "${p// }" ] && break
     sleep 0.1
   done
   [ -n "${p// }" ] && kill -9 $p 2>/dev/null || true
-  for n in br m1 m2 m3 cl; do ip netns del "$prefix-$n" 2>/dev/null || true; done
+  for n in br $all_hosts cl; do ip netns del "$prefix-$n" 2>/dev/null || true; done
 }
 
 # start NAMESPACE LOGNAME COMMAND...: runs COMMAND in the namespace in a session of its own,
@@ -164,11 +175,20 @@ for h in $hosts cl:100; do
   IFS=: read -r n octet netbios announced <<<"$h"
   ns=$prefix-$n
   ip netns add "$ns"
-  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  if [ "$announced" = 6 ] || { [ "$n" = cl ] && [ "$mixed" = mixed ]; }; then
+    # IPv6 without duplicate address detection, so that the addresses are usable at once
+    ip netns exec "$ns" sysctl -qw net.ipv6.conf.default.accept_dad=0 net.ipv6.conf.all.accept_dad=0
+  else
+    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 \
+      net.ipv6.conf.default.disable_ipv6=1
+  fi
   ip -n "$prefix-br" link add "p-$n" type veth peer name eth0 netns "$ns"
   ip -n "$prefix-br" link set "p-$n" master br0 up
   ip -n "$ns" link set lo up
-  ip -n "$ns" addr add "$net.$octet/24" brd "$net.255" dev eth0
+  [ "$announced" = 6 ] || ip -n "$ns" addr add "$net.$octet/24" brd "$net.255" dev eth0
+  if [ "$announced" = 6 ] || { [ "$n" = cl ] && [ "$mixed" = mixed ]; }; then
+    ip -n "$ns" addr add "$net6:$octet/64" dev eth0 nodad
+  fi
   ip -n "$ns" link set eth0 up
   # Multicast leaves by eth0: the namespaces have no default route.
   ip -n "$ns" route add 224.0.0.0/4 dev eth0
@@ -199,6 +219,10 @@ for h in $hosts; do
   chmod a+rx "$base" "$b"
   mdns=no
   [[ $announced == *m* ]] && mdns=yes
+  listen="$net.$octet/24"
+  bind_only=yes
+  # IPv6 only: on every address, the link-local one that discovery learns too
+  [ "$announced" = 6 ] && listen=eth0 bind_only=no
   # Samba's defaults otherwise: SMB2_02 and later, ports 445 and 139, no nmbd.
   cat > "$b/smb.conf" <<CONF
 [global]
@@ -206,8 +230,8 @@ for h in $hosts; do
    netbios name = $netbios
    server string = $netbios test host
    server role = standalone server
-   interfaces = $net.$octet/24
-   bind interfaces only = yes
+   interfaces = $listen
+   bind interfaces only = $bind_only
    multicast dns register = $mdns
    private dir = $b/private
    state directory = $b/state
@@ -239,6 +263,12 @@ CONF
     printf '%s\n' '[private]' "   path = $b/bob" '   valid users = bob' '   read only = yes' \
       >> "$b/smb.conf"
   fi
+  if [ "$n" = m5 ]; then
+    # pub and c$ above take bob only too: a parameter repeated in a section overrides
+    sed -i 's/^   guest ok = yes$/   guest ok = no\n   valid users = bob/' "$b/smb.conf"
+    printf '%s\n' '[docs]' "   path = $b/bob" '   valid users = bob' '   read only = yes' \
+      >> "$b/smb.conf"
+  fi
   printf 'bob-pw\nbob-pw\n' | "${wrapped[@]}" smbpasswd -c "$b/smb.conf" -s -a bob >/dev/null
   if [ $mdns = yes ]; then
     avahi_conf "${netbios,,}" "" > "$b/avahi-daemon.conf"
@@ -248,10 +278,12 @@ CONF
   else
     start "$prefix-$n" smbd "${wrapped[@]}" smbd -F --no-process-group -s "$b/smb.conf" -l "$b/log"
   fi
-  if [[ $announced == *w* ]]; then
+  if [[ $announced == *w* ]] || [ "$announced" = 6 ]; then
     # A fixed endpoint per host: wsdd would derive the same one from the machine's host name
     # in every namespace.
-    start "$prefix-$n" wsdd /usr/bin/python3 "$(command -v wsdd)" -i eth0 -4 -n "$netbios" \
+    family=-4
+    [ "$announced" = 6 ] && family=-6
+    start "$prefix-$n" wsdd /usr/bin/python3 "$(command -v wsdd)" -i eth0 $family -n "$netbios" \
       -w "$workgroup" -U "4d444c00-0000-4000-8000-0000000000$octet" -v
   fi
 done
@@ -259,8 +291,14 @@ done
 until_ok 10 "avahi-daemon on the client" avahi_running cl
 for h in $hosts; do
   IFS=: read -r n octet netbios announced <<<"$h"
-  until_ok 10 "smbd on $netbios" tcp_open "$net.$octet" 445
-  if [[ $announced == *w* ]]; then until_ok 10 "wsdd on $netbios" tcp_open "$net.$octet" 5357; fi
+  address=$net.$octet
+  [ "$announced" = 6 ] && address=$net6:$octet
+  until_ok 10 "smbd on $netbios" tcp_open "$address" 445
+  if [[ $announced == *w* ]]; then until_ok 10 "wsdd on $netbios" tcp_open "$address" 5357; fi
+  # wsdd -6 serves its metadata on the link-local address only
+  if [ "$announced" = 6 ]; then
+    until_ok 10 "wsdd on $netbios" grep -q "joined multicast group" "$base/$n/log/wsdd.log"
+  fi
   if [[ $announced == *m* ]]; then until_ok 10 "avahi-daemon on $netbios" avahi_running "$n"; fi
 done
 until_ok 15 "mDNS answers of M2HOST and M3HOST" mdns_sees M2HOST M3HOST
