@@ -79,7 +79,8 @@ Commands:
                         (\\HOST or \\HOST\SHARE; "\\" is put in front of a bare name)
   delete RESOURCE       delete the credential of a resource
 The password is read from FILE (its first line), or from standard input ("-" or no
---password-file); on a terminal it is asked for twice without being shown.
+--password-file); on a terminal it is asked for twice without being shown. It is kept
+in the desktop keyring when the session has one unlocked, else in the credentials file.
 )";
 
 constexpr std::string_view kFtpServerUsage =
@@ -95,7 +96,8 @@ Commands:
                         fingerprint of a self-signed FTPS certificate to trust
   delete HOST|ID        delete a server
 The password is read from FILE (its first line) or from standard input ("-" or no
---password-file), never from the command line.
+--password-file), never from the command line. It is kept in the desktop keyring when
+the session has one unlocked, else in the servers file.
 )";
 
 std::string searchInText(int option) {
