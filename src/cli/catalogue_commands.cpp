@@ -124,8 +124,9 @@ std::string filterNameById(TSearchFilters& filters, std::int32_t id) {
 template <typename Catalogue, typename Text>
 std::vector<std::string> storedTexts(Catalogue& catalogue, Text text) {
     std::vector<std::string> texts;
+    // Names only: no password kept in the desktop keyring is looked up for them.
     for (int n = 1; n <= catalogue.Count(); ++n)
-        if (const auto row = catalogue.GetByRecNo(n))
+        if (const auto row = catalogue.GetByRecNo(n, false))
             texts.push_back(text(*row));
     return texts;
 }
@@ -235,7 +236,7 @@ int credentialList(const ParsedArgs&) {
     TNetworkPasswords passwords;
     ReportLoadProblem(passwords.LoadProblem());
     for (int n = 1; n <= passwords.Count(); ++n)
-        if (const auto entry = passwords.GetByRecNo(n))
+        if (const auto entry = passwords.GetByRecNo(n, false)) // no password is shown
             std::cout << entry->computer << '\t' << entry->user << '\n';
     return kExitFound;
 }
@@ -284,7 +285,7 @@ int ftpServerList(const ParsedArgs&) {
     TSearchFTP servers;
     ReportLoadProblem(servers.LoadProblem());
     for (int n = 1; n <= servers.Count(); ++n)
-        if (const auto server = servers.GetByRecNo(n))
+        if (const auto server = servers.GetByRecNo(n, false)) // no password is shown
             std::cout << server->id << '\t' << server->host << '\t' << server->user << '\n';
     return kExitFound;
 }
