@@ -64,8 +64,8 @@ std::optional<TNetworkPasswords::Entry> TNetworkPasswords::FindByComputer(const 
     return std::nullopt;
 }
 
-std::optional<TNetworkPasswords::Entry> TNetworkPasswords::GetByRecNo(int n) {
-    return entryOf(table_.GetByRecNo(n));
+std::optional<TNetworkPasswords::Entry> TNetworkPasswords::GetByRecNo(int n, bool withPassword) {
+    return entryOf(table_.GetByRecNo(n, withPassword));
 }
 
 } // namespace ferrisk

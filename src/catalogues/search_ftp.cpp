@@ -139,8 +139,8 @@ std::optional<TSearchFTP::Server> TSearchFTP::GetById(std::int32_t id) {
     return serverOf(table_.GetById(id));
 }
 
-std::optional<TSearchFTP::Server> TSearchFTP::GetByRecNo(int n) {
-    return serverOf(table_.GetByRecNo(n));
+std::optional<TSearchFTP::Server> TSearchFTP::GetByRecNo(int n, bool withPassword) {
+    return serverOf(table_.GetByRecNo(n, withPassword));
 }
 
 } // namespace ferrisk

@@ -102,8 +102,9 @@ public:
     std::optional<Server> FindByHost(const std::string& host, FileProtocol protocol);
     /// The row with `id`; nothing when it is not stored.
     std::optional<Server> GetById(std::int32_t id);
-    /// The row at record number `n` (1-based, ID order).
-    std::optional<Server> GetByRecNo(int n);
+    /// The row at record number `n` (1-based, ID order). Without `withPassword` a password kept
+    /// in the desktop keyring is not looked up and `password` holds what the table holds.
+    std::optional<Server> GetByRecNo(int n, bool withPassword = true);
 
 private:
     LogonTable table_;

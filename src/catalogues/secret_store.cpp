@@ -62,28 +62,38 @@ bool serviceMissing(const GError* error) {
             error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND);
 }
 
+// True once this process found the keyring ready (keyring lock held).
+bool seenReady = false;
+
+// A keyring that this process found ready earlier and cannot reach now has gone away (its daemon
+// ended, the session bus closed): that is told, where a keyring that never was there is not.
+KeyringState missing(std::string why) {
+    KeyringState state;
+    if (seenReady) {
+        state.kind = KeyringState::Unusable;
+        state.message = "The desktop keyring has gone away: " + why + ".";
+    } else {
+        state.message = "There is no desktop keyring: " + why + ".";
+    }
+    return state;
+}
+
 // ProbeKeyring with the keyring lock held.
 KeyringState probe() {
     KeyringState state;
     if (!busNamed())
         return state;
-    if (Status bus = connectBus(); !bus) {
-        state.message = "There is no desktop keyring: " + bus.message() + ".";
-        return state;
-    }
+    if (Status bus = connectBus(); !bus)
+        return missing(bus.message());
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (!service) {
-        state.message = "There is no desktop keyring: " + messageOf(error) + ".";
-        return state;
-    }
+    if (!service)
+        return missing(messageOf(error));
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     g_object_unref(service);
-    if (!collection && serviceMissing(error)) {
-        state.message = "There is no desktop keyring on the session bus (" + messageOf(error) + ").";
-        return state;
-    }
+    if (!collection && serviceMissing(error))
+        return missing("no Secret Service answers on the session bus (" + messageOf(error) + ")");
     state.kind = KeyringState::Unusable;
     if (!collection) {
         state.message = error ? "The desktop keyring did not answer: " + messageOf(error) + "."
@@ -99,6 +109,7 @@ KeyringState probe() {
         return state;
     }
     state.kind = KeyringState::Ready;
+    seenReady = true;
     return state;
 }
 

@@ -21,9 +21,13 @@ std::string_view SecretKindName(SecretKind kind);
 /// What the keyring of this session can do now.
 struct KeyringState {
     enum Kind {
-        Absent,   ///< no session bus (DBUS_SESSION_BUS_ADDRESS unset or empty), or no Secret Service on it
-        Ready,    ///< the default keyring is there and unlocked
-        Unusable, ///< there is a keyring, but it is locked, missing its default collection or refusing
+        /// No session bus (DBUS_SESSION_BUS_ADDRESS unset or empty), or no Secret Service on it.
+        Absent,
+        /// The default keyring is there and unlocked.
+        Ready,
+        /// There is a keyring, but it is locked, has no default collection or refuses; or this
+        /// process found it ready earlier and cannot reach it any more.
+        Unusable,
     };
     Kind kind = Absent;
     /// Absent, Unusable: a sentence saying why (for Absent only when a bus was tried).

@@ -86,7 +86,8 @@ Commands:
   delete RESOURCE       delete the credential of a resource
 The password is read from FILE (its first line), or from standard input ("-" or no
 --password-file, except with --domain-ticket); on a terminal it is asked for twice without
-being shown.
+being shown. It is kept in the desktop keyring when the session has one unlocked, else in
+the credentials file.
 )";
 
 constexpr std::string_view kFtpServerUsage =
@@ -102,7 +103,8 @@ Commands:
                         fingerprint of a self-signed FTPS certificate to trust
   delete HOST|ID        delete a server
 The password is read from FILE (its first line) or from standard input ("-" or no
---password-file), never from the command line.
+--password-file), never from the command line. It is kept in the desktop keyring when
+the session has one unlocked, else in the servers file.
 )";
 
 std::string searchInText(int option) {
@@ -129,8 +131,9 @@ std::string filterNameById(TSearchFilters& filters, std::int32_t id) {
 template <typename Catalogue, typename Text>
 std::vector<std::string> storedTexts(Catalogue& catalogue, Text text) {
     std::vector<std::string> texts;
+    // Names only: no password kept in the desktop keyring is looked up for them.
     for (int n = 1; n <= catalogue.Count(); ++n)
-        if (const auto row = catalogue.GetByRecNo(n))
+        if (const auto row = catalogue.GetByRecNo(n, false))
             texts.push_back(text(*row));
     return texts;
 }
@@ -240,7 +243,7 @@ int credentialList(const ParsedArgs&) {
     TNetworkPasswords passwords;
     ReportLoadProblem(passwords.LoadProblem());
     for (int n = 1; n <= passwords.Count(); ++n)
-        if (const auto entry = passwords.GetByRecNo(n))
+        if (const auto entry = passwords.GetByRecNo(n, false)) // no password is shown
             std::cout << entry->computer << '\t' << entry->user
                       << (entry->useTicket ? "\tdomain ticket" : "") << '\n';
     return kExitFound;
@@ -295,7 +298,7 @@ int ftpServerList(const ParsedArgs&) {
     TSearchFTP servers;
     ReportLoadProblem(servers.LoadProblem());
     for (int n = 1; n <= servers.Count(); ++n)
-        if (const auto server = servers.GetByRecNo(n))
+        if (const auto server = servers.GetByRecNo(n, false)) // no password is shown
             std::cout << server->id << '\t' << server->host << '\t' << server->user << '\n';
     return kExitFound;
 }

@@ -6,6 +6,7 @@
 #include "base/split_list.h"
 #include "catalogues/catalogue_checks.h"
 #include "catalogues/catalogue_table_setup.h"
+#include "catalogues/table_problems.h"
 #include "catalogues/search_ftp.h"
 #include "engine/plan/host_names.h"
 #include "index/open_index.h"
@@ -171,7 +172,8 @@ std::optional<TSearchFTP::Server> FtpServerNamed(TSearchFTP& servers, const std:
 }
 
 void ReportLoadProblem(const std::string& problem) {
-    if (!problem.empty())
+    // Claimed, so that the problems main prints at the end leave it out.
+    if (!problem.empty() && ClaimTableProblem(problem))
         std::cerr << "ferrisk-cli: " << problem << "\n";
 }
 

@@ -13,7 +13,8 @@
 
 namespace ferrisk::cli {
 
-/// Prints a catalogue's load problem (a damaged file moved aside) on standard error, if any.
+/// Prints a catalogue's load problem (a damaged file moved aside) on standard error, if any and
+/// not printed before.
 void ReportLoadProblem(const std::string& problem);
 
 /// The end of a command that changed a catalogue: a damaged table file found when the change read

@@ -1,12 +1,15 @@
 // ferrisk-cli: searches and catalogue work from the command line, with the same libraries as the
 // desktop application. main only finds the command and hands it its arguments.
 #include "catalogues/atomic_file.h"
+#include "catalogues/table_problems.h"
 #include "cli/catalogue_commands.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/index_commands.h"
 #include "cli/task_commands.h"
 
+#include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +32,14 @@ const Command kCommands[] = {
     // The file index.
     {"index", RunIndexCommand, "the file index: stats, prune --older-than DAYS, rebuild, check"},
 };
+
+// Prints what the catalogues noted and nobody printed (a stored password the desktop keyring
+// could not give, a table file moved aside while a search read it) and gives `status`.
+int TellTableProblems(int status) {
+    for (const std::string& problem : ferrisk::TakeTableProblems())
+        std::cerr << "ferrisk-cli: " << problem << "\n";
+    return status;
+}
 
 const Command* commandNamed(std::string_view name) {
     for (const Command& command : kCommands)
@@ -55,7 +66,7 @@ int main(int argc, char** argv) {
     }
     const Command* command = at < argc ? commandNamed(argv[at]) : nullptr;
     if (!command)
-        return RunSearch(argc, argv); // the search takes its options anywhere
+        return TellTableProblems(RunSearch(argc, argv)); // the search takes its options anywhere
     // The command sees its name first, then its own arguments, then the options given before
     // its name, placed before a "--" that ends its options.
     std::vector<char*> args{argv[at]};
@@ -65,5 +76,5 @@ int main(int argc, char** argv) {
     args.insert(args.end(), argv + 1, argv + at);
     args.insert(args.end(), argv + rest, argv + argc);
     args.push_back(nullptr);
-    return command->run(argc - 1, args.data());
+    return TellTableProblems(command->run(argc - 1, args.data()));
 }

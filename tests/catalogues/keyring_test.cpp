@@ -1,8 +1,9 @@
 // Tests of the passwords kept in the desktop keyring, against a real keyring daemon on a private
 // session bus. tests/support/keyring_session.sh starts the bus and the daemon and runs these
 // tests with FERRISK_TEST_KEYRING_BUS (the private bus) and FERRISK_TEST_KEYRING set to the state
-// it left the keyring in: "unlocked", "locked" (unlocked, then locked by the test) or
-// "no-keyring" (a daemon without a default keyring). Run any other way, they are skipped.
+// it left the keyring in: "unlocked", "locked" (unlocked, then locked by the test), "gone"
+// (unlocked, then its daemon ended by the test) or "no-keyring" (a daemon without a default
+// keyring). Run any other way, they are skipped.
 #include "catalogues/network_passwords.h"
 #include "catalogues/search_ftp.h"
 #include "catalogues/secret_store.h"
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <unistd.h>
 
 namespace ferrisk {
 namespace {
@@ -296,6 +299,37 @@ TEST_F(LockedKeyring, KeepsNewPasswordsInTheTableAndTellsWhyAndLosesNone) {
     const RowChange deleted = passwords.Delete(inKeyring.id);
     EXPECT_TRUE(deleted.ok());
     EXPECT_NE(deleted.keyringProblem.find("stays in the desktop keyring"), std::string::npos);
+}
+
+class GoneKeyring : public KeyringTest {
+protected:
+    GoneKeyring() : KeyringTest("gone") {}
+};
+
+TEST_F(GoneKeyring, AKeyringThatGoesAwayIsToldAndLosesNoPassword) {
+    const RowChange kept = TSearchFTP().Add("files.example", "alice", "kept-Pa55");
+    ASSERT_TRUE(kept.ok());
+    ASSERT_TRUE(referencesIn(tableBytes("ftpservers.tbl")).size() == 1);
+
+    const pid_t daemon = static_cast<pid_t>(std::atoi(envOr("FERRISK_TEST_KEYRING_DAEMON", "0").c_str()));
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(::kill(daemon, SIGTERM), 0);
+    // Waits for the daemon to leave the bus (no time is asserted: at most a minute).
+    for (int i = 0; i < 600 && ProbeKeyring().kind == KeyringState::Ready; ++i)
+        ::usleep(100 * 1000);
+    const KeyringState state = ProbeKeyring();
+    ASSERT_EQ(state.kind, KeyringState::Unusable);
+    EXPECT_EQ(state.message.rfind("The desktop keyring has gone away: ", 0), 0u) << state.message;
+
+    const RowChange added = TSearchFTP().Add("mirror.example", "bob", "new-Pa55");
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.keyringProblem.rfind("The desktop keyring has gone away: ", 0), 0u);
+    EXPECT_NE(tableBytes("ftpservers.tbl").find("new-Pa55"), std::string::npos);
+
+    const auto server = TSearchFTP().GetById(kept.id);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->password, "");
+    EXPECT_EQ(referencesIn(tableBytes("ftpservers.tbl")).size(), 1u); // the reference stays
 }
 
 class NoDefaultKeyring : public KeyringTest {

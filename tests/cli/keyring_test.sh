@@ -70,11 +70,13 @@ check "the tables are still private" \
 cat >"$WORK/locked.sh" <<'INNER'
 CLI=$1 WORK=$2
 D=(--data-root "$WORK/data")
+"$CLI" ftp-server add 127.0.0.1:1 --user alice --password-file "$WORK/p3" "${D[@]}" >/dev/null 2>&1
 dbus-send --session --dest=org.freedesktop.secrets --print-reply /org/freedesktop/secrets \
     org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login >/dev/null
 "$CLI" credential add PC4 --user ann --password-file "$WORK/p4" "${D[@]}" \
     >"$WORK/locked.out" 2>"$WORK/locked.err" && echo 0 >"$WORK/locked.rc" || echo $? >"$WORK/locked.rc"
 "$CLI" credential list "${D[@]}" >"$WORK/locked.list" 2>&1
+"$CLI" fetch ftp://127.0.0.1:1/a.txt "$WORK" "${D[@]}" >/dev/null 2>"$WORK/fetch.err" || true
 INNER
 bash "$SESSION" locked -- bash "$WORK/locked.sh" "$CLI" "$WORK" || true
 check "credential add with a locked keyring still succeeds" test "$(cat "$WORK/locked.rc")" = 0
@@ -84,6 +86,11 @@ expect_output "and says why the password went to the table" 0 \
 check "with a locked keyring the table holds the new password" holds "$DB/netpath.tbl" locked-Pa55
 check "and keeps the reference of the other row" test -n "$(references "$DB/netpath.tbl")"
 check "a locked keyring moves nothing" holds "$DB/netpath.tbl" locked-Pa55
+check "credential list reads no password, so it has nothing to say about the keyring" \
+    bash -c '! grep -q keyring "$0"' "$WORK/locked.list"
+check "a password the locked keyring cannot give is told once when the command ends" bash -c \
+    '[[ $(grep -c "^ferrisk-cli: The password for 127.0.0.1:1 is kept in the desktop keyring, which could not give it: The desktop keyring is locked." "$0") == 1 ]]' \
+    "$WORK/fetch.err"
 
 # --- the table again without a bus ------------------------------------------------------------------
 expect_output "credential list without a bus lists both rows" 0 \

@@ -4,6 +4,8 @@
 # Usage: keyring_session.sh STATE -- COMMAND...
 #   STATE unlocked:   a login keyring made and unlocked with a password from here
 #   STATE locked:     the same (the command locks it when it wants to)
+#   STATE gone:       the same (the command ends the daemon, FERRISK_TEST_KEYRING_DAEMON, when it
+#                     wants the keyring to go away)
 #   STATE no-keyring: a daemon with no keyring at all (nothing to keep passwords in)
 # The command runs with HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME in a temporary folder, with
 # FERRISK_TEST_KEYRING=STATE and FERRISK_TEST_KEYRING_BUS set to the private bus, which has no
@@ -29,12 +31,13 @@ if [[ "${1:-}" == --inside ]]; then
         sleep 0.1
     done
     rc=0
-    FERRISK_TEST_KEYRING=$state FERRISK_TEST_KEYRING_BUS=$DBUS_SESSION_BUS_ADDRESS "$@" || rc=$?
+    FERRISK_TEST_KEYRING=$state FERRISK_TEST_KEYRING_BUS=$DBUS_SESSION_BUS_ADDRESS \
+        FERRISK_TEST_KEYRING_DAEMON=$daemon "$@" || rc=$?
     exit $rc
 fi
 
-state=${1:?usage: $0 unlocked|locked|no-keyring -- COMMAND...}
-[[ "${2:-}" == -- ]] || { echo "usage: $0 unlocked|locked|no-keyring -- COMMAND..." >&2; exit 2; }
+state=${1:?usage: $0 unlocked|locked|gone|no-keyring -- COMMAND...}
+[[ "${2:-}" == -- ]] || { echo "usage: $0 unlocked|locked|gone|no-keyring -- COMMAND..." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/home" "$work/run"
