@@ -104,24 +104,24 @@ TEST_F(NetworkPasswordsTest, TheDomainTicketChoiceIsStoredPerRow) {
     std::int32_t ticketId = -1;
     {
         TNetworkPasswords stored;
-        ASSERT_TRUE(stored.Add("\\PC1", "ann", "pw").ok());
-        const RowChange added = stored.Add("\\DC1\docs", "", "", true);
+        ASSERT_TRUE(stored.Add("\\\\PC1", "ann", "pw").ok());
+        const RowChange added = stored.Add("\\\\DC1\\docs", "", "", true);
         ASSERT_TRUE(added.ok());
         ticketId = added.id;
     }
     {
         TNetworkPasswords passwords;
-        const auto ticket = passwords.FindByComputer("\\dc1\docs");
+        const auto ticket = passwords.FindByComputer("\\\\dc1\\docs");
         ASSERT_TRUE(ticket);
         EXPECT_TRUE(ticket->useTicket);
         EXPECT_EQ(ticket->user, "");
-        const auto plain = passwords.FindByComputer("\\PC1");
+        const auto plain = passwords.FindByComputer("\\\\PC1");
         ASSERT_TRUE(plain);
         EXPECT_FALSE(plain->useTicket);
-        ASSERT_TRUE(passwords.Update(ticketId, "\\DC1\docs", "ann", "fallback", false).ok());
+        ASSERT_TRUE(passwords.Update(ticketId, "\\\\DC1\\docs", "ann", "fallback", false).ok());
     }
     TNetworkPasswords passwords;
-    const auto updated = passwords.FindByComputer("\\DC1\docs");
+    const auto updated = passwords.FindByComputer("\\\\DC1\\docs");
     ASSERT_TRUE(updated);
     EXPECT_FALSE(updated->useTicket);
     EXPECT_EQ(updated->password, "fallback");
@@ -138,7 +138,7 @@ TEST_F(NetworkPasswordsTest, AFileWithoutTheSignInColumnSignsInWithPasswords) {
                                         0600)
                         .ok());
         old.append();
-        old.setString("COMPNAME", "\\PC1");
+        old.setString("COMPNAME", "\\\\PC1");
         old.setString("USERNAME", "ann");
         old.setString("PASSWORD", "pw");
         old.post();
@@ -146,7 +146,7 @@ TEST_F(NetworkPasswordsTest, AFileWithoutTheSignInColumnSignsInWithPasswords) {
     }
     TNetworkPasswords passwords;
     EXPECT_EQ(passwords.LoadProblem(), "");
-    const auto entry = passwords.FindByComputer("\\PC1");
+    const auto entry = passwords.FindByComputer("\\\\PC1");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->password, "pw");
     EXPECT_FALSE(entry->useTicket);
