@@ -50,6 +50,70 @@ PackedFiles PackListing(const std::vector<DirEntry>& entries) {
     return packed;
 }
 
+namespace {
+
+// Two hashes over the same bytes, each part preceded by its length so that no two different
+// folders give the same stream: FNV-1a, and a multiply-rotate over 8-byte words finished by
+// splitmix64's mixer. Not a cryptographic digest: it tells a folder from its former listing.
+class Digest {
+public:
+    void add(const std::string& part) {
+        word(part.size());
+        for (const char c : part) {
+            fnv_ = (fnv_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+            pending_ = (pending_ << 8) | static_cast<unsigned char>(c);
+            if (++pendingBytes_ == 8)
+                flush();
+        }
+        flush();
+    }
+    std::string bytes() const {
+        std::string out(16, '\0');
+        const std::uint64_t lanes[2] = {fnv_, mix(mixed_)};
+        for (int lane = 0; lane < 2; ++lane)
+            for (int i = 0; i < 8; ++i)
+                out[static_cast<std::size_t>(lane * 8 + i)] =
+                    static_cast<char>(lanes[lane] >> (56 - 8 * i));
+        return out;
+    }
+
+private:
+    void word(std::uint64_t w) {
+        mixed_ = (mixed_ ^ mix(w + 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL;
+        mixed_ = (mixed_ << 31) | (mixed_ >> 33);
+    }
+    void flush() {
+        if (pendingBytes_ == 0)
+            return;
+        word(pending_ ^ (static_cast<std::uint64_t>(pendingBytes_) << 56));
+        pending_ = 0;
+        pendingBytes_ = 0;
+    }
+    static std::uint64_t mix(std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t fnv_ = 0xcbf29ce484222325ULL;
+    std::uint64_t mixed_ = 0x6a09e667f3bcc908ULL;
+    std::uint64_t pending_ = 0;
+    int pendingBytes_ = 0;
+};
+
+} // namespace
+
+std::string ListingDigest(const std::string& target, const PackedFiles& packed,
+                          const std::vector<DirEntry>& entries) {
+    Digest digest;
+    digest.add(target);
+    digest.add(packed.names);
+    digest.add(packed.details);
+    for (const auto& entry : entries)
+        if (entry.isFolder)
+            digest.add(entry.name);
+    return digest.bytes();
+}
+
 bool Unpack(const std::string& names, const std::string& details, IndexedFile& file,
             const std::function<bool(const IndexedFile&)>& each, bool& stopped) {
     const auto* p = reinterpret_cast<const unsigned char*>(details.data());

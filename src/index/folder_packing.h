@@ -26,6 +26,12 @@ void Pack(PackedFiles& packed, const std::string& name, std::int64_t size, TDate
 /// The files of a listing (its folders left out), packed.
 PackedFiles PackListing(const std::vector<DirEntry>& entries);
 
+/// A digest of what the index keeps of a folder: its target, its packed files and the names of
+/// its subfolders (16 bytes: two independent 64-bit hashes). A folder listed again with the same
+/// digest needs nothing written but the time it was seen.
+std::string ListingDigest(const std::string& target, const PackedFiles& packed,
+                          const std::vector<DirEntry>& entries);
+
 /// Calls `each` with every file of a packed folder (`file.folder` and `lastSeen` already set);
 /// false when the row is damaged. `stopped` tells whether `each` asked to stop.
 bool Unpack(const std::string& names, const std::string& details, IndexedFile& file,

@@ -2,12 +2,16 @@
 // embedded store, in the schema "ferrisk" of the database the connection string names, so that
 // one machine's crawls answer many users' searches.
 //
-// Schema (ferrisk.schema_version holds 2):
+// Schema (ferrisk.schema_version holds 3):
 //   targets(id, name)                       the share, computer, folder or server
-//   folders(id, target_id, parent_id, path, last_seen, file_count, names, raw_names, details)
+//   folders(id, target_id, parent_id, path, file_count, names, raw_names, details,
+//           listing_digest)
 //       path as bytes (compared byte by byte); the folder's files in one row, packed as the
 //       embedded store packs them (index/folder_packing.h): `names` joined by "\n", `details`
-//       their lengths, sizes, attributes and times
+//       their lengths, sizes, attributes and times; `listing_digest` tells whether a listing
+//       differs from what the row holds
+//   folder_seen(id, last_seen)              when each folder was last listed (a narrow row,
+//       updated in place: a folder listed again as it was rewrites nothing else)
 // Names that are not all valid UTF-8 keep their bytes in raw_names and a readable copy (U+FFFD
 // for each bad sequence) in names; the plain parts of masks are ASCII, so the copy narrows them
 // the same. Folders are narrowed through a pg_trgm GIN index on their names' ASCII-lowercased
@@ -35,7 +39,7 @@
 namespace ferrisk {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr int kFetchFolders = 500;
 constexpr int kFetchFiles = 10000;
 // Any number, the same in every Ferrisk: migrations of one database take turns on it.
@@ -81,6 +85,16 @@ const Migration kMigrations[] = {
                                 ALTER COLUMN names DROP DEFAULT,
                                 ALTER COLUMN details DROP DEFAULT;
     )sql"},
+    // 3: the time a folder was last seen in a narrow table of its own, the listing's digest on
+    // the folder's row. Half of each page of folder_seen is left free so that the update of a
+    // folder seen again stays on its page.
+    {R"sql(
+    CREATE TABLE ferrisk.folder_seen(id bigint PRIMARY KEY
+                                         REFERENCES ferrisk.folders(id) ON DELETE CASCADE,
+                                     last_seen bigint NOT NULL) WITH (fillfactor = 50);
+    INSERT INTO ferrisk.folder_seen SELECT id, last_seen FROM ferrisk.folders;
+    ALTER TABLE ferrisk.folders DROP COLUMN last_seen, ADD COLUMN listing_digest bytea;
+    )sql"},
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kSchemaVersion);
 
@@ -100,6 +114,7 @@ using index_packing::OnlyHoldingALiteral;
 using index_packing::Pack;
 using index_packing::PackedFiles;
 using index_packing::PackListing;
+using index_packing::ListingDigest;
 using index_packing::Unpack;
 
 // A folder's joined names as a text: a readable copy, U+FFFD for each sequence that is not
@@ -141,22 +156,33 @@ const char* const kBatchSteps[] = {
     "ANALYZE ferrisk_batch",
     "INSERT INTO ferrisk.targets(name) SELECT DISTINCT target FROM ferrisk_batch "
     "ORDER BY target ON CONFLICT (name) DO NOTHING",
-    "INSERT INTO ferrisk.folders(target_id, parent_id, path, last_seen, file_count, names, "
-    "raw_names, details) SELECT t.id, p.id, s.path, s.last_seen, s.file_count, s.names, "
-    "s.raw_names, s.details FROM ferrisk_batch s JOIN ferrisk.targets t ON t.name = s.target "
-    "LEFT JOIN ferrisk.folders p ON p.path = s.parent ORDER BY s.path "
-    "ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
-    "parent_id = EXCLUDED.parent_id, last_seen = EXCLUDED.last_seen, "
-    "file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
-    "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details",
+    // The folders whose rows already hold their listing, under the same target and parent. The
+    // count and the length of the details are compared too (octet_length reads the length of a
+    // compressed value, not the value): a row damaged since is written anew.
+    "UPDATE ferrisk_batch s SET changed = false FROM ferrisk.folders f JOIN ferrisk.targets t "
+    "ON t.id = f.target_id WHERE f.path = s.path AND f.listing_digest = s.listing_digest AND "
+    "t.name = s.target AND f.parent_id IS NOT DISTINCT FROM "
+    "(SELECT p.id FROM ferrisk.folders p WHERE p.path = s.parent) AND "
+    "f.file_count = s.file_count AND octet_length(f.details) = octet_length(s.details)",
+    "INSERT INTO ferrisk.folders(target_id, parent_id, path, file_count, names, raw_names, "
+    "details, listing_digest) SELECT t.id, p.id, s.path, s.file_count, s.names, s.raw_names, "
+    "s.details, s.listing_digest FROM ferrisk_batch s JOIN ferrisk.targets t "
+    "ON t.name = s.target LEFT JOIN ferrisk.folders p ON p.path = s.parent WHERE s.changed "
+    "ORDER BY s.path ON CONFLICT (path) DO UPDATE SET target_id = EXCLUDED.target_id, "
+    "parent_id = EXCLUDED.parent_id, file_count = EXCLUDED.file_count, names = EXCLUDED.names, "
+    "raw_names = EXCLUDED.raw_names, details = EXCLUDED.details, "
+    "listing_digest = EXCLUDED.listing_digest",
     "UPDATE ferrisk.folders f SET parent_id = p.id FROM ferrisk_batch s JOIN ferrisk.folders p "
-    "ON p.path = s.parent WHERE f.path = s.path AND f.parent_id IS NULL",
+    "ON p.path = s.parent WHERE s.changed AND f.path = s.path AND f.parent_id IS NULL",
+    "INSERT INTO ferrisk.folder_seen(id, last_seen) SELECT f.id, s.last_seen FROM ferrisk_batch "
+    "s JOIN ferrisk.folders f ON f.path = s.path ORDER BY f.id ON CONFLICT (id) DO UPDATE "
+    "SET last_seen = EXCLUDED.last_seen",
 };
 // The subfolders of the batch's folders that their listings no longer hold (and that the batch
 // does not write after their parent).
 constexpr const char* kVanishedFolders =
     "SELECT c.path FROM ferrisk_batch s JOIN ferrisk.folders f ON f.path = s.path "
-    "JOIN ferrisk.folders c ON c.parent_id = f.id WHERE NOT EXISTS (SELECT 1 FROM ferrisk_listed "
+    "JOIN ferrisk.folders c ON c.parent_id = f.id WHERE s.changed AND NOT EXISTS (SELECT 1 FROM ferrisk_listed "
     "l WHERE l.ord = s.ord AND l.path = c.path) AND NOT EXISTS (SELECT 1 FROM ferrisk_batch b "
     "WHERE b.path = c.path AND b.ord > s.ord)";
 
@@ -291,14 +317,15 @@ public:
         // The folders whose names hold a literal, in folder order, read through a cursor a few
         // hundred at a time; their names are then tested one by one.
         std::string sql = "DECLARE ferrisk_candidates NO SCROLL CURSOR FOR "
-                          "SELECT path, last_seen, names, raw_names, details FROM ferrisk.folders";
+                          "SELECT f.path, coalesce(s.last_seen, 0), f.names, f.raw_names, f.details "
+                          "FROM ferrisk.folders f LEFT JOIN ferrisk.folder_seen s ON s.id = f.id";
         Params params;
         for (std::size_t i = 0; i < literals.size(); ++i) {
             sql += std::string(i ? " OR " : " WHERE ") + kFoldedNames + " LIKE $" +
                    std::to_string(i + 1);
             params.text(ContainsPattern(literals[i]));
         }
-        sql += " ORDER BY id";
+        sql += " ORDER BY f.id";
         const auto passOn = OnlyHoldingALiteral(literals, each);
         return inTransaction("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", [&]() -> Status {
             // The cursor is read to its end: planned for the whole answer, not its first rows.
@@ -330,11 +357,12 @@ public:
             conn_, "SELECT (SELECT count(*) FROM ferrisk.targets), "
                    "(SELECT count(*) FROM ferrisk.folders), "
                    "(SELECT coalesce(sum(file_count), 0) FROM ferrisk.folders)::int8, "
-                   "coalesce((SELECT min(last_seen) FROM ferrisk.folders), 0), "
-                   "coalesce((SELECT max(last_seen) FROM ferrisk.folders), 0), "
+                   "coalesce((SELECT min(last_seen) FROM ferrisk.folder_seen), 0), "
+                   "coalesce((SELECT max(last_seen) FROM ferrisk.folder_seen), 0), "
                    "(SELECT max(version) FROM ferrisk.schema_version)::int8, "
                    "(pg_total_relation_size('ferrisk.targets') + "
                    "pg_total_relation_size('ferrisk.folders') + "
+                   "pg_total_relation_size('ferrisk.folder_seen') + "
                    "pg_total_relation_size('ferrisk.schema_version'))::int8"));
         if (!result.ok() || result.rows() != 1)
             return failure("cannot be read");
@@ -357,7 +385,8 @@ public:
             Params when;
             when.int8(seenBefore);
             const Result folders(
-                when.exec(conn_, "DELETE FROM ferrisk.folders WHERE last_seen < $1"));
+                when.exec(conn_, "DELETE FROM ferrisk.folders WHERE id IN "
+                                 "(SELECT id FROM ferrisk.folder_seen WHERE last_seen < $1)"));
             if (!folders.ok())
                 return failure("cannot be pruned");
             removed = folders.changed();
@@ -380,7 +409,8 @@ public:
         if (Status s = inTransaction("BEGIN", [&] { return ensureNameIndex(); }); !s)
             return s;
         // Rewrites the tables and their indexes, compacted; the planner's figures made anew.
-        return command("VACUUM (FULL, ANALYZE) ferrisk.targets, ferrisk.folders",
+        return command("VACUUM (FULL, ANALYZE) ferrisk.targets, ferrisk.folders, "
+                       "ferrisk.folder_seen",
                        "cannot be rebuilt");
     }
 
@@ -669,13 +699,14 @@ private:
             if (!run("CREATE TEMP TABLE IF NOT EXISTS ferrisk_batch(ord int4 NOT NULL, "
                      "target bytea NOT NULL, parent bytea, path bytea NOT NULL, "
                      "last_seen int8 NOT NULL, file_count int4 NOT NULL, names text NOT NULL, "
-                     "raw_names bytea, details bytea NOT NULL) ON COMMIT DELETE ROWS; "
+                     "raw_names bytea, details bytea NOT NULL, listing_digest bytea NOT NULL, "
+                     "changed bool NOT NULL DEFAULT true) ON COMMIT DELETE ROWS; "
                      "CREATE TEMP TABLE IF NOT EXISTS ferrisk_listed(ord int4 NOT NULL, "
                      "path bytea NOT NULL) ON COMMIT DELETE ROWS"))
                 return failure("cannot be written");
             staged_ = true;
         }
-        CopyRows rows(9), listed(2);
+        CopyRows rows(10), listed(2);
         for (const std::size_t i : which) {
             const FolderListing& listing = *folders[i].listing;
             const std::string folder = WithoutCredentials(listing.folder);
@@ -692,12 +723,15 @@ private:
             rows.bytes(folder).int8(folders[i].seenAt).int4(static_cast<std::int32_t>(packed.count));
             AddNames(rows, packed.names);
             rows.bytes(packed.details);
+            rows.bytes(ListingDigest(WithoutCredentials(listing.target), packed, entries));
             for (const auto& entry : entries)
                 if (entry.isFolder)
                     listed.row().int4(ord).bytes(folder + entry.name + folder.back());
         }
         return inTransaction("BEGIN", [&]() -> Status {
-            if (!SendCopy(conn_, "COPY ferrisk_batch FROM STDIN (FORMAT binary)", rows,
+            if (!SendCopy(conn_, "COPY ferrisk_batch(ord, target, parent, path, last_seen, file_count, "
+                                 "names, raw_names, details, listing_digest) FROM STDIN "
+                                 "(FORMAT binary)", rows,
                           lastState_) ||
                 (listed.rows() > 0 &&
                  !SendCopy(conn_, "COPY ferrisk_listed FROM STDIN (FORMAT binary)", listed,

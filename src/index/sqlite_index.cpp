@@ -1,11 +1,15 @@
 // The embedded file index: one SQLite database in WAL mode.
 //
-// Schema (PRAGMA user_version 2):
+// Schema (PRAGMA user_version 3):
 //   targets(id, name)                      the share, computer, local folder or server
-//   folders(id, target_id, parent_id, path, last_seen, file_count, names, details)
+//   folders(id, target_id, parent_id, path, file_count, names, details, listing_digest)
 //       a folder's files in one row: `names` is their names joined by "\n" (what the trigram
-//       index reads), `details` their name lengths, sizes, times and attributes, packed
+//       index reads), `details` their name lengths, sizes, times and attributes, packed;
+//       `listing_digest` tells whether a listing differs from what the row holds
+//   folder_seen(id, last_seen)             when each folder was last listed
 //   folder_names                           FTS5 trigram index over folders.names
+// A folder listed again as it was costs one narrow row of folder_seen, not a rewrite of its
+// wide row and its trigrams: a crawl of an unchanged tree writes next to nothing.
 // A row per folder rather than per file makes writing a folder one insert and one pass of the
 // trigram index, several times faster than a row and an index entry per file, and the database
 // about half the size. A search narrows to the folders whose names hold a literal, then to the
@@ -35,7 +39,7 @@
 namespace ferrisk {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // The first schema kept a row per file in "files", each name in an FTS5 table "names"; an
 // index still in it is converted on opening (see migrate).
@@ -66,11 +70,25 @@ constexpr const char* kSchema2Rest = R"sql(
     END;
     )sql";
 
+// The third schema: the time a folder was last seen moves to a narrow table of its own, and the
+// folder's row keeps the digest of the listing it holds.
+constexpr const char* kSchema3 = R"sql(
+    CREATE TABLE folder_seen(id INTEGER PRIMARY KEY, last_seen INTEGER NOT NULL);
+    INSERT INTO folder_seen SELECT id, last_seen FROM folders;
+    DROP INDEX folders_seen;
+    ALTER TABLE folders DROP COLUMN last_seen;
+    ALTER TABLE folders ADD COLUMN listing_digest BLOB;
+    CREATE TRIGGER folders_forgotten AFTER DELETE ON folders BEGIN
+        DELETE FROM folder_seen WHERE id = old.id;
+    END;
+    )sql";
+
 // A folder's files are packed into its row (index/folder_packing.h).
 using index_packing::OnlyHoldingALiteral;
 using index_packing::Pack;
 using index_packing::PackedFiles;
 using index_packing::PackListing;
+using index_packing::ListingDigest;
 using index_packing::Unpack;
 
 /// The index holds the names of the user's files, so it is the user's alone: a new one is made
@@ -276,15 +294,16 @@ public:
             !literals.empty() && std::none_of(literals.begin(), literals.end(), [](const auto& l) {
                 return l.size() < 3 || l.find_first_of("%_\n") != std::string::npos;
             });
-        std::string sql = "SELECT path, last_seen, names, details FROM folders";
+        std::string sql = "SELECT f.path, coalesce(s.last_seen, 0), f.names, f.details FROM "
+                          "folders f LEFT JOIN folder_seen s ON s.id = f.id";
         if (narrow) {
-            sql += " WHERE id IN (";
+            sql += " WHERE f.id IN (";
             for (std::size_t i = 0; i < literals.size(); ++i)
                 sql += std::string(i ? " UNION " : "") +
                        "SELECT rowid FROM folder_names WHERE names LIKE ?" + std::to_string(i + 1);
             sql += ")";
         }
-        sql += " ORDER BY id";
+        sql += " ORDER BY f.id";
         Statement st(db_, sql.c_str());
         if (!st.ok())
             return failure("cannot be searched");
@@ -313,8 +332,9 @@ public:
         stats = {};
         Statement st(db_,
                      "SELECT (SELECT count(*) FROM targets), (SELECT count(*) FROM folders), "
-                     "(SELECT coalesce(sum(file_count), 0) FROM folders), (SELECT min(last_seen) FROM folders), "
-                     "(SELECT max(last_seen) FROM folders), (SELECT user_version FROM "
+                     "(SELECT coalesce(sum(file_count), 0) FROM folders), "
+                     "(SELECT min(last_seen) FROM folder_seen), "
+                     "(SELECT max(last_seen) FROM folder_seen), (SELECT user_version FROM "
                      "pragma_user_version)");
         if (!st.ok() || st.step() != SQLITE_ROW)
             return failure("cannot be read");
@@ -336,7 +356,8 @@ public:
         foldersRemoved = 0;
         if (Status s = exec("BEGIN IMMEDIATE"); !s)
             return s;
-        Statement folders(db_, "DELETE FROM folders WHERE last_seen < ?1");
+        Statement folders(db_, "DELETE FROM folders WHERE id IN "
+                                "(SELECT id FROM folder_seen WHERE last_seen < ?1)");
         Statement targets(db_, "DELETE FROM targets WHERE id NOT IN "
                                "(SELECT DISTINCT target_id FROM folders)");
         if (!folders.ok() || !targets.ok() || folders.bind(1, seenBefore).step() != SQLITE_DONE) {
@@ -502,6 +523,14 @@ private:
     // Brings a database of schema `version` to the current one, inside the caller's
     // transaction.
     Status migrate(int version) {
+        if (version < 2)
+            if (Status s = migrateTo2(version); !s)
+                return s;
+        return exec(kSchema3);
+    }
+
+    // A new database, or one of the first schema, brought to the second.
+    Status migrateTo2(int version) {
         if (version == 0)
             return exec(std::string("CREATE TABLE targets(id INTEGER PRIMARY KEY, "
                                     "name TEXT NOT NULL UNIQUE);") +
@@ -553,19 +582,41 @@ private:
         const std::string parent = ParentFolder(folder);
         const std::int64_t parentId = parent.empty() ? -1 : folderId(parent);
         const PackedFiles packed = PackListing(entries);
-        std::int64_t id = folderId(folder);
+        const std::string digest =
+            ListingDigest(WithoutCredentials(listing.target), packed, entries);
+        std::int64_t id = -1;
+        {
+            // A folder whose row holds this very listing, under the same target and parent, is
+            // only marked seen. The row's count and the length of its details are compared too
+            // (read without the details themselves): a row damaged since is written anew.
+            Use st = kept("SELECT id, listing_digest, target_id, parent_id, file_count, "
+                          "length(details) FROM folders WHERE path = ?1");
+            if (!st.ok())
+                return failure("cannot be written");
+            if (st->bind(1, folder).step() == SQLITE_ROW) {
+                id = st->int64(0);
+                const bool noParent = sqlite3_column_type(st->get(), 3) == SQLITE_NULL;
+                if (st->blob(1) == digest && st->int64(2) == target_id &&
+                    (parentId < 0 ? noParent : !noParent && st->int64(3) == parentId) &&
+                    st->int64(4) == packed.count &&
+                    st->int64(5) == static_cast<std::int64_t>(packed.details.size()))
+                    return markSeen(id, seenAt);
+            }
+        }
         {
             Use write = id >= 0 ? kept("UPDATE folders SET target_id = ?1, parent_id = ?2, "
-                                       "last_seen = ?4, file_count = ?5, names = ?6, "
-                                       "details = ?7 WHERE id = ?8")
+                                       "file_count = ?5, names = ?6, details = ?7, "
+                                       "listing_digest = ?4 WHERE id = ?8")
                                 : kept("INSERT INTO folders(target_id, parent_id, path, "
-                                       "last_seen, file_count, names, details) "
+                                       "listing_digest, file_count, names, details) "
                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
             if (!write.ok())
                 return failure("cannot be written");
-            write->bind(1, target_id).bind(4, seenAt).bind(5, packed.count).bind(6, packed.names);
+            write->bind(1, target_id).bind(5, packed.count).bind(6, packed.names);
             if (parentId >= 0)
                 write->bind(2, parentId);
+            sqlite3_bind_blob(write->get(), 4, digest.data(), static_cast<int>(digest.size()),
+                              SQLITE_TRANSIENT);
             sqlite3_bind_blob(write->get(), 7, packed.details.data(),
                               static_cast<int>(packed.details.size()), SQLITE_TRANSIENT);
             if (id >= 0)
@@ -577,6 +628,8 @@ private:
             if (id < 0)
                 id = sqlite3_last_insert_rowid(db_);
         }
+        if (Status s = markSeen(id, seenAt); !s)
+            return s;
         // Subfolders the index knows and the listing no longer holds are gone, with
         // everything below them.
         std::set<std::string> listedFolders;
@@ -598,6 +651,14 @@ private:
             if (!remove.ok() || remove->bind(1, path).bind(2, PastSubtree(path)).step() != SQLITE_DONE)
                 return failure("cannot be written");
         }
+        return Status::Ok();
+    }
+
+    Status markSeen(std::int64_t id, std::int64_t seenAt) {
+        Use seen = kept("INSERT INTO folder_seen(id, last_seen) VALUES (?1, ?2) "
+                        "ON CONFLICT(id) DO UPDATE SET last_seen = excluded.last_seen");
+        if (!seen.ok() || seen->bind(1, id).bind(2, seenAt).step() != SQLITE_DONE)
+            return failure("cannot be written");
         return Status::Ok();
     }
 

@@ -740,7 +740,7 @@ TEST_F(PostgresIndexTest, AnIndexOfTheFirstSchemaIsConvertedWithEveryFile) {
     ASSERT_TRUE(store->Stats(stats));
     EXPECT_EQ(stats.folders, 3);
     EXPECT_EQ(stats.files, 4);
-    EXPECT_EQ(stats.schemaVersion, 2);
+    EXPECT_EQ(stats.schemaVersion, 3);
     EXPECT_TRUE(store->Check()) << store->Check().message();
     std::string tables;
     ASSERT_TRUE(server.Sql(database,

@@ -35,6 +35,24 @@ inline std::string ServerProblem(StoreKind kind) {
     return kind == StoreKind::Sqlite ? std::string() : PostgresTestServer::Shared().Problem();
 }
 
+/// A file entry of a listing: `size` bytes, written 2023-03-15 12:00, archive attribute.
+inline DirEntry FileEntry(const std::string& name, std::int64_t size = 1) {
+    DirEntry entry;
+    entry.name = name;
+    entry.size = size;
+    entry.lastWrite = 45000.5;
+    entry.attributes = 0x20;
+    return entry;
+}
+
+/// A subfolder entry of a listing.
+inline DirEntry FolderEntry(const std::string& name) {
+    DirEntry entry;
+    entry.name = name;
+    entry.isFolder = true;
+    return entry;
+}
+
 /// Opens the index at `location` (a file or a connection string).
 inline Status OpenStore(StoreKind kind, const std::string& location,
                         std::unique_ptr<IndexStore>& store, int waitMs = 10000) {

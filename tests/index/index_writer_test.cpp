@@ -18,14 +18,7 @@
 namespace ferrisk {
 namespace {
 
-DirEntry File(const std::string& name) {
-    DirEntry entry;
-    entry.name = name;
-    entry.size = 1;
-    entry.lastWrite = 45000.5;
-    entry.attributes = 0x20;
-    return entry;
-}
+DirEntry File(const std::string& name) { return test::FileEntry(name); }
 
 // The folder /w/NAME/ holding `files` files.
 FolderListing Listing(const std::string& name, int files) {

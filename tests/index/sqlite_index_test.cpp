@@ -98,7 +98,7 @@ TEST(SqliteIndex, AnIndexOfTheFirstSchemaIsConvertedWithEveryFile) {
     EXPECT_EQ(stats.folders, 3);
     EXPECT_EQ(stats.files, 3);
     EXPECT_EQ(stats.oldestSeen, 100);
-    EXPECT_EQ(stats.schemaVersion, 2);
+    EXPECT_EQ(stats.schemaVersion, 3);
     EXPECT_TRUE(store->Check()) << store->Check().message();
     // The converted folders are the ones a crawl replaces: "old" is gone from the listing.
     const FolderListing again{"\\\\PC\\docs", "\\\\PC\\docs\\", {File("new.txt", 1)}};

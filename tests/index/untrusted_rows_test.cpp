@@ -147,8 +147,8 @@ protected:
             sqlite3_stmt* st = nullptr;
             ASSERT_EQ(sqlite3_prepare_v2(db,
                                          "INSERT INTO folders(target_id, parent_id, path, "
-                                         "last_seen, file_count, names, details) VALUES "
-                                         "((SELECT min(id) FROM targets), NULL, ?1, 1, ?2, ?3, ?4)",
+                                         "file_count, names, details) VALUES "
+                                         "((SELECT min(id) FROM targets), NULL, ?1, ?2, ?3, ?4)",
                                          -1, &st, nullptr),
                       SQLITE_OK)
                 << sqlite3_errmsg(db);
@@ -176,10 +176,10 @@ protected:
         const auto at = location_.find("dbname=") + 7;
         const std::string database = location_.substr(at, location_.find(' ', at) - at);
         ASSERT_TRUE(test::PostgresTestServer::Shared().Sql(
-            database, "INSERT INTO ferrisk.folders(target_id, path, last_seen, file_count, "
+            database, "INSERT INTO ferrisk.folders(target_id, path, file_count, "
                       "names, raw_names, details) VALUES ((SELECT min(id) FROM "
                       "ferrisk.targets), " +
-                          hex(folder) + ", 1, " + std::to_string(packed.count) + ", '', " +
+                          hex(folder) + ", " + std::to_string(packed.count) + ", '', " +
                           hex(packed.names) + ", " + hex(packed.details) + ")"));
     }
 
