@@ -23,10 +23,9 @@ namespace {
 
 // A log of `mib` MiB with "beacon" in its first line, in its middle and in its last line.
 std::string MakeFile(int mib) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("ferrisk-preview-bench-" +
-                                                   std::to_string(getpid()) + ".log"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("ferrisk-preview-bench-" + std::to_string(getpid()) + ".log"))
+                                 .string();
     std::ofstream out(path, std::ios::binary);
     std::string block;
     while (block.size() < 1024 * 1024)

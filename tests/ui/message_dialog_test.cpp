@@ -82,7 +82,8 @@ private slots:
         QFETCH(bool, scrolls);
         QString text;
         for (int k = 1; k <= textLines; ++k)
-            text += QString("Line %1 of a message long enough to wrap once in the dialog.\r").arg(k);
+            text +=
+                QString("Line %1 of a message long enough to wrap once in the dialog.\r").arg(k);
         TFrmCustomDialog dialog(TFrmCustomDialog::Kind::Question);
         const QRect screen = QApplication::primaryScreen()->availableGeometry();
         int shownHeight = 0, labelHeight = 0, viewHeight = 0, scrollMaximum = -1, scrolled = 0;
@@ -100,7 +101,8 @@ private slots:
         QCOMPARE(dialog.Run(text, "Long", false, 13, DialogIcon::Confirmation), 1);
         QVERIFY(shownHeight <= screen.height());
         if (!scrolls) {
-            QVERIFY2(labelHeight <= viewHeight, qPrintable(QString("%1 > %2").arg(labelHeight).arg(viewHeight)));
+            QVERIFY2(labelHeight <= viewHeight,
+                     qPrintable(QString("%1 > %2").arg(labelHeight).arg(viewHeight)));
             QCOMPARE(scrollMaximum, 0);
             QVERIFY(shownHeight > TFrmCustomDialog::WindowHeight(13));
         } else {
@@ -160,9 +162,9 @@ private slots:
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(settings.value("Dialogs/Copy Cancelled").toInt(), 1);
         // The folder made for it is the user's alone, whatever the umask.
-        const QFileDevice::Permissions others =
-            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(home_->ConfigFolder()).permissions() & others,
                  QFileDevice::Permissions());
         DialogStateStore::Reset();

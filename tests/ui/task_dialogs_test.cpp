@@ -337,8 +337,7 @@ private slots:
         QVERIFY(!targets->property("flagged").toBool());
         auto* combo = Child<QComboBox>(form, "cbTaskConfig");
         combo->setFocus();
-        const QStringList expected = {"Searches only " + tree + ".",
-                                      "Searches the whole network.",
+        const QStringList expected = {"Searches only " + tree + ".", "Searches the whole network.",
                                       "Searches only " + tree + "."};
         for (int k = 0; k < 3; ++k) {
             QTest::keyClick(combo, Qt::Key_Down);
