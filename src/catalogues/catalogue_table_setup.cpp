@@ -26,6 +26,10 @@ LoadOutcome SetUpCatalogueTable(CatalogTable& table, std::string_view fileName,
 
 std::string LoadProblemText(const LoadOutcome& outcome, std::string_view filePath) {
     const std::string file(filePath);
+    // The load's own message names the file, says what was wrong and where the file went, or
+    // that it stays: it is told as it stands, so that nothing is said twice.
+    if (!outcome.ok() && !outcome.message.empty())
+        return outcome.message;
     const std::string why = outcome.message.empty() ? std::string() : " (" + outcome.message + ")";
     switch (outcome.kind) {
     case LoadOutcome::Loaded:

@@ -2,6 +2,7 @@
 #include "scheduling/task_checks.h"
 
 #include "catalogues/catalogue_table_setup.h"
+#include "catalogues/config.h"
 
 #include <algorithm>
 
@@ -37,6 +38,30 @@ std::optional<InputProblem> TaskTextTooLong(std::string_view text, int maxChars,
     return InputProblem{"The " + std::string(what) + " is longer than " + std::to_string(maxChars) +
                             " characters!",
                         "Warning"};
+}
+
+std::string TaskTargetsText(const TConfig& config) {
+    std::string list;
+    for (const std::string& item : config.ListComputers)
+        list += (list.empty() ? "" : ", ") + item;
+    std::string text;
+    switch (config.SEARCHOPTION) {
+    case 1:
+        text = list.empty() ? "nothing: its list is empty" : "only " + list;
+        break;
+    case 2:
+        text = list.empty() ? "the whole network" : "the whole network except " + list;
+        break;
+    default:
+        text = "the whole network";
+        break;
+    }
+    if (config.SEARCHONLOCAL)
+        text += ", and the local drives";
+    if (config.SEARCHONFTP && !config.ListFtp.empty())
+        text += ", and " + std::to_string(config.ListFtp.size()) +
+                (config.ListFtp.size() == 1 ? " FTP server" : " FTP servers");
+    return text;
 }
 
 } // namespace ferrisk

@@ -11,6 +11,8 @@
 
 namespace ferrisk {
 
+class TConfig;
+
 /// Longest task name, in characters (the width of the Name column).
 inline constexpr int kTaskNameChars = 50;
 /// Longest file mask text and search text, in characters (their columns' width).
@@ -37,5 +39,10 @@ std::optional<InputProblem> TaskNameProblem(std::string_view name,
 /// 50 characters!"); `what` names the field ("task name", "file mask", "search text").
 std::optional<InputProblem> TaskTextTooLong(std::string_view text, int maxChars,
                                             std::string_view what);
+
+/// What a run with `config` searches, in words that follow "searches": "the whole network",
+/// "only " and its listed resources, "the whole network except " and them, or "nothing: its
+/// list is empty"; then the local drives and the FTP servers when it searches them too.
+std::string TaskTargetsText(const TConfig& config);
 
 } // namespace ferrisk

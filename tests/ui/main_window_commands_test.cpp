@@ -69,7 +69,9 @@ private slots:
             << "&Search Tasks"
             << QStringList{"&Tasks && Schedules", "T&asks Results", "&Search Filters"};
         QTest::newRow("View") << "mmnView"
-                              << "&View" << QStringList{"S&how columns...", "&Sort result by..."};
+                              << "&View"
+                              << QStringList{"S&how columns...", "&Sort result by...", "&Preview",
+                                             "&Next Hit", "P&revious Hit"};
         QTest::newRow("Help") << "mmnHelp"
                               << "&Help" << QStringList{"&Application Help", "About"};
     }

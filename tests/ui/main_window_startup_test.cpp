@@ -213,6 +213,8 @@ private slots:
         const QString text = prompts.asked[0].text;
         QVERIFY2(text.contains(database + "/" + file), qPrintable(text));
         QVERIFY2(text.contains(database + "/" + moved[0]), qPrintable(text));
+        // Each thing is said once: where the file went is named once.
+        QVERIFY2(text.count(database + "/" + moved[0]) == 1, qPrintable(text));
         QCOMPARE(prompts.asked[0].icon, DialogIcon::Warning);
         window.reset();
 

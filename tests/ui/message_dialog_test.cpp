@@ -8,7 +8,11 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +69,48 @@ private slots:
         QCOMPARE(shown, QSize(435, height));
     }
 
+    // A text taller than its expected lines is shown whole: the window grows to it, up to the
+    // screen's height, past which the text scrolls.
+    void wholeTextShows_data() {
+        QTest::addColumn<int>("textLines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("13 long lines") << 13 << false;
+        QTest::newRow("400 lines") << 400 << true;
+    }
+    void wholeTextShows() {
+        QFETCH(int, textLines);
+        QFETCH(bool, scrolls);
+        QString text;
+        for (int k = 1; k <= textLines; ++k)
+            text +=
+                QString("Line %1 of a message long enough to wrap once in the dialog.\r").arg(k);
+        TFrmCustomDialog dialog(TFrmCustomDialog::Kind::Question);
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        int shownHeight = 0, labelHeight = 0, viewHeight = 0, scrollMaximum = -1, scrolled = 0;
+        whenShown([&](QDialog& d) {
+            auto* area = d.findChild<QScrollArea*>("scrText");
+            shownHeight = d.height();
+            labelHeight = d.findChild<QLabel*>("lblText")->height();
+            viewHeight = area->viewport()->height();
+            scrollMaximum = area->verticalScrollBar()->maximum();
+            area->setFocus();
+            QTest::keyClick(area, Qt::Key_PageDown);
+            scrolled = area->verticalScrollBar()->value();
+            click(d, "btnNo");
+        });
+        QCOMPARE(dialog.Run(text, "Long", false, 13, DialogIcon::Confirmation), 1);
+        QVERIFY(shownHeight <= screen.height());
+        if (!scrolls) {
+            QVERIFY2(labelHeight <= viewHeight,
+                     qPrintable(QString("%1 > %2").arg(labelHeight).arg(viewHeight)));
+            QCOMPARE(scrollMaximum, 0);
+            QVERIFY(shownHeight > TFrmCustomDialog::WindowHeight(13));
+        } else {
+            QVERIFY(scrollMaximum > 0);
+            QVERIFY(scrolled > 0);
+        }
+    }
+
     void answers_data() {
         QTest::addColumn<QString>("action"); // "yes", "no", "escape", "tick+yes"
         QTest::addColumn<int>("answer");
@@ -116,9 +162,9 @@ private slots:
         QSettings settings(ini, QSettings::IniFormat);
         QCOMPARE(settings.value("Dialogs/Copy Cancelled").toInt(), 1);
         // The folder made for it is the user's alone, whatever the umask.
-        const QFileDevice::Permissions others =
-            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(home_->ConfigFolder()).permissions() & others,
                  QFileDevice::Permissions());
         DialogStateStore::Reset();

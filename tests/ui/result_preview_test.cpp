@@ -152,8 +152,10 @@ private slots:
             Qt::KeyboardModifiers modifiers;
             const char* expected;
         };
-        const Step steps[] = {{Qt::NoModifier, "Hit 2 of 3"},   {Qt::NoModifier, "Hit 3 of 3"},
-                              {Qt::NoModifier, "Hit 1 of 3"},   {Qt::ShiftModifier, "Hit 3 of 3"},
+        const Step steps[] = {{Qt::NoModifier, "Hit 2 of 3"},
+                              {Qt::NoModifier, "Hit 3 of 3"},
+                              {Qt::NoModifier, "Hit 1 of 3"},
+                              {Qt::ShiftModifier, "Hit 3 of 3"},
                               {Qt::ShiftModifier, "Hit 2 of 3"}};
         auto& text = *child<QPlainTextEdit>(*pane, "memPreview");
         for (const Step& step : steps) {
@@ -162,7 +164,8 @@ private slots:
             int current = -1;
             MarkedTexts(text, &current);
             QCOMPARE(current + 1, QString(step.expected).mid(4, 1).toInt());
-            QCOMPARE(text.textCursor().position(), text.extraSelections()[current].cursor.selectionStart());
+            QCOMPARE(text.textCursor().position(),
+                     text.extraSelections()[current].cursor.selectionStart());
         }
         // The buttons do the same.
         QTest::mouseClick(child<QWidget>(*pane, "btnNextHit"), Qt::LeftButton);

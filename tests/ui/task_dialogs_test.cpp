@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -321,6 +322,42 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(boxes_.Texts(), QStringList{message});
         QCOMPARE(boxes_.shown[0].caption, caption);
+    }
+
+    // The dialog says what the task will search: the chosen configuration's targets, and the
+    // default configuration's (the first stored one) while none is chosen.
+    void dialogSaysWhatTheTaskSearches() {
+        TScheduleForm form(context());
+        auto* targets = Child<QLabel>(form, "lblTaskTargets");
+        const QString tree = QString::fromStdString((home_->Dir().path() / "tree").string());
+        QCOMPARE(targets->text(),
+                 QString("No configuration is chosen: the task uses the default configuration, "
+                         "the first stored one (\"Local\"), and searches only %1.")
+                     .arg(tree));
+        QVERIFY(!targets->property("flagged").toBool());
+        auto* combo = Child<QComboBox>(form, "cbTaskConfig");
+        combo->setFocus();
+        const QStringList expected = {"Searches only " + tree + ".", "Searches the whole network.",
+                                      "Searches only " + tree + "."};
+        for (int k = 0; k < 3; ++k) {
+            QTest::keyClick(combo, Qt::Key_Down);
+            QCOMPARE(combo->currentIndex(), k);
+            QCOMPARE(targets->text(), expected[k]);
+            QVERIFY(!targets->property("flagged").toBool());
+        }
+    }
+
+    // A task without a configuration when none is stored is flagged: it would search the
+    // whole network with the built-in settings.
+    void dialogFlagsATaskWithoutAConfigurationToUse() {
+        QVERIFY(QFile::remove(home_->DataFolder() + "/Database/config.tbl"));
+        TScheduleForm form(context());
+        auto* targets = Child<QLabel>(form, "lblTaskTargets");
+        QVERIFY(targets->property("flagged").toBool());
+        QCOMPARE(targets->text(),
+                 QString("No configuration is chosen and none is stored: the task will search "
+                         "the whole network with the built-in settings. Store a configuration "
+                         "and choose it here."));
     }
 
     void dailyScheduleNeedsAWeekday() {

@@ -69,8 +69,8 @@ void HitFinder::scanExact(bool atEnd, std::vector<TextHit>& hits) {
     // bytes; everything before them is done with, and so is a hit's own text.
     std::size_t cut = buffer_.size() - std::min(buffer_.size(), text_.size() - 1);
     if (nextAllowed_ > bufferStart_)
-        cut = std::max(cut, std::min(buffer_.size(),
-                                     static_cast<std::size_t>(nextAllowed_ - bufferStart_)));
+        cut = std::max(
+            cut, std::min(buffer_.size(), static_cast<std::size_t>(nextAllowed_ - bufferStart_)));
     buffer_.erase(0, cut);
     bufferStart_ += static_cast<std::int64_t>(cut);
 }
@@ -101,17 +101,17 @@ void HitFinder::scanWords(bool atEnd, std::vector<TextHit>& hits) {
         for (std::size_t k = 0; k < words_.size(); ++k)
             best[k] = std::max(best[k], similarity(k, word));
     });
-    ForEachWord(text, [&](std::u32string_view word, std::uint64_t, std::size_t start,
-                          std::size_t length) {
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            const int s = similarity(k, word);
-            if (s > 0 && (s >= best[k] || minimumSet_)) {
-                hits.push_back({static_cast<std::int64_t>(start),
-                                static_cast<std::int64_t>(length)});
-                return;
+    ForEachWord(
+        text, [&](std::u32string_view word, std::uint64_t, std::size_t start, std::size_t length) {
+            for (std::size_t k = 0; k < words_.size(); ++k) {
+                const int s = similarity(k, word);
+                if (s > 0 && (s >= best[k] || minimumSet_)) {
+                    hits.push_back(
+                        {static_cast<std::int64_t>(start), static_cast<std::int64_t>(length)});
+                    return;
+                }
             }
-        }
-    });
+        });
     buffer_.clear();
 }
 

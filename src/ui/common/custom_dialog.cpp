@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -38,7 +40,14 @@ TFrmCustomDialog::TFrmCustomDialog(Kind kind, QWidget* parent) : QDialog(parent)
     iconColumn->addStretch();
     top->addLayout(iconColumn);
 
-    text_ = new QLabel(this);
+    // The text scrolls when it is taller than the screen allows; otherwise the window grows to
+    // show it whole (see Run).
+    textArea_ = new QScrollArea(this);
+    textArea_->setObjectName("scrText");
+    textArea_->setFrameShape(QFrame::NoFrame);
+    textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textArea_->setWidgetResizable(true);
+    text_ = new QLabel;
     text_->setObjectName("lblText");
     text_->setWordWrap(true);
     text_->setFixedWidth(361);
@@ -47,7 +56,8 @@ TFrmCustomDialog::TFrmCustomDialog(Kind kind, QWidget* parent) : QDialog(parent)
     QFont font = text_->font();
     font.setPixelSize(11); // about 13 pixels a line, as the window's height allows
     text_->setFont(font);
-    top->addWidget(text_, 1);
+    textArea_->setWidget(text_);
+    top->addWidget(textArea_, 1);
 
     dontShow_ = new QCheckBox("&Do not show dialog again", this);
     dontShow_->setObjectName("chbDoNotShow");
@@ -84,13 +94,24 @@ void TFrmCustomDialog::press(int answer) {
     accept();
 }
 
+int TFrmCustomDialog::FittingHeight(int lines, int textHeight, int screenHeight) {
+    // WindowHeight(0) less one line is what the window holds besides its text.
+    const int whole = std::max(WindowHeight(lines), textHeight + WindowHeight(0) - 13);
+    return screenHeight > 0 ? std::min(whole, screenHeight) : whole;
+}
+
 int TFrmCustomDialog::Run(const QString& text, const QString& caption, bool remember, int lines,
                           DialogIcon icon) {
-    setFixedSize(kWidth, WindowHeight(lines));
     QString shown = text;
     shown.replace("\r\n", "\n");
     shown.replace('\r', '\n');
     text_->setText(shown);
+    // The window is as tall as its whole text needs (never less than `lines` allow), up to the
+    // height of the screen less room for its frame; a longer text scrolls.
+    const QScreen* screen = QApplication::primaryScreen();
+    const int screenHeight = screen ? screen->availableGeometry().height() - 60 : 0;
+    setFixedSize(kWidth, FittingHeight(lines, text_->heightForWidth(text_->width()), screenHeight));
+    textArea_->verticalScrollBar()->setValue(0);
     setWindowTitle(caption);
     for (int i = 0; i < 4; ++i)
         icons_[i]->setVisible(i == static_cast<int>(icon));
@@ -100,7 +121,7 @@ int TFrmCustomDialog::Run(const QString& text, const QString& caption, bool reme
         return Suppressed;
     answer_ = No;
     first_->setFocus();
-    if (const QScreen* screen = QApplication::primaryScreen())
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
     exec();
     return answer_;

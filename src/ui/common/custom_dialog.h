@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace ferrisk {
 
@@ -30,6 +31,10 @@ public:
 
     /// Height of the window for `lines` text lines: 13 pixels a line (at least one) plus 90.
     static int WindowHeight(int lines);
+    /// Height of the window for a text `textHeight` pixels tall that was expected to take
+    /// `lines` lines: WindowHeight(lines), or more when the text needs more, but at most
+    /// `screenHeight` (when above 0), where the text scrolls.
+    static int FittingHeight(int lines, int textHeight, int screenHeight);
     /// Width of the window's client area.
     static constexpr int kWidth = 435;
 
@@ -37,6 +42,7 @@ private:
     void press(int answer);
 
     Kind kind_;
+    QScrollArea* textArea_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* icons_[4] = {};
     QCheckBox* dontShow_ = nullptr;

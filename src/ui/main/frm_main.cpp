@@ -384,8 +384,8 @@ void TfrmMain::buildMenus() {
     // The preview below the grid, and its items at the foot of this menu.
     PlaceResultPreview(*grid_, *mmnView_, [this] {
         return PreviewQuestion{cbSearchString_->currentText().trimmed().toStdString(),
-                               chbSearchStringInclusive_->isChecked(),
-                               chbFuzzySearch_->isChecked(), config_ ? config_->MINSIMILARITY : 0};
+                               chbSearchStringInclusive_->isChecked(), chbFuzzySearch_->isChecked(),
+                               config_ ? config_->MINSIMILARITY : 0};
     });
 
     mmnLiveUpdate_ = bar->addMenu("&Live Update");

@@ -32,8 +32,7 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 }
 
 bool IsFtpName(const std::string& name) {
-    return StartsWith(name, "ftp://") || StartsWith(name, "ftps://") ||
-           StartsWith(name, "sftp://");
+    return StartsWith(name, "ftp://") || StartsWith(name, "ftps://") || StartsWith(name, "sftp://");
 }
 
 std::string BaseName(const std::string& path) {
@@ -44,9 +43,8 @@ std::string BaseName(const std::string& path) {
 // An unnamed private file for the text of a source that cannot be read again at will.
 int PrivateTextFile(Status& status) {
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-        "/ferrisk-preview-XXXXXX";
+    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                          "/ferrisk-preview-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         status = Status::Error("No temporary file could be made for the preview.");
@@ -165,8 +163,7 @@ Status PreviewJob::openText(const Events& events) {
         Status status;
         source = openShare_(path, status);
         if (!source)
-            return status.ok() ? Status::Error("The file on the share could not be read.")
-                               : status;
+            return status.ok() ? Status::Error("The file on the share could not be read.") : status;
     } else {
         auto file = std::make_unique<FileByteSource>();
         if (Status s = file->Open(path); !s.ok())

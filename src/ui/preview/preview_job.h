@@ -100,8 +100,8 @@ private:
     CancelToken cancel_;
     HitFinder finder_;
 
-    int textFd_ = -1;        // the file itself, or a private copy of its text
-    bool textIsCopy_ = false; // the text is written to textFd_ as it is read
+    int textFd_ = -1;           // the file itself, or a private copy of its text
+    bool textIsCopy_ = false;   // the text is written to textFd_ as it is read
     std::string fetchedFolder_; // an archive entry's copy lives here; removed with the job
 
     mutable std::mutex mutex_;

@@ -138,9 +138,8 @@ void PreviewPane::ShowResult(const QString& name) {
 }
 
 void PreviewPane::startJob() {
-    auto job = std::make_shared<PreviewJob>(name_.toStdString(),
-                                            question_ ? question_() : PreviewQuestion{},
-                                            openShare_);
+    auto job = std::make_shared<PreviewJob>(
+        name_.toStdString(), question_ ? question_() : PreviewQuestion{}, openShare_);
     job_ = job;
     const unsigned generation = generation_;
     pool_.start([this, job, generation] {
@@ -186,8 +185,8 @@ void PreviewPane::startJob() {
 
 void PreviewPane::showWindow(PreviewWindow window, int hit) {
     window_ = std::move(window);
-    memText_->setPlainText(QString::fromUtf8(window_.bytes.data(),
-                                             static_cast<qsizetype>(window_.bytes.size())));
+    memText_->setPlainText(
+        QString::fromUtf8(window_.bytes.data(), static_cast<qsizetype>(window_.bytes.size())));
     current_ = hit;
     pendingHit_ = -1;
     markHits();
@@ -264,7 +263,8 @@ void PreviewPane::goToHit(int index) {
     if (!hit)
         return;
     const std::int64_t end = window_.start + static_cast<std::int64_t>(window_.bytes.size());
-    if (!window_.bytes.empty() && hit->offset >= window_.start && hit->offset + hit->length <= end) {
+    if (!window_.bytes.empty() && hit->offset >= window_.start &&
+        hit->offset + hit->length <= end) {
         current_ = index;
         markHits();
         updateStatus();
@@ -308,10 +308,10 @@ void PreviewPane::updateStatus() {
     } else {
         lblStatus_->setText(QString("%1 so far...").arg(HitsText(count, false)));
     }
-    lblPosition_->setText(current_ >= 0 ? QString("Hit %1 of %2")
-                                              .arg(QLocale().toString(current_ + 1),
-                                                   QLocale().toString(count))
-                                        : QString());
+    lblPosition_->setText(
+        current_ >= 0 ? QString("Hit %1 of %2")
+                            .arg(QLocale().toString(current_ + 1), QLocale().toString(count))
+                      : QString());
 }
 
 void PreviewPane::updateButtons() {
@@ -331,9 +331,10 @@ PreviewPane* PlaceResultPreview(TfrmGrid& grid, QMenu& view, PreviewPane::Questi
     column->addWidget(pane);
     column->setStretchFactor(0, 3);
     column->setStretchFactor(1, 2);
-    pane->SetShareOpener([](const std::string& path, Status& status) -> std::unique_ptr<ByteSource> {
-        return ShareFileSource::Open(path, SmbOptions{}, status);
-    });
+    pane->SetShareOpener(
+        [](const std::string& path, Status& status) -> std::unique_ptr<ByteSource> {
+            return ShareFileSource::Open(path, SmbOptions{}, status);
+        });
 
     auto showCurrent = [&grid, pane] {
         pane->ShowResult(pane->isVisibleTo(pane->parentWidget()) ? grid.CurrentName() : QString());

@@ -98,11 +98,17 @@ TScheduleForm::TScheduleForm(const DialogContext& context, QWidget* parent)
         TConfig reader(ConfigRole::ReadOnly);
         for (int n = 1; n <= reader.Count(); ++n)
             if (reader.LoadByRecNo(n))
-                configs_.push_back({reader.NAME, reader.ID});
+                configs_.push_back({reader.NAME, reader.ID, TaskTargetsText(reader)});
     }
     for (const ConfigEntry& entry : configs_)
         cbTaskConfig_->addItem(Qs(entry.name));
     cbTaskConfig_->setCurrentIndex(-1);
+    lblTaskTargets_ = new QLabel(this);
+    lblTaskTargets_->setObjectName("lblTaskTargets");
+    lblTaskTargets_->setWordWrap(true);
+    lblTaskTargets_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(cbTaskConfig_, &QComboBox::currentIndexChanged, this, [this] { showTargets(); });
+    showTargets();
 
     cbTaskWildcards_ = new QComboBox(this);
     cbTaskWildcards_->setObjectName("cbTaskWildcards");
@@ -143,14 +149,15 @@ TScheduleForm::TScheduleForm(const DialogContext& context, QWidget* parent)
     fields->addWidget(edtTaskName_, 0, 1, 1, 3);
     fields->addWidget(new QLabel("Configuration", this), 1, 0);
     fields->addWidget(cbTaskConfig_, 1, 1, 1, 3);
-    fields->addWidget(new QLabel("File masks", this), 2, 0);
-    fields->addWidget(cbTaskWildcards_, 2, 1);
-    fields->addWidget(chbTaskWildcardsInclusive_, 2, 2);
-    fields->addWidget(new QLabel("Search text", this), 3, 0);
-    fields->addWidget(cbTaskSearchString_, 3, 1);
-    fields->addWidget(chbTaskSearchStringInclusive_, 3, 2);
-    fields->addWidget(chbTaskFuzzySearch_, 3, 3);
-    fields->addWidget(chbTaskIndexOnly_, 4, 1);
+    fields->addWidget(lblTaskTargets_, 2, 1, 1, 3);
+    fields->addWidget(new QLabel("File masks", this), 3, 0);
+    fields->addWidget(cbTaskWildcards_, 3, 1);
+    fields->addWidget(chbTaskWildcardsInclusive_, 3, 2);
+    fields->addWidget(new QLabel("Search text", this), 4, 0);
+    fields->addWidget(cbTaskSearchString_, 4, 1);
+    fields->addWidget(chbTaskSearchStringInclusive_, 4, 2);
+    fields->addWidget(chbTaskFuzzySearch_, 4, 3);
+    fields->addWidget(chbTaskIndexOnly_, 5, 1);
     fields->setColumnStretch(1, 1);
 
     auto* band = new QLabel("Periodicity", this);
@@ -299,6 +306,35 @@ void TScheduleForm::SetHistories(const QStringList& masks, const QStringList& te
     cbTaskSearchString_->clear();
     cbTaskSearchString_->addItems(texts);
     cbTaskSearchString_->setEditText(text);
+}
+
+// What the task will search, under its configuration: the chosen configuration's targets, or
+// the one a task without a configuration runs with (the first stored one), flagged when there is
+// none and the run would search with the built-in settings.
+void TScheduleForm::showTargets() {
+    const int index = cbTaskConfig_->currentIndex();
+    QString text;
+    bool flagged = false;
+    auto searchesNothing = [](const ConfigEntry& entry) {
+        return entry.targets.rfind("nothing", 0) == 0;
+    };
+    if (index >= 0 && index < static_cast<int>(configs_.size())) {
+        const ConfigEntry& entry = configs_[static_cast<std::size_t>(index)];
+        text = "Searches " + Qs(entry.targets) + ".";
+        flagged = searchesNothing(entry);
+    } else if (!configs_.empty()) {
+        text = QString("No configuration is chosen: the task uses the default configuration, "
+                       "the first stored one (\"%1\"), and searches %2.")
+                   .arg(Qs(configs_.front().name), Qs(configs_.front().targets));
+        flagged = searchesNothing(configs_.front());
+    } else {
+        text = "No configuration is chosen and none is stored: the task will search the whole "
+               "network with the built-in settings. Store a configuration and choose it here.";
+        flagged = true;
+    }
+    lblTaskTargets_->setText(text);
+    lblTaskTargets_->setProperty("flagged", flagged);
+    lblTaskTargets_->setStyleSheet(flagged ? "color: #c00000; font-weight: bold;" : QString());
 }
 
 void TScheduleForm::ShowTask(const TSchedule& task) {

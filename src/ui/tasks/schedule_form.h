@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -34,6 +35,7 @@ public:
     struct ConfigEntry {
         std::string name;
         std::int32_t id = -1;
+        std::string targets; ///< what a run with it searches, in words (TaskTargetsText)
     };
 
     /// The dialog, with the stored configurations listed in ID order and both date pickers on
@@ -104,6 +106,8 @@ private:
     DialogHeader* header_ = nullptr;
     QLineEdit* edtTaskName_ = nullptr;
     QComboBox* cbTaskConfig_ = nullptr;
+    QLabel* lblTaskTargets_ = nullptr; // what the task will search
+    void showTargets();
     QComboBox* cbTaskWildcards_ = nullptr;
     QCheckBox* chbTaskWildcardsInclusive_ = nullptr;
     QComboBox* cbTaskSearchString_ = nullptr;
