@@ -77,8 +77,9 @@ std::size_t SequenceLength(unsigned char lead) {
 
 } // namespace
 
-PreviewJob::PreviewJob(std::string name, PreviewQuestion question, ShareFileOpener openShare)
-    : name_(std::move(name)), question_(std::move(question)), openShare_(std::move(openShare)),
+PreviewJob::PreviewJob(ItemLocation location, PreviewQuestion question, ShareFileOpener openShare)
+    : location_(std::move(location)), question_(std::move(question)),
+      openShare_(std::move(openShare)),
       finder_(question_.inclusive ? question_.text : std::string(), question_.fuzzy,
               question_.minSimilarity) {}
 
@@ -145,14 +146,14 @@ void PreviewJob::Run(const Events& events) {
 }
 
 Status PreviewJob::openText(const Events& events) {
-    std::string path = name_;
-    if (IsArchiveEntryResult(name_)) {
+    std::string path = location_.file;
+    if (location_.IsEntry()) {
         Status status;
-        path = FetchArchiveEntry(name_, openShare_, cancel_, status);
+        path = FetchArchiveEntry(location_, openShare_, cancel_, status);
         if (path.empty())
             return status.ok() ? Status::Error("The archive entry could not be read.") : status;
         fetchedFolder_ = std::filesystem::path(path).parent_path().string();
-    } else if (IsFtpName(name_)) {
+    } else if (IsFtpName(location_.file)) {
         return Status::Error("Preview is not available for files on FTP servers.");
     }
 

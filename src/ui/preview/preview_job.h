@@ -4,6 +4,7 @@
 // are read on demand, so that a file of any size is never held whole.
 #pragma once
 
+#include "archives/archive_names.h"
 #include "base/byte_source.h"
 #include "base/cancel_token.h"
 #include "base/status.h"
@@ -51,8 +52,8 @@ public:
         std::function<void()> finished;            ///< the reading ended (see Failure)
     };
 
-    /// `name`: the result's name (a local path, a share path or an archive entry's row name).
-    PreviewJob(std::string name, PreviewQuestion question, ShareFileOpener openShare);
+    /// `location`: what the result names (a local or share file, or an entry of an archive).
+    PreviewJob(ItemLocation location, PreviewQuestion question, ShareFileOpener openShare);
     ~PreviewJob();
     PreviewJob(const PreviewJob&) = delete;
     PreviewJob& operator=(const PreviewJob&) = delete;
@@ -94,7 +95,7 @@ private:
     bool takePiece(std::string_view piece, const Events& events);
     void postFirstWindow(const Events& events, bool atEnd);
 
-    std::string name_;
+    ItemLocation location_;
     PreviewQuestion question_;
     ShareFileOpener openShare_;
     CancelToken cancel_;

@@ -96,7 +96,7 @@ PreviewPane::PreviewPane(QuestionSource question, QWidget* parent)
 
     connect(btnNext_, &QToolButton::clicked, this, &PreviewPane::NextHit);
     connect(btnPrevious_, &QToolButton::clicked, this, &PreviewPane::PreviousHit);
-    ShowResult(QString());
+    ShowResult(ItemLocation{});
 }
 
 PreviewPane::~PreviewPane() {
@@ -113,12 +113,12 @@ bool PreviewPane::Loading() const {
     return loading_;
 }
 
-void PreviewPane::ShowResult(const QString& name) {
+void PreviewPane::ShowResult(const ItemLocation& location) {
     if (job_)
         job_->Cancel();
     job_.reset();
     ++generation_;
-    name_ = name;
+    location_ = location;
     window_ = {};
     current_ = -1;
     pendingHit_ = -1;
@@ -126,7 +126,7 @@ void PreviewPane::ShowResult(const QString& name) {
     memText_->setExtraSelections({});
     memText_->clear();
     lblPosition_->clear();
-    if (name.isEmpty()) {
+    if (location.file.empty()) {
         lblStatus_->setText("Select a result to see its text here.");
         updateButtons();
         return;
@@ -138,8 +138,8 @@ void PreviewPane::ShowResult(const QString& name) {
 }
 
 void PreviewPane::startJob() {
-    auto job = std::make_shared<PreviewJob>(
-        name_.toStdString(), question_ ? question_() : PreviewQuestion{}, openShare_);
+    auto job = std::make_shared<PreviewJob>(location_, question_ ? question_() : PreviewQuestion{},
+                                            openShare_);
     job_ = job;
     const unsigned generation = generation_;
     pool_.start([this, job, generation] {
@@ -337,7 +337,8 @@ PreviewPane* PlaceResultPreview(TfrmGrid& grid, QMenu& view, PreviewPane::Questi
         });
 
     auto showCurrent = [&grid, pane] {
-        pane->ShowResult(pane->isVisibleTo(pane->parentWidget()) ? grid.CurrentName() : QString());
+        pane->ShowResult(pane->isVisibleTo(pane->parentWidget()) ? grid.CurrentLocation()
+                                                                 : ItemLocation{});
     };
     QObject::connect(grid.Grid().selectionModel(), &QItemSelectionModel::currentChanged, pane,
                      showCurrent);

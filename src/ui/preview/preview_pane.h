@@ -35,8 +35,9 @@ public:
     /// How files on shares are opened (null: they are not previewed).
     void SetShareOpener(ShareFileOpener opener) { openShare_ = std::move(opener); }
 
-    /// Shows the result `name` (empty: none), cancelling the reading of the one shown before.
-    void ShowResult(const QString& name);
+    /// Shows the result at `location` (an empty file: none), cancelling the reading of the one
+    /// shown before.
+    void ShowResult(const ItemLocation& location);
     /// Moves to the next or previous hit, from the last to the first and back.
     void NextHit();
     void PreviousHit();
@@ -47,8 +48,8 @@ public:
     int HitCount() const;
     /// True from the start of a row's reading until its end has been shown.
     bool Loading() const;
-    /// The result shown (empty: none).
-    QString ResultName() const { return name_; }
+    /// The name of the result shown, as its row shows it (empty: none).
+    QString ResultName() const { return QString::fromStdString(ShownName(location_)); }
     /// True when no reading (of this row or a row shown before) is still under way.
     bool Idle() const { return pool_.activeThreadCount() == 0; }
     /// Offset in the text of the first byte of the window shown.
@@ -73,7 +74,7 @@ private:
     QThreadPool pool_;
     std::shared_ptr<PreviewJob> job_;
     unsigned generation_ = 0;
-    QString name_;
+    ItemLocation location_;
     PreviewWindow window_;
     int current_ = -1;
     int pendingHit_ = -1;

@@ -11,11 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -160,6 +160,11 @@ QString TfrmGrid::CurrentFile() const {
     return CurrentFileOf(*grid_, *model_);
 }
 
+ItemLocation TfrmGrid::CurrentLocation() const {
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? model_->Location(current.row()) : ItemLocation{};
+}
+
 ExportSheet TfrmGrid::ExportCells() const {
     ExportSheet sheet;
     std::vector<int> columns;
@@ -292,7 +297,7 @@ void TfrmGrid::SortColumn(int column) {
     }
     QApplication::restoreOverrideCursor();
     grid_->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder
-                                                                    : Qt::AscendingOrder);
+                                                                   : Qt::AscendingOrder);
 }
 
 void TfrmGrid::SortAfterSearch() {

@@ -85,6 +85,8 @@ public:
     std::vector<ItemLocation> ActionItems() const;
     /// The file of the current row, or the archive of its entry (empty when there is none).
     QString CurrentFile() const;
+    /// What the current row names (an empty file when there is no current row).
+    ItemLocation CurrentLocation() const;
 
     /// "Export Results": the "No Search Results" message on an empty table; otherwise the save
     /// dialog, and the export in the format of the chosen name's extension.
