@@ -97,7 +97,7 @@ private slots:
         const QString text = ReadText(folder() + "/x.srd");
         QVERIFY(text.startsWith("\"@@FILE VERSION@@\",\"251\"\r\n"));
         QVERIFY(text.contains("\"ID\",\"Filename\",\"Size\",\"ADate\",\"ATime\",\"Attr\","
-                              "\"Relevancy\",\r\n"));
+                              "\"Relevancy\",\"Archive\",\"Entry\",\r\n"));
         QVERIFY(text.contains("\"/srv/a;b \"\"q\"\" 50%%.txt\",\"5000000000\",\"05/03/2026\""));
     }
 
