@@ -151,6 +151,9 @@ public:
     void TaskFinished(TSchedule& task, const RunEnd& end) override {
         ++finished;
         last = end;
+        if (!end.reachedNothing.empty())
+            std::cerr << "ferrisk-cli: " << now() << " task '" << task.Name
+                      << "' searched nothing: " << end.reachedNothing << std::endl;
         // A task that crawls for the index alone writes no results file.
         if (end.written.ok())
             std::cout << now() << " task '" << task.Name << "' "

@@ -182,7 +182,7 @@ void TSchedule::StartRun() {
     };
     // A task that crawls for the index alone has nothing left to do once the index fails.
     start.stopWhenIndexFails = IndexOnly;
-    run->table = std::make_unique<TableSink>(coordinator.Results());
+    run->table = std::make_unique<TaskRunSink>(coordinator.Results());
     ScheduledRun& started = *run;
     RunningSearches.push_back(std::move(run));
     ferrisk::StartRun(coordinator, MakeRunPlan(&config, std::move(request), {true, config.INDEXSERVER}),
@@ -233,6 +233,12 @@ void TSchedule::OnRunEnd(TThreadManager& coordinator) {
         if (const ferrisk::Status indexed = (*it)->feed.Written(); !indexed)
             log(coordinator.RunLabel() + " search: task '" + LogSafeText(Name) +
                 "' did not update the file index: " + LogSafeText(indexed.message()));
+    if (it != RunningSearches.end() && !end.stopped)
+        end.reachedNothing = (*it)->table->ReachedNothing();
+    LastRunReachedNothing = end.reachedNothing;
+    if (!end.reachedNothing.empty())
+        log(coordinator.RunLabel() + " search: task '" + LogSafeText(Name) +
+            "' reached nothing to search: " + LogSafeText(end.reachedNothing));
     log(ScheduledSearchEndMessage(coordinator.RunLabel(), end.foundCount));
 
     // The coordinator is in the middle of raising this event, so it is freed once the event has

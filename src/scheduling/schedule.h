@@ -67,6 +67,9 @@ public:
     /// The task's row was deleted from "tasks.tbl" by another program while it ran; the store
     /// drops the task once the run has ended, and no results file is written for it.
     bool Removed = false;
+    /// Why the last run of this program searched nothing at all (empty when it searched
+    /// something, was stopped, or has not run here); shown beside the task in the tasks window.
+    std::string LastRunReachedNothing;
 
     // --- the table ----------------------------------------------------------------------------
     /// Appends the task as a new row (every column but ID), reads the new ID back and writes the

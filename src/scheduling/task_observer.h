@@ -19,6 +19,9 @@ public:
         bool stopped = false;    ///< the run was stopped before it completed
         std::string resultsPath; ///< the task results file; empty when none was written
         Status written;          ///< writing the results file (an error when it failed)
+        /// Why the run searched nothing at all (every target failed, or none was found); empty
+        /// when it searched something or was stopped.
+        std::string reachedNothing;
     };
 
     virtual ~TaskObserver() = default;

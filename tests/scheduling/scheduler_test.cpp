@@ -300,6 +300,51 @@ TEST_F(Scheduler, RunEndCompletesWhenTheResultsFileCannotBeWritten) {
 }
 
 // Regression: a task name is used as a file name; a "/" in it pointed the results elsewhere.
+// A run that searched nothing at all says why (here: its configuration lists nothing to search),
+// so its empty results are not taken for "no such files"; a run that searched and found nothing
+// does not.
+TEST_F(Scheduler, ARunThatReachedNothingSaysWhy) {
+    TConfig empty(ConfigRole::Main);
+    empty.NAME = "Nothing listed";
+    empty.SEARCHOPTION = 1;
+    empty.SEARCHONLOCAL = false;
+    empty.SEARCHONFTP = false;
+    const std::int32_t emptyId = empty.AppendCurrent();
+    ASSERT_TRUE(empty.SaveFile().ok());
+    const struct {
+        std::string task;
+        std::int32_t configId;
+        std::string masks;
+        std::string why; ///< a part of the reason; empty: none
+    } cases[] = {
+        {"Empty", emptyId, "*.txt", "no computer, share or folder was found to search"},
+        {"NoMatch", treeId, "*.none", ""},
+    };
+    openStore();
+    startLog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        TSchedule& task = addTask(c.task, ScheduleKind::OnEvent, "Start application",
+                                  "2024-03-15 09:00", c.masks, c.configId);
+        observer.events.clear();
+        ASSERT_TRUE(task.StartByHand());
+        finishRuns();
+        ASSERT_EQ(observer.events.size(), 1u);
+        const std::string why = observer.events[0].end.reachedNothing;
+        EXPECT_EQ(task.LastRunReachedNothing, why);
+        if (c.why.empty()) {
+            EXPECT_EQ(why, "");
+            continue;
+        }
+        EXPECT_NE(why.find(c.why), std::string::npos) << "[" << why << "]";
+        const std::vector<std::string> lines = logMessages("reached nothing");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("task '" + c.task + "' reached nothing to search: " + why),
+                  std::string::npos)
+            << lines.back();
+    }
+}
+
 TEST_F(Scheduler, TaskNameWithSlashWritesItsResultsInTheDatabaseFolder) {
     openStore();
     TSchedule& task =

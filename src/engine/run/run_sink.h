@@ -48,6 +48,8 @@ struct TargetEnd {
     int files = 0;
     /// Files it could not search (each told by FileNotSearched).
     int notSearched = 0;
+    /// The target as the run names it ("\\\\PC\\docs", "/home", "FTP servers").
+    std::string name = {};
 };
 
 /// The end of a run.

@@ -318,7 +318,7 @@ void TThreadManager::threadFinished(TRunThread* thread) {
             --poolBusy_;
             sink_->TargetEnded(thread->TargetIndex,
                                TargetEnd{thread->Problem, thread->ErrorText, thread->FoundCount,
-                                         thread->NotSearchedCount});
+                                         thread->NotSearchedCount, thread->TargetName()});
         } else if (kind == TRunThread::Kind::NetList && !stopping_) {
             targetsComplete_ = true;
             sink_->TargetsQueued(static_cast<int>(queue_.size()), true);

@@ -244,6 +244,13 @@ void TfrmTasks::UpdateLine(TSchedule& task, int position) {
     QTreeWidgetItem* item = lvTasks_->topLevelItem(position);
     item->setText(NameColumn, Qs(line.name));
     item->setText(StatusColumn, Qs(line.status));
+    // A last run that reached nothing says why on the line, so that an empty result is not
+    // taken for "no such files".
+    const QString why = task.LastRunReachedNothing.empty()
+                            ? QString()
+                            : Qs("The last run searched nothing: " + task.LastRunReachedNothing);
+    for (int column = 0; column < item->columnCount(); ++column)
+        item->setToolTip(column, why);
     item->setText(NextRunColumn, Qs(line.nextRun));
     item->setText(PeriodicityColumn, Qs(line.periodicity));
     item->setText(IdColumn, QString::number(line.id));
@@ -276,6 +283,9 @@ void TfrmTasks::UpdateStatusBar() {
     const TSchedule* task = selectedTask();
     if (task && task->IsRunning)
         StatusBar1_->showMessage("Task " + Qs(task->Name) + "  is executed");
+    else if (task && !task->LastRunReachedNothing.empty())
+        StatusBar1_->showMessage("The last run of task " + Qs(task->Name) +
+                                 " searched nothing: " + Qs(task->LastRunReachedNothing));
     else
         StatusBar1_->clearMessage();
 }
